@@ -1,0 +1,68 @@
+# One function per kind of target, so that adding one is one line in the folder that owns it.
+
+# icosphere_library(name SOURCES a.cpp b.cpp DEPS lib...): a static library of one folder,
+# included by folder from the repository root ("geometry/Icosphere.h").
+function(icosphere_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# add_unit_test(name lib...): tests/unit/<name>.cpp, no display needed.
+function(add_unit_test name)
+  if(NOT ICOSPHERE_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/unit/${name}.cpp)
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest_main)
+  gtest_discover_tests(${name} PROPERTIES LABELS unit DISCOVERY_MODE PRE_TEST)
+endfunction()
+
+# add_gl_test(name lib...): tests/gl/<name>.cpp, a hidden window on a private Xvfb display.
+function(add_gl_test name)
+  if(NOT ICOSPHERE_TESTS OR NOT ICOSPHERE_WITH_DISPLAY)
+    return()
+  endif()
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/gl/${name}.cpp)
+  target_link_libraries(${name} PRIVATE ${ARGN} gl_test_support GTest::gtest)
+  gtest_discover_tests(${name} PROPERTIES LABELS gl DISCOVERY_MODE PRE_TEST)
+endfunction()
+
+# add_e2e_test(name): tests/e2e/<name>.cpp, the real viewer under its own Xvfb display.
+function(add_e2e_test name)
+  if(NOT ICOSPHERE_TESTS OR NOT ICOSPHERE_WITH_DISPLAY)
+    return()
+  endif()
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/e2e/${name}.cpp)
+  target_link_libraries(${name} PRIVATE ${ARGN} x_session GTest::gtest_main)
+  add_dependencies(${name} icosphere)
+  gtest_discover_tests(${name} PROPERTIES LABELS e2e TIMEOUT 300 DISCOVERY_MODE PRE_TEST)
+endfunction()
+
+# add_bench(name lib...): bench/<name>.cpp, Google Benchmark; built, run by hand.
+function(add_bench name)
+  if(NOT ICOSPHERE_BENCH OR NOT ICOSPHERE_WITH_DISPLAY)
+    return()
+  endif()
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/bench/${name}.cpp)
+  target_link_libraries(${name} PRIVATE ${ARGN} benchmark::benchmark)
+endfunction()
+
+# add_fuzz_target(name RUNS n SEEDS dir... LIBS lib...): fuzz/<name>.cpp; ctest runs it for a
+# fixed number of runs, writing new inputs to a fresh folder so the seed folders stay untouched.
+function(add_fuzz_target name)
+  if(NOT ICOSPHERE_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "RUNS" "SEEDS;LIBS" ${ARGN})
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/fuzz/${name}.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
+  add_test(NAME ${name}
+           COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+                   $<TARGET_FILE:${name}> -runs=${ARG_RUNS} -seed=1 -max_len=65536 ${corpus} ${ARG_SEEDS})
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 900)
+  file(MAKE_DIRECTORY ${corpus})
+endfunction()

@@ -1,0 +1,102 @@
+// Contexts and render targets for the gl tests, and their main().
+#include "tests/support/GlTest.h"
+#include "tests/support/Xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace testsupport {
+
+HiddenContext::HiddenContext(Profile profile, int width, int height)
+{
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    if (profile == Profile::Core33) {
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    }
+    window = glfwCreateWindow(width, height, "gl test", nullptr, nullptr);
+    if (!window) return;
+    glfwMakeContextCurrent(window);
+    if (!gladLoadGL(glfwGetProcAddress)) {
+        glfwDestroyWindow(window);
+        window = nullptr;
+    }
+}
+
+HiddenContext::~HiddenContext()
+{
+    if (window) {
+        glfwMakeContextCurrent(nullptr);
+        glfwDestroyWindow(window);
+    }
+}
+
+Framebuffer::Framebuffer(int width, int height) : w(width), h(height)
+{
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenRenderbuffers(1, &color);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glViewport(0, 0, w, h);
+}
+
+Framebuffer::~Framebuffer()
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteRenderbuffers(1, &depth);
+    glDeleteRenderbuffers(1, &color);
+    glDeleteFramebuffers(1, &fbo);
+}
+
+Picture Framebuffer::read() const
+{
+    Picture p;
+    p.width = w;
+    p.height = h;
+    p.rgb.resize(size_t(w) * h * 3);
+    GLint pack = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    std::vector<uint8_t> bottomUp(p.rgb.size());
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, pack);
+    size_t row = size_t(w) * 3;
+    for (int y = 0; y < h; ++y)
+        std::copy_n(&bottomUp[size_t(h - 1 - y) * row], row, &p.rgb[size_t(y) * row]);
+    return p;
+}
+
+}  // namespace testsupport
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    // Listing the tests needs no display.
+    if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+
+    auto server = std::make_unique<testsupport::XvfbServer>();
+    if (!server->ok()) {
+        std::fprintf(stderr, "could not start Xvfb\n");
+        return 1;
+    }
+    setenv("DISPLAY", server->display().c_str(), 1);
+    if (!glfwInit()) {
+        std::fprintf(stderr, "glfwInit failed on %s\n", server->display().c_str());
+        return 1;
+    }
+    int result = RUN_ALL_TESTS();
+    glfwTerminate();
+    return result;
+}

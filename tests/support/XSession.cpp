@@ -1,0 +1,334 @@
+// Process, folder and X11 plumbing for the end-to-end tests.
+#include "tests/support/XSession.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string viewerPath() { return ICOSPHERE_VIEWER; }
+std::string templatePath() { return ICOSPHERE_TEMPLATE; }
+
+// --- ChildProcess ---------------------------------------------------------------------------
+
+ChildProcess::~ChildProcess()
+{
+    if (!exited) killAndReap(pid);
+    if (outFd >= 0) close(outFd);
+}
+
+bool ChildProcess::start(const std::vector<std::string>& argv, const std::string& workDir,
+                         const std::vector<std::string>& env)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+
+    // Build the child's environment before forking: only async-signal-safe calls after fork.
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e) envStrings.push_back(*e);
+    for (const std::string& entry : env) {
+        std::string key = entry.substr(0, entry.find('=') + 1);
+        for (size_t i = 0; i < envStrings.size();) {
+            if (envStrings[i].compare(0, key.size(), key) == 0) envStrings.erase(envStrings.begin() + long(i));
+            else ++i;
+        }
+        if (entry.size() > key.size()) envStrings.push_back(entry);
+    }
+    std::vector<char*> envp, args;
+    for (std::string& s : envStrings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argCopy = argv;
+    for (std::string& s : argCopy) args.push_back(s.data());
+    args.push_back(nullptr);
+
+    pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        dup2(fds[1], STDOUT_FILENO);
+        dup2(fds[1], STDERR_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        int devNull = open("/dev/null", O_RDONLY);
+        dup2(devNull, STDIN_FILENO);
+        if (chdir(workDir.c_str()) != 0) _exit(126);
+        execve(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0) { close(fds[0]); return false; }
+    outFd = fds[0];
+    fcntl(outFd, F_SETFL, fcntl(outFd, F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+void ChildProcess::pump(int timeoutMs)
+{
+    if (outFd < 0) return;
+    pollfd p{outFd, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(outFd, buffer, sizeof buffer);
+        if (n > 0) { captured.append(buffer, size_t(n)); continue; }
+        if (n == 0) { close(outFd); outFd = -1; }
+        return;
+    }
+}
+
+bool ChildProcess::waitForOutput(const std::string& text, std::chrono::milliseconds timeout)
+{
+    auto deadline = Clock::now() + timeout;
+    for (;;) {
+        pump(0);
+        if (captured.find(text) != std::string::npos) return true;
+        if (Clock::now() >= deadline) return false;
+        if (outFd < 0) return false;   // the child closed its output: nothing more will come
+        pump(50);
+    }
+}
+
+std::vector<std::string> ChildProcess::outputLines()
+{
+    pump(0);
+    std::vector<std::string> lines;
+    std::istringstream in(captured);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool ChildProcess::running()
+{
+    if (exited || pid <= 0) return false;
+    int status = 0;
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+        exited = true;
+        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return false;
+    }
+    return true;
+}
+
+int ChildProcess::waitExit(std::chrono::milliseconds timeout)
+{
+    auto deadline = Clock::now() + timeout;
+    while (running()) {
+        if (Clock::now() >= deadline) {
+            killAndReap(pid);
+            exited = true;
+            exitCode = -1;
+            break;
+        }
+        pump(20);
+    }
+    // Whatever the child wrote before it ended is still in the pipe.
+    for (int i = 0; i < 50 && outFd >= 0; ++i) pump(10);
+    return exitCode;
+}
+
+// --- TempDir --------------------------------------------------------------------------------
+
+TempDir::TempDir()
+{
+    std::string pattern = (fs::temp_directory_path() / "icosphere-test-XXXXXX").string();
+    if (mkdtemp(pattern.data())) dir = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+}
+
+// --- ViewerSession --------------------------------------------------------------------------
+
+ViewerSession::ViewerSession(const Options& options)
+{
+    if (!xvfb.ok() || work.path().empty()) return;
+    std::error_code ec;
+    fs::path texture = fs::path(work.path()) / "icosahedron_template1.bmp";
+    if (!options.templateBytes.empty()) {
+        std::ofstream(texture, std::ios::binary) << options.templateBytes;
+    } else if (options.withTemplate) {
+        fs::copy_file(templatePath(), texture, ec);
+        if (ec) return;
+    }
+    std::vector<std::string> argv{viewerPath()};
+    argv.insert(argv.end(), options.extraArgs.begin(), options.extraArgs.end());
+    if (!viewer.start(argv, work.path(), {"DISPLAY=" + xvfb.display()})) return;
+    dpy = XOpenDisplay(xvfb.display().c_str());
+    started = dpy != nullptr;
+}
+
+ViewerSession::~ViewerSession()
+{
+    if (dpy) XCloseDisplay(dpy);
+    // The viewer goes first (ChildProcess's destructor), then the server.
+}
+
+bool ViewerSession::waitForWindow(std::chrono::milliseconds timeout)
+{
+    if (!dpy) return false;
+    auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        Window root = DefaultRootWindow(dpy), parent, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(dpy, root, &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count && !win; ++i) {
+                XWindowAttributes a;
+                char* name = nullptr;
+                if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable &&
+                    XFetchName(dpy, children[i], &name) && name) {
+                    win = children[i];
+                }
+                if (name) XFree(name);
+            }
+            if (children) XFree(children);
+        }
+        if (win) return true;
+        if (!viewer.running()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+void ViewerSession::windowSize(int& w, int& h)
+{
+    XWindowAttributes a{};
+    XGetWindowAttributes(dpy, win, &a);
+    w = a.width;
+    h = a.height;
+}
+
+Picture ViewerSession::screenshot()
+{
+    Picture p;
+    if (!dpy || !win) return p;
+    int w, h;
+    windowSize(w, h);
+    XImage* image = XGetImage(dpy, win, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    if (!image) return p;
+    p.width = w;
+    p.height = h;
+    p.rgb.resize(size_t(w) * h * 3);
+    auto channel = [](unsigned long pixel, unsigned long mask) {
+        int shift = 0;
+        while (mask && !(mask & 1)) { mask >>= 1; ++shift; }
+        return uint8_t(((pixel >> shift) & mask) * 255 / (mask ? mask : 1));
+    };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            unsigned long px = XGetPixel(image, x, y);
+            uint8_t* out = &p.rgb[(size_t(y) * w + x) * 3];
+            out[0] = channel(px, image->red_mask);
+            out[1] = channel(px, image->green_mask);
+            out[2] = channel(px, image->blue_mask);
+        }
+    }
+    XDestroyImage(image);
+    return p;
+}
+
+Picture ViewerSession::waitForPicture(const std::function<bool(const Picture&)>& predicate,
+                                      std::chrono::milliseconds timeout)
+{
+    auto deadline = Clock::now() + timeout;
+    Picture p = screenshot();
+    while (!predicate(p) && Clock::now() < deadline) {
+        pause(std::chrono::milliseconds(100));
+        p = screenshot();
+    }
+    return p;
+}
+
+void ViewerSession::sync()
+{
+    XSync(dpy, False);
+}
+
+void ViewerSession::pause(std::chrono::milliseconds t)
+{
+    std::this_thread::sleep_for(t);
+}
+
+void ViewerSession::pressKey(KeySym key)
+{
+    // Without a window manager the focus must be given explicitly.
+    XSetInputFocus(dpy, win, RevertToPointerRoot, CurrentTime);
+    KeyCode code = XKeysymToKeycode(dpy, key);
+    XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+    sync();
+}
+
+void ViewerSession::moveMouse(int x, int y)
+{
+    int rootX = 0, rootY = 0;
+    Window child;
+    XTranslateCoordinates(dpy, win, DefaultRootWindow(dpy), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), rootX, rootY, CurrentTime);
+    sync();
+}
+
+void ViewerSession::mouseButton(int button, bool press)
+{
+    XTestFakeButtonEvent(dpy, unsigned(button), press ? True : False, CurrentTime);
+    sync();
+}
+
+void ViewerSession::drag(int button, int fromX, int fromY, int toX, int toY, int steps)
+{
+    moveMouse(fromX, fromY);
+    pause(std::chrono::milliseconds(50));
+    mouseButton(button, true);
+    pause(std::chrono::milliseconds(50));
+    for (int i = 1; i <= steps; ++i) {
+        moveMouse(fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
+        pause(std::chrono::milliseconds(20));
+    }
+    pause(std::chrono::milliseconds(50));
+    mouseButton(button, false);
+}
+
+void ViewerSession::resize(int w, int h)
+{
+    XResizeWindow(dpy, win, unsigned(w), unsigned(h));
+    sync();
+}
+
+void ViewerSession::sendDeleteMessage()
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = win;
+    e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, win, False, NoEventMask, &e);
+    sync();
+}
+
+}  // namespace testsupport

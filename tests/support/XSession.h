@@ -1,0 +1,112 @@
+// Runs the real viewer under a private Xvfb and drives it as a user would: keys and mouse through
+// XTEST, the close button through the window manager's delete message, screenshots from the server.
+#pragma once
+
+#include "tests/support/Picture.h"
+#include "tests/support/Xvfb.h"
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A child process with its standard output (and error) captured line by line.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // env entries are "NAME=value"; "NAME=" alone removes NAME from the child's environment.
+    bool start(const std::vector<std::string>& argv, const std::string& workDir,
+               const std::vector<std::string>& env);
+    // Reads what the child printed so far; true when a line containing text arrived in time.
+    bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout);
+    // Waits for the child to end; its exit code, or -1 on a timeout (the child is then killed)
+    // or a death by signal.
+    int waitExit(std::chrono::milliseconds timeout);
+    bool running();
+    const std::string& output() { pump(0); return captured; }
+    std::vector<std::string> outputLines();
+    pid_t id() const { return pid; }
+
+private:
+    void pump(int timeoutMs);
+    pid_t pid = -1;
+    int outFd = -1;
+    int exitCode = -1;
+    bool exited = false;
+    std::string captured;
+};
+
+// A fresh working folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return dir; }
+private:
+    std::string dir;
+};
+
+// One Xvfb, one viewer in its own working folder, and an X connection to drive the viewer's window.
+class ViewerSession {
+public:
+    struct Options {
+        std::vector<std::string> extraArgs;
+        bool withTemplate = true;           // copy the texture template into the working folder
+        std::string templateBytes;          // when not empty, written as the template instead
+    };
+
+    ViewerSession() : ViewerSession(Options()) {}
+    explicit ViewerSession(const Options& options);
+    ~ViewerSession();
+
+    bool ok() const { return started; }
+    ChildProcess& process() { return viewer; }
+    const std::string& workDir() const { return work.path(); }
+    const std::string& display() const { return xvfb.display(); }
+
+    // Waits for the viewer's window to be mapped; true when found.
+    bool waitForWindow(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    Window window() const { return win; }
+    void windowSize(int& w, int& h);
+
+    Picture screenshot();
+    // Takes screenshots until the predicate holds; the last picture is returned either way.
+    Picture waitForPicture(const std::function<bool(const Picture&)>& predicate,
+                           std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+    void pressKey(KeySym key);          // press and release
+    void moveMouse(int x, int y);       // window coordinates
+    void mouseButton(int button, bool press);
+    // Press at `from`, move in `steps` equal steps to `to`, release (button 1 left, 3 right).
+    void drag(int button, int fromX, int fromY, int toX, int toY, int steps = 10);
+    void resize(int w, int h);
+    void sendDeleteMessage();           // what a window manager sends for the close button
+    void sync();
+    // Lets the viewer draw a few frames after an action.
+    static void pause(std::chrono::milliseconds t = std::chrono::milliseconds(300));
+
+private:
+    XvfbServer xvfb;
+    TempDir work;
+    ChildProcess viewer;
+    Display* dpy = nullptr;
+    Window win = 0;
+    bool started = false;
+};
+
+// Path of the built viewer and of the texture template the build draws.
+std::string viewerPath();
+std::string templatePath();
+
+}  // namespace testsupport

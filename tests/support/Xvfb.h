@@ -1,0 +1,29 @@
+// A private X server for one test: Xvfb on a display number it picks for itself.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+namespace testsupport {
+
+class XvfbServer {
+public:
+    // Starts Xvfb with one screen of the given size; ok() tells whether it came up.
+    // The server dies with the test process even when the test crashes.
+    explicit XvfbServer(int width = 1280, int height = 1024);
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    bool ok() const { return !name.empty(); }
+    const std::string& display() const { return name; }   // for example ":42"
+
+private:
+    pid_t pid = -1;
+    std::string name;
+};
+
+// Kills a child and its process group, then reaps it; safe to call on -1.
+void killAndReap(pid_t pid);
+
+}  // namespace testsupport
