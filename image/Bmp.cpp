@@ -1,0 +1,401 @@
+// Reading and writing of Windows bitmap files; every header value is checked before it is trusted.
+#include "image/Bmp.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <utility>
+
+namespace Image {
+
+namespace {
+
+// The reader always takes these many bytes: file header, 40-byte info header, four bit-field masks.
+const int HEADER_BYTES = 70;
+// The fields the reader uses end within the file header and the 40-byte info header.
+const uint64_t MIN_FILE_BYTES = 54;
+// Runs reach at most 127.5 pixels per byte of codes; twice that leaves room for skipped pixels
+// while a header still cannot claim an image that no file of its size could describe.
+const uint64_t RLE_MAX_EXPANSION = 256;
+
+const uint32_t BI_RGB = 0;
+const uint32_t BI_RLE8 = 1;
+const uint32_t BI_BITFIELDS = 3;
+
+const int FILE_HEADER_BYTES = 14;
+const int INFO_HEADER_BYTES = 40;
+const int PALETTE_BYTES = 256 * 4;
+const uint32_t PIXELS_PER_METRE = 2835;  // 72 dots per inch
+
+uint16_t readU16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
+
+uint32_t readU32(const unsigned char* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+void writeU16(unsigned char* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+void writeU32(unsigned char* p, uint32_t v)
+{
+    writeU16(p, v);
+    writeU16(p + 2, v >> 16);
+}
+
+int bitsSet(uint32_t v)
+{
+    int n = 0;
+    for (; v; v &= v - 1) ++n;
+    return n;
+}
+
+// True when a * b does not exceed limit.
+bool fitsIn(uint64_t a, uint64_t b, uint64_t limit) { return b == 0 || a <= limit / b; }
+
+std::unique_ptr<unsigned char[]> copyArray(const unsigned char* source, int size)
+{
+    if (!source) return nullptr;
+    std::unique_ptr<unsigned char[]> copy(new unsigned char[size > 0 ? size : 0]);
+    if (size > 0) std::memcpy(copy.get(), source, size_t(size));
+    return copy;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+}  // namespace
+
+Bmp::Bmp() : width(0), height(0), bitCount(0), dataSize(0), errorMessage("No error.") {}
+
+Bmp::Bmp(const Bmp& rhs)
+    : width(rhs.width),
+      height(rhs.height),
+      bitCount(rhs.bitCount),
+      dataSize(rhs.dataSize),
+      data(copyArray(rhs.data.get(), rhs.dataSize)),
+      dataRGB(copyArray(rhs.dataRGB.get(), rhs.dataSize)),
+      errorMessage(rhs.errorMessage)
+{
+}
+
+Bmp::~Bmp() = default;
+
+Bmp& Bmp::operator=(const Bmp& rhs)
+{
+    if (this == &rhs) return *this;
+    data = copyArray(rhs.data.get(), rhs.dataSize);
+    dataRGB = copyArray(rhs.dataRGB.get(), rhs.dataSize);
+    width = rhs.width;
+    height = rhs.height;
+    bitCount = rhs.bitCount;
+    dataSize = rhs.dataSize;
+    errorMessage = rhs.errorMessage;
+    return *this;
+}
+
+void Bmp::init()
+{
+    width = height = bitCount = dataSize = 0;
+    errorMessage = "No error.";
+    data.reset();
+    dataRGB.reset();
+}
+
+bool Bmp::fail(const char* message)
+{
+    init();
+    errorMessage = message;
+    return false;
+}
+
+bool Bmp::read(const char* fileName)
+{
+    init();
+    if (!fileName) return fail("File name is not defined (NULL pointer).");
+
+    FilePtr file(std::fopen(fileName, "rb"));
+    if (!file) return fail("Failed to open a BMP file to read.");
+
+    // A tiny image can end inside these bytes; what lies past the end counts as 0, which can
+    // only reach the bit-field masks (the size checks below reject shorter headers).
+    unsigned char header[HEADER_BYTES] = {};
+    if (std::fread(header, 1, HEADER_BYTES, file.get()) < HEADER_BYTES && std::ferror(file.get()))
+        return fail("Failed to read the BMP file.");
+
+    if (header[0] != 'B' || header[1] != 'M') return fail("Magic ID is invalid.");
+    const uint32_t dataOffset = readU32(header + 10);
+    const int32_t fileWidth = int32_t(readU32(header + 18));
+    const int32_t fileHeight = int32_t(readU32(header + 22));
+    const int fileBitCount = int16_t(readU16(header + 28));
+    const uint32_t compression = readU32(header + 30);
+
+    if (fileBitCount < 8) return fail("Unsupported format.");
+    if (compression == BI_BITFIELDS) {
+        for (int i = 0; i < 4; ++i)
+            if (bitsSet(readU32(header + 54 + 4 * i)) > 8) return fail("Unsupported BI_BITFILEDS mode.");
+    } else if (compression != BI_RGB && compression != BI_RLE8) {
+        return fail("Unsupported compression mode.");
+    }
+
+    if (std::fseek(file.get(), 0, SEEK_END) != 0) return fail("Failed to read the BMP file.");
+    const long fileEnd = std::ftell(file.get());
+    if (fileEnd < 0) return fail("Failed to read the BMP file.");
+    const uint64_t fileSize = uint64_t(fileEnd);
+
+    // The file is outside input: nothing below is allocated or read before it is known to fit.
+    if (fileSize < MIN_FILE_BYTES) return fail("File is shorter than a BMP header.");
+    if (dataOffset > fileSize) return fail("Pixel data offset is past the end of the file.");
+    if (fileWidth <= 0 || fileHeight == 0) return fail("Image width or height is invalid.");
+
+    const uint64_t columns = uint64_t(fileWidth);
+    const uint64_t rows = fileHeight < 0 ? uint64_t(-int64_t(fileHeight)) : uint64_t(fileHeight);
+    const uint64_t pixels = columns * rows;  // below 2^62
+    // The image's byte count must fit the int that holds it (this also bounds the height).
+    if (pixels > (uint64_t(INT_MAX) * 8 + 7) / uint64_t(fileBitCount)) return fail("Image size is too large.");
+    const uint64_t imageBytes = pixels * uint64_t(fileBitCount) / 8;
+    const uint64_t rowBytes = columns * uint64_t(fileBitCount) / 8;
+    const uint64_t padding = (4 - rowBytes % 4) % 4;
+    const uint64_t pixelSpan = fileSize - dataOffset;
+    const bool runLength = compression == BI_RLE8;
+    if (!runLength && pixelSpan < std::max((rowBytes + padding) * rows, imageBytes))
+        return fail("Pixel data is truncated.");
+    if (runLength && !fitsIn(imageBytes, 1, pixelSpan * RLE_MAX_EXPANSION))
+        return fail("Run-length data is too short for the image size.");
+
+    width = fileWidth;
+    height = int(rows);
+    bitCount = fileBitCount;
+    dataSize = int(imageBytes);
+
+    if (std::fseek(file.get(), long(dataOffset), SEEK_SET) != 0) return fail("Failed to read the BMP file.");
+    if (!runLength) {
+        data.reset(new unsigned char[pixelSpan]);
+        if (std::fread(data.get(), 1, pixelSpan, file.get()) != pixelSpan) return fail("Failed to read the BMP file.");
+    } else {
+        // Codes past INT_MAX bytes could not change an image that size anyway.
+        const int encSize = int(std::min<uint64_t>(pixelSpan, INT_MAX));
+        std::unique_ptr<unsigned char[]> encoded(new unsigned char[encSize]);
+        if (std::fread(encoded.get(), 1, size_t(encSize), file.get()) != size_t(encSize))
+            return fail("Failed to read the BMP file.");
+        data.reset(new unsigned char[dataSize]);
+        if (!decodeRLE8(encoded.get(), encSize, data.get(), dataSize, int(rowBytes)))
+            return fail("Run-length data is truncated or corrupt.");
+    }
+    file.reset();
+
+    if (!runLength && padding != 0) {
+        for (uint64_t row = 1; row < rows; ++row)
+            std::memmove(data.get() + row * rowBytes, data.get() + row * (rowBytes + padding), rowBytes);
+    }
+    if (fileHeight > 0) flipImage(data.get(), width, height, bitCount / 8);
+
+    dataRGB.reset(new unsigned char[dataSize]);
+    std::memcpy(dataRGB.get(), data.get(), size_t(dataSize));
+    if (bitCount == 24 || bitCount == 32) swapRedBlue(dataRGB.get(), dataSize, bitCount / 8);
+    return true;
+}
+
+bool Bmp::save(const char* fileName, int imageWidth, int imageHeight, int channelCount,
+               const unsigned char* pixels)
+{
+    errorMessage = "No error.";
+    if (!fileName || !pixels) {
+        errorMessage = "File name is not specified (NULL pointer).";
+        return false;
+    }
+    if (imageWidth == 0 || imageHeight == 0) {
+        errorMessage = "Zero width or height.";
+        return false;
+    }
+    if (imageWidth < 0) {
+        errorMessage = "Negative width.";
+        return false;
+    }
+    if (channelCount != 1 && channelCount != 3 && channelCount != 4) {
+        errorMessage = "Channel count must be 1, 3 or 4.";
+        return false;
+    }
+
+    const uint64_t rows = imageHeight < 0 ? uint64_t(-int64_t(imageHeight)) : uint64_t(imageHeight);
+    const uint64_t rowBytes = uint64_t(imageWidth) * uint64_t(channelCount);
+    const uint64_t padding = (4 - rowBytes % 4) % 4;
+    const uint32_t dataOffset = FILE_HEADER_BYTES + INFO_HEADER_BYTES + (channelCount == 1 ? PALETTE_BYTES : 0);
+    // The file's size and the image's size are 32-bit fields.
+    if (!fitsIn(rowBytes + padding, rows, UINT32_MAX - dataOffset)) {
+        errorMessage = "Image is too large for a BMP file.";
+        return false;
+    }
+    const uint64_t imageSize = (rowBytes + padding) * rows;
+    const uint32_t fileSize = uint32_t(dataOffset + imageSize);
+
+    unsigned char header[FILE_HEADER_BYTES + INFO_HEADER_BYTES] = {};
+    header[0] = 'B';
+    header[1] = 'M';
+    writeU32(header + 2, fileSize);
+    writeU32(header + 10, dataOffset);
+    writeU32(header + 14, INFO_HEADER_BYTES);
+    writeU32(header + 18, uint32_t(imageWidth));
+    writeU32(header + 22, uint32_t(imageHeight));
+    writeU16(header + 26, 1);
+    writeU16(header + 28, uint32_t(channelCount * 8));
+    writeU32(header + 30, BI_RGB);
+    writeU32(header + 34, uint32_t(imageSize));
+    writeU32(header + 38, PIXELS_PER_METRE);
+    writeU32(header + 42, PIXELS_PER_METRE);
+    writeU32(header + 46, channelCount == 1 ? 256 : 0);
+
+    // Rows as stored: blue before red, zero padding to 4 bytes.
+    std::unique_ptr<unsigned char[]> stored(new unsigned char[imageSize]());
+    for (uint64_t row = 0; row < rows; ++row) {
+        const unsigned char* source = pixels + row * rowBytes;
+        unsigned char* target = stored.get() + row * (rowBytes + padding);
+        std::memcpy(target, source, rowBytes);
+        if (channelCount > 1) swapRedBlue(target, int(rowBytes), channelCount);
+    }
+
+    FilePtr file(std::fopen(fileName, "wb"));
+    if (!file) {
+        errorMessage = "Failed to open an optput file.";
+        return false;
+    }
+    bool written = std::fwrite(header, 1, sizeof header, file.get()) == sizeof header;
+    if (channelCount == 1) {
+        unsigned char palette[PALETTE_BYTES];
+        buildGrayScalePalette(palette, PALETTE_BYTES);
+        written = written && std::fwrite(palette, 1, PALETTE_BYTES, file.get()) == PALETTE_BYTES;
+    }
+    written = written && std::fwrite(stored.get(), 1, imageSize, file.get()) == imageSize;
+    // A full disk may show only when the buffer is flushed on closing.
+    if (std::fclose(file.release()) != 0) written = false;
+    if (!written) {
+        errorMessage = "Failed to write the output file.";
+        return false;
+    }
+    return true;
+}
+
+void Bmp::printSelf() const
+{
+    std::cout << "===== Bmp =====\n"
+              << "Width: " << width << " pixels\n"
+              << "Height: " << height << " pixels\n"
+              << "Bit Count: " << bitCount << " bits\n"
+              << "Data Size: " << dataSize << " bytes\n"
+              << "\n"
+              << std::flush;
+}
+
+bool Bmp::decodeRLE8(const unsigned char* encData, int encSize, unsigned char* outData, int outSize, int width)
+{
+    if (!encData || !outData || encSize < 0 || outSize < 0 || width < 1) return false;
+    std::memset(outData, 0, size_t(outSize));
+
+    const int rows = outSize / width;
+    int x = 0;  // stays within 0..width
+    int y = 0;  // stays within 0..rows
+    int in = 0;
+    while (encSize - in >= 2) {
+        const int count = encData[in];
+        const int value = encData[in + 1];
+        in += 2;
+        if (count == 0 && value == 1) return true;  // end of bitmap
+        if (y >= rows) return false;                 // codes go on past the last row
+
+        unsigned char* rowStart = outData + size_t(y) * size_t(width);
+        if (count > 0) {
+            const int n = std::min(count, width - x);
+            std::memset(rowStart + x, value, size_t(n));
+            x += n;
+        } else if (value == 0) {  // end of line
+            x = 0;
+            ++y;
+        } else if (value == 2) {  // delta: right by dx, on by dy rows
+            if (encSize - in < 2) return false;
+            x += std::min<int>(encData[in], width - x);
+            y += std::min<int>(encData[in + 1], rows - y);
+            in += 2;
+        } else {  // absolute run of `value` bytes, padded to an even length
+            const int available = std::min(value, encSize - in);
+            const int n = std::min(available, width - x);
+            std::memcpy(rowStart + x, encData + in, size_t(n));
+            x += n;
+            if (available < value) return false;
+            in += value;
+            if (value & 1) {
+                if (in >= encSize) return false;
+                ++in;
+            }
+        }
+    }
+    return false;
+}
+
+void Bmp::flipImage(unsigned char* data, int width, int height, int channelCount)
+{
+    if (!data || height <= 1 || width <= 0 || channelCount <= 0) return;
+    const size_t rowSize = size_t(width) * size_t(channelCount);
+    std::unique_ptr<unsigned char[]> temp(new unsigned char[rowSize]);
+    for (int i = 0; i < height / 2; ++i) {
+        unsigned char* top = data + size_t(i) * rowSize;
+        unsigned char* bottom = data + size_t(height - 1 - i) * rowSize;
+        std::memcpy(temp.get(), top, rowSize);
+        std::memcpy(top, bottom, rowSize);
+        std::memcpy(bottom, temp.get(), rowSize);
+    }
+}
+
+void Bmp::swapRedBlue(unsigned char* data, int dataSize, int channelCount)
+{
+    if (!data || channelCount < 3 || dataSize <= 0 || dataSize % channelCount != 0) return;
+    for (int i = 0; i < dataSize; i += channelCount) std::swap(data[i], data[i + 2]);
+}
+
+int Bmp::getColorCount(const unsigned char* data, int dataSize)
+{
+    if (!data) return 0;
+    bool seen[256] = {};
+    int count = 0;
+    for (int i = 0; i < dataSize; ++i) {
+        if (!seen[data[i]]) {
+            seen[data[i]] = true;
+            ++count;
+        }
+    }
+    return count;
+}
+
+void Bmp::buildGrayScalePalette(unsigned char* palette, int paletteSize)
+{
+    if (!palette || paletteSize < 1) return;
+    for (int i = 0; i < paletteSize / 4; ++i) {
+        palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = uint8_t(i);
+        palette[4 * i + 3] = 0;
+    }
+}
+
+std::string Bmp::orderBitMasks(unsigned int redMask, unsigned int greenMask, unsigned int blueMask,
+                               unsigned int alphaMask)
+{
+    std::string letters = "RGBA";
+    unsigned int values[4] = {redMask, greenMask, blueMask, alphaMask};
+    // A five-comparator sorting network, largest first.
+    static const int pairs[5][2] = {{0, 2}, {1, 3}, {0, 1}, {2, 3}, {1, 2}};
+    for (const auto& p : pairs) {
+        if (values[p[0]] < values[p[1]]) {
+            std::swap(values[p[0]], values[p[1]]);
+            std::swap(letters[p[0]], letters[p[1]]);
+        }
+    }
+    return letters;
+}
+
+}  // namespace Image

@@ -1,0 +1,140 @@
+// Small BMP files built in memory, and a private folder to put them in, for the BMP tests.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+namespace bmptest {
+
+using Bytes = std::vector<uint8_t>;
+
+inline void put16(Bytes& b, size_t offset, uint32_t v)
+{
+    b[offset] = uint8_t(v);
+    b[offset + 1] = uint8_t(v >> 8);
+}
+
+inline void put32(Bytes& b, size_t offset, uint32_t v)
+{
+    put16(b, offset, v);
+    put16(b, offset + 2, v >> 16);
+}
+
+inline uint32_t get32(const Bytes& b, size_t offset)
+{
+    return uint32_t(b[offset]) | uint32_t(b[offset + 1]) << 8 | uint32_t(b[offset + 2]) << 16 |
+           uint32_t(b[offset + 3]) << 24;
+}
+
+// What goes between the 40-byte info header and the pixels.
+struct Layout {
+    Layout(int32_t w, int32_t h, int bits, uint32_t comp = 0, std::vector<uint32_t> m = {}, int palette = 0)
+        : width(w), height(h), bitCount(bits), compression(comp), masks(std::move(m)), paletteEntries(palette)
+    {
+    }
+    int32_t width;
+    int32_t height;
+    int bitCount;
+    uint32_t compression;
+    std::vector<uint32_t> masks;  // bit-field masks right after the info header
+    int paletteEntries;           // grey entries (i, i, i, 0) after the masks
+};
+
+// A whole file: 14-byte file header, 40-byte info header, masks, palette, then `pixels` as stored.
+inline Bytes makeBmp(const Layout& l, const Bytes& pixels)
+{
+    const size_t offset = 54 + 4 * l.masks.size() + 4 * size_t(l.paletteEntries);
+    Bytes b(offset, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(b, 2, uint32_t(offset + pixels.size()));
+    put32(b, 10, uint32_t(offset));
+    put32(b, 14, 40);
+    put32(b, 18, uint32_t(l.width));
+    put32(b, 22, uint32_t(l.height));
+    put16(b, 26, 1);
+    put16(b, 28, uint32_t(l.bitCount));
+    put32(b, 30, l.compression);
+    put32(b, 34, uint32_t(pixels.size()));
+    put32(b, 46, uint32_t(l.paletteEntries));
+    for (size_t i = 0; i < l.masks.size(); ++i) put32(b, 54 + 4 * i, l.masks[i]);
+    for (int i = 0; i < l.paletteEntries; ++i) {
+        const size_t p = 54 + 4 * l.masks.size() + 4 * size_t(i);
+        b[p] = b[p + 1] = b[p + 2] = uint8_t(i);
+    }
+    b.insert(b.end(), pixels.begin(), pixels.end());
+    return b;
+}
+
+// Rows given top-down, stored bottom-up (or as given) with each row padded to 4 bytes.
+inline Bytes storeRows(const std::vector<Bytes>& topDownRows, bool bottomUp)
+{
+    Bytes out;
+    for (size_t i = 0; i < topDownRows.size(); ++i) {
+        const Bytes& row = topDownRows[bottomUp ? topDownRows.size() - 1 - i : i];
+        out.insert(out.end(), row.begin(), row.end());
+        out.resize(out.size() + (4 - row.size() % 4) % 4, 0);
+    }
+    return out;
+}
+
+inline Bytes concat(const std::vector<Bytes>& rows)
+{
+    Bytes out;
+    for (const Bytes& r : rows) out.insert(out.end(), r.begin(), r.end());
+    return out;
+}
+
+inline Bytes readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// A folder of its own for each test, so that tests running in parallel never share a file.
+class TempDir {
+public:
+    TempDir()
+    {
+        char pattern[] = "/tmp/bmptest.XXXXXX";
+        const char* made = mkdtemp(pattern);
+        dir = made ? made : "/tmp";
+    }
+    ~TempDir()
+    {
+        for (const std::string& f : files) std::remove(f.c_str());
+        if (dir != "/tmp") rmdir(dir.c_str());
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    // A path in the folder, removed with it.
+    std::string path(const std::string& name)
+    {
+        files.push_back(dir + "/" + name);
+        return files.back();
+    }
+    std::string write(const std::string& name, const Bytes& bytes)
+    {
+        const std::string p = path(name);
+        std::ofstream out(p, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return p;
+    }
+
+private:
+    std::string dir;
+    std::vector<std::string> files;
+};
+
+}  // namespace bmptest
