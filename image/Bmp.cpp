@@ -20,6 +20,8 @@ const uint64_t MIN_FILE_BYTES = 54;
 // Runs reach at most 127.5 pixels per byte of codes; twice that leaves room for skipped pixels
 // while a header still cannot claim an image that no file of its size could describe.
 const uint64_t RLE_MAX_EXPANSION = 256;
+// Stored rows are read through a buffer of about this size, small enough to stay in cache.
+const uint64_t READ_CHUNK_BYTES = 64 * 1024;
 
 const uint32_t BI_RGB = 0;
 const uint32_t BI_RLE8 = 1;
@@ -59,12 +61,45 @@ int bitsSet(uint32_t v)
 // True when a * b does not exceed limit.
 bool fitsIn(uint64_t a, uint64_t b, uint64_t limit) { return b == 0 || a <= limit / b; }
 
-std::unique_ptr<unsigned char[]> copyArray(const unsigned char* source, int size)
+// Copies `size` bytes, exchanging bytes 0 and 2 of every pixel for 24 and 32 bits a pixel.
+// Source and target may be the same array (each group is read before it is written).
+void copyPixels(const unsigned char* source, unsigned char* target, size_t size, int bitCount)
 {
-    if (!source) return nullptr;
-    std::unique_ptr<unsigned char[]> copy(new unsigned char[size > 0 ? size : 0]);
-    if (size > 0) std::memcpy(copy.get(), source, size_t(size));
-    return copy;
+    if (bitCount == 24) {
+        // Eight pixels as three little-endian 64-bit words at a time: blue bytes move up two
+        // places, red bytes down two, green stays; A, B and C select bytes 0, 3, 6 / 1, 4, 7 / 2, 5.
+        const uint64_t A = 0x00FF0000FF0000FFull, B = 0xFF0000FF0000FF00ull, C = 0x0000FF0000FF0000ull;
+        size_t i = 0;
+        for (; i + 24 <= size; i += 24) {
+            uint64_t w0, w1, w2;
+            std::memcpy(&w0, source + i, 8);
+            std::memcpy(&w1, source + i + 8, 8);
+            std::memcpy(&w2, source + i + 16, 8);
+            const uint64_t blue0 = w0 & A, blue1 = w1 & B, blue2 = w2 & C;
+            const uint64_t red0 = w0 & C, red1 = w1 & A, red2 = w2 & B;
+            const uint64_t o0 = (w0 & B) | blue0 << 16 | red0 >> 16 | red1 << 48;
+            const uint64_t o1 = (w1 & C) | blue1 << 16 | blue0 >> 48 | red1 >> 16 | red2 << 48;
+            const uint64_t o2 = (w2 & A) | blue2 << 16 | blue1 >> 48 | red2 >> 16;
+            std::memcpy(target + i, &o0, 8);
+            std::memcpy(target + i + 8, &o1, 8);
+            std::memcpy(target + i + 16, &o2, 8);
+        }
+        for (; i + 3 <= size; i += 3) {
+            const unsigned char blue = source[i], green = source[i + 1], red = source[i + 2];
+            target[i] = red;
+            target[i + 1] = green;
+            target[i + 2] = blue;
+        }
+    } else if (bitCount == 32) {
+        for (size_t i = 0; i + 4 <= size; i += 4) {
+            uint32_t v;
+            std::memcpy(&v, source + i, 4);
+            v = (v & 0xFF00FF00) | (v >> 16 & 0xFF) | (v & 0xFF) << 16;
+            std::memcpy(target + i, &v, 4);
+        }
+    } else if (source != target) {
+        std::memcpy(target, source, size);
+    }
 }
 
 struct FileCloser {
@@ -74,17 +109,24 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
-Bmp::Bmp() : width(0), height(0), bitCount(0), dataSize(0), errorMessage("No error.") {}
+Bmp::Bmp() : width(0), height(0), bitCount(0), dataSize(0), data(nullptr), dataRGB(nullptr), errorMessage("No error.")
+{
+}
 
 Bmp::Bmp(const Bmp& rhs)
     : width(rhs.width),
       height(rhs.height),
       bitCount(rhs.bitCount),
       dataSize(rhs.dataSize),
-      data(copyArray(rhs.data.get(), rhs.dataSize)),
-      dataRGB(copyArray(rhs.dataRGB.get(), rhs.dataSize)),
+      data(nullptr),
+      dataRGB(nullptr),
       errorMessage(rhs.errorMessage)
 {
+    if (rhs.data) {
+        allocate(dataSize);
+        std::memcpy(storage.get(), rhs.data, size_t(dataSize));
+        std::memcpy(storage.get() + dataSize, rhs.dataRGB, size_t(dataSize));
+    }
 }
 
 Bmp::~Bmp() = default;
@@ -92,13 +134,15 @@ Bmp::~Bmp() = default;
 Bmp& Bmp::operator=(const Bmp& rhs)
 {
     if (this == &rhs) return *this;
-    data = copyArray(rhs.data.get(), rhs.dataSize);
-    dataRGB = copyArray(rhs.dataRGB.get(), rhs.dataSize);
-    width = rhs.width;
-    height = rhs.height;
-    bitCount = rhs.bitCount;
-    dataSize = rhs.dataSize;
-    errorMessage = rhs.errorMessage;
+    Bmp copy(rhs);
+    width = copy.width;
+    height = copy.height;
+    bitCount = copy.bitCount;
+    dataSize = copy.dataSize;
+    storage = std::move(copy.storage);
+    data = copy.data;
+    dataRGB = copy.dataRGB;
+    errorMessage = std::move(copy.errorMessage);
     return *this;
 }
 
@@ -106,8 +150,15 @@ void Bmp::init()
 {
     width = height = bitCount = dataSize = 0;
     errorMessage = "No error.";
-    data.reset();
-    dataRGB.reset();
+    storage.reset();
+    data = dataRGB = nullptr;
+}
+
+void Bmp::allocate(int size)
+{
+    storage.reset(new unsigned char[2 * size_t(size)]);
+    data = storage.get();
+    dataRGB = data + size;
 }
 
 bool Bmp::fail(const char* message)
@@ -177,30 +228,39 @@ bool Bmp::read(const char* fileName)
     dataSize = int(imageBytes);
 
     if (std::fseek(file.get(), long(dataOffset), SEEK_SET) != 0) return fail("Failed to read the BMP file.");
+    allocate(dataSize);
+    const bool bottomUp = fileHeight > 0;
     if (!runLength) {
-        data.reset(new unsigned char[pixelSpan]);
-        if (std::fread(data.get(), 1, pixelSpan, file.get()) != pixelSpan) return fail("Failed to read the BMP file.");
+        // Rows go straight to their top-down places, without padding, a few stored rows at a
+        // time, each into data as it is and into dataRGB with red and blue exchanged.
+        const uint64_t stride = rowBytes + padding;
+        const uint64_t chunkRows = std::max<uint64_t>(1, READ_CHUNK_BYTES / stride);
+        std::unique_ptr<unsigned char[]> chunk(new unsigned char[chunkRows * stride]);
+        for (uint64_t first = 0; first < rows; first += chunkRows) {
+            const uint64_t count = std::min(chunkRows, rows - first);
+            if (std::fread(chunk.get(), 1, count * stride, file.get()) != count * stride)
+                return fail("Failed to read the BMP file.");
+            for (uint64_t i = 0; i < count; ++i) {
+                const uint64_t row = bottomUp ? rows - 1 - (first + i) : first + i;
+                std::memcpy(data + row * rowBytes, chunk.get() + i * stride, rowBytes);
+                copyPixels(chunk.get() + i * stride, dataRGB + row * rowBytes, rowBytes, bitCount);
+            }
+        }
+        // Bit counts that are not whole bytes leave a few bytes after the last row.
+        const uint64_t rest = imageBytes - rows * rowBytes;
+        std::memset(data + rows * rowBytes, 0, rest);
+        std::memset(dataRGB + rows * rowBytes, 0, rest);
     } else {
         // Codes past INT_MAX bytes could not change an image that size anyway.
         const int encSize = int(std::min<uint64_t>(pixelSpan, INT_MAX));
         std::unique_ptr<unsigned char[]> encoded(new unsigned char[encSize]);
         if (std::fread(encoded.get(), 1, size_t(encSize), file.get()) != size_t(encSize))
             return fail("Failed to read the BMP file.");
-        data.reset(new unsigned char[dataSize]);
-        if (!decodeRLE8(encoded.get(), encSize, data.get(), dataSize, int(rowBytes)))
+        if (!decodeRLE8(encoded.get(), encSize, data, dataSize, int(rowBytes)))
             return fail("Run-length data is truncated or corrupt.");
+        if (bottomUp) flipImage(data, int(rowBytes), height, 1);
+        copyPixels(data, dataRGB, size_t(dataSize), bitCount);
     }
-    file.reset();
-
-    if (!runLength && padding != 0) {
-        for (uint64_t row = 1; row < rows; ++row)
-            std::memmove(data.get() + row * rowBytes, data.get() + row * (rowBytes + padding), rowBytes);
-    }
-    if (fileHeight > 0) flipImage(data.get(), width, height, bitCount / 8);
-
-    dataRGB.reset(new unsigned char[dataSize]);
-    std::memcpy(dataRGB.get(), data.get(), size_t(dataSize));
-    if (bitCount == 24 || bitCount == 32) swapRedBlue(dataRGB.get(), dataSize, bitCount / 8);
     return true;
 }
 
@@ -258,8 +318,7 @@ bool Bmp::save(const char* fileName, int imageWidth, int imageHeight, int channe
     for (uint64_t row = 0; row < rows; ++row) {
         const unsigned char* source = pixels + row * rowBytes;
         unsigned char* target = stored.get() + row * (rowBytes + padding);
-        std::memcpy(target, source, rowBytes);
-        if (channelCount > 1) swapRedBlue(target, int(rowBytes), channelCount);
+        copyPixels(source, target, rowBytes, channelCount * 8);
     }
 
     FilePtr file(std::fopen(fileName, "wb"));
@@ -356,6 +415,10 @@ void Bmp::flipImage(unsigned char* data, int width, int height, int channelCount
 void Bmp::swapRedBlue(unsigned char* data, int dataSize, int channelCount)
 {
     if (!data || channelCount < 3 || dataSize <= 0 || dataSize % channelCount != 0) return;
+    if (channelCount == 3 || channelCount == 4) {
+        copyPixels(data, data, size_t(dataSize), channelCount * 8);
+        return;
+    }
     for (int i = 0; i < dataSize; i += channelCount) std::swap(data[i], data[i + 2]);
 }
 

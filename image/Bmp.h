@@ -32,9 +32,9 @@ public:
     int getBitCount() const { return bitCount; }
     int getDataSize() const { return dataSize; }
     // Pixels in the file's channel order, rows top-down, no padding; null while empty.
-    const unsigned char* getData() const { return data.get(); }
+    const unsigned char* getData() const { return data; }
     // As getData(), with red and blue exchanged for 24- and 32-bit images.
-    const unsigned char* getDataRGB() const { return dataRGB.get(); }
+    const unsigned char* getDataRGB() const { return dataRGB; }
     const std::string& getError() const { return errorMessage; }
 
     // Decodes BI_RLE8 codes, encSize bytes, into outData: rows of `width` bytes, first row first,
@@ -60,13 +60,17 @@ public:
 
 private:
     bool fail(const char* message);
+    void allocate(int size);
 
     int width;
     int height;
     int bitCount;
     int dataSize;
-    std::unique_ptr<unsigned char[]> data;
-    std::unique_ptr<unsigned char[]> dataRGB;
+    // data and dataRGB are the two halves of this one block: a re-read of the same size then gets
+    // warm memory back from the heap instead of fresh pages.
+    std::unique_ptr<unsigned char[]> storage;
+    unsigned char* data;
+    unsigned char* dataRGB;
     std::string errorMessage;
 };
 

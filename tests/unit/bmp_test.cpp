@@ -328,6 +328,13 @@ TEST(BmpHelpers, SwapRedBlueExchangesFirstAndThirdByteOfWholePixels)
     Image::Bmp::swapRedBlue(rgb.data(), 6, 3);
     EXPECT_EQ(rgb, (Bytes{3, 2, 1, 6, 5, 4}));
 
+    // Long enough for the word-at-a-time path and its byte tail.
+    Bytes many(3 * 11), expected(3 * 11);
+    for (size_t i = 0; i < many.size(); ++i) many[i] = uint8_t(i + 1);
+    for (size_t i = 0; i < many.size(); ++i) expected[i] = many[i - i % 3 + 2 - i % 3];
+    Image::Bmp::swapRedBlue(many.data(), int(many.size()), 3);
+    EXPECT_EQ(many, expected);
+
     Bytes rgba = {1, 2, 3, 4, 5, 6, 7, 8};
     Image::Bmp::swapRedBlue(rgba.data(), 8, 4);
     EXPECT_EQ(rgba, (Bytes{3, 2, 1, 4, 7, 6, 5, 8}));
