@@ -1,0 +1,68 @@
+// libFuzzer target: Image::Bmp::read on any bytes, given to it as a file that lives in memory.
+#include "image/Bmp.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+// One memory-backed file for the whole run, rewritten for each input, so that nothing lands on
+// disk; read() opens it by its /proc path like any other file.
+struct InputFile {
+    InputFile() : fd(memfd_create("bmp_read_fuzz", 0))
+    {
+        if (fd < 0) {
+            std::perror("memfd_create");
+            std::abort();
+        }
+        path = "/proc/self/fd/" + std::to_string(fd);
+    }
+    void write(const uint8_t* data, size_t size) const
+    {
+        if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != ssize_t(size)) std::abort();
+    }
+    int fd;
+    std::string path;
+};
+
+void check(bool condition)
+{
+    if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const InputFile input;
+    input.write(data, size);
+
+    Image::Bmp bmp;
+    if (!bmp.read(input.path.c_str())) {
+        check(bmp.getData() == nullptr && bmp.getDataRGB() == nullptr && bmp.getWidth() == 0);
+        check(bmp.getError() != "No error.");
+        return 0;
+    }
+    const int64_t expectedSize = int64_t(bmp.getWidth()) * bmp.getHeight() * bmp.getBitCount() / 8;
+    check(bmp.getWidth() > 0 && bmp.getHeight() > 0 && bmp.getBitCount() >= 8);
+    check(bmp.getDataSize() == expectedSize && bmp.getData() && bmp.getDataRGB());
+
+    // Every byte the object claims is touched, so that the sanitizers check the sizes.
+    const unsigned char* pixels = bmp.getData();
+    const unsigned char* rgb = bmp.getDataRGB();
+    const int channels = bmp.getBitCount() == 24 || bmp.getBitCount() == 32 ? bmp.getBitCount() / 8 : 0;
+    for (int i = 0; i < bmp.getDataSize(); ++i) {
+        const int k = channels ? i % channels : 1;  // byte within its pixel
+        check(rgb[i] == pixels[k == 0 ? i + 2 : k == 2 ? i - 2 : i]);
+    }
+
+    Image::Bmp copy(bmp);
+    check(copy.getDataSize() == bmp.getDataSize());
+    copy = bmp;
+    return 0;
+}
