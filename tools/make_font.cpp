@@ -391,8 +391,8 @@ int main(int argc, char** argv)
 
     std::string descriptor = describe(glyphs, faceName);
     std::vector<unsigned char> sheet = drawSheet(glyphs);
-    std::string command = std::string("cmake --build build --target make_font && build/tools/make_font ") + fontPath +
-                          " text/Courier20.cpp";
+    std::string command = std::string("cmake --build build/main --target make_font && ") +
+                          "build/main/tools/make_font " + fontPath + " text/Courier20.cpp";
     std::string text = sourceFile(glyphs, descriptor, sheet, command, versions);
 
     if (check) {
