@@ -1,6 +1,7 @@
 // Process, folder and X11 plumbing for the end-to-end tests.
 #include "tests/support/XSession.h"
 
+#include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -165,19 +166,22 @@ TempDir::~TempDir()
 // --- ViewerSession --------------------------------------------------------------------------
 
 ViewerSession::ViewerSession(const Options& options)
+    : dir(options.workDir.empty() ? work.path() : options.workDir)
 {
-    if (!xvfb.ok() || work.path().empty()) return;
-    std::error_code ec;
-    fs::path texture = fs::path(work.path()) / "icosahedron_template1.bmp";
-    if (!options.templateBytes.empty()) {
-        std::ofstream(texture, std::ios::binary) << options.templateBytes;
-    } else if (options.withTemplate) {
-        fs::copy_file(templatePath(), texture, ec);
-        if (ec) return;
+    if (!xvfb.ok() || dir.empty()) return;
+    if (options.workDir.empty()) {
+        fs::path texture = fs::path(dir) / "icosahedron_template1.bmp";
+        if (!options.templateBytes.empty()) {
+            std::ofstream(texture, std::ios::binary) << options.templateBytes;
+        } else if (options.withTemplate) {
+            std::error_code ec;
+            fs::copy_file(templatePath(), texture, ec);
+            if (ec) return;
+        }
     }
     std::vector<std::string> argv{viewerPath()};
     argv.insert(argv.end(), options.extraArgs.begin(), options.extraArgs.end());
-    if (!viewer.start(argv, work.path(), {"DISPLAY=" + xvfb.display()})) return;
+    if (!viewer.start(argv, dir, {"DISPLAY=" + xvfb.display()})) return;
     dpy = XOpenDisplay(xvfb.display().c_str());
     started = dpy != nullptr;
 }
@@ -273,7 +277,7 @@ void ViewerSession::pause(std::chrono::milliseconds t)
     std::this_thread::sleep_for(t);
 }
 
-void ViewerSession::pressKey(KeySym key)
+void ViewerSession::pressKey(XKeySym key)
 {
     // Without a window manager the focus must be given explicitly.
     XSetInputFocus(dpy, win, RevertToPointerRoot, CurrentTime);

@@ -5,15 +5,19 @@
 #include "tests/support/Picture.h"
 #include "tests/support/Xvfb.h"
 
-#include <X11/Xlib.h>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+// X11 types without its macros, which clash with GoogleTest.
+struct _XDisplay;
+
 namespace testsupport {
+
+using XWindow = unsigned long;
+using XKeySym = unsigned long;   // an X keysym, e.g. XK_space (0x20), XK_Escape (0xff1b)
 
 // A child process with its standard output (and error) captured line by line.
 class ChildProcess {
@@ -64,6 +68,7 @@ public:
         std::vector<std::string> extraArgs;
         bool withTemplate = true;           // copy the texture template into the working folder
         std::string templateBytes;          // when not empty, written as the template instead
+        std::string workDir;                // run here instead of a fresh folder; nothing is copied
     };
 
     ViewerSession() : ViewerSession(Options()) {}
@@ -72,12 +77,12 @@ public:
 
     bool ok() const { return started; }
     ChildProcess& process() { return viewer; }
-    const std::string& workDir() const { return work.path(); }
+    const std::string& workDir() const { return dir; }
     const std::string& display() const { return xvfb.display(); }
 
     // Waits for the viewer's window to be mapped; true when found.
     bool waitForWindow(std::chrono::milliseconds timeout = std::chrono::seconds(20));
-    Window window() const { return win; }
+    XWindow window() const { return win; }
     void windowSize(int& w, int& h);
 
     Picture screenshot();
@@ -85,7 +90,7 @@ public:
     Picture waitForPicture(const std::function<bool(const Picture&)>& predicate,
                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-    void pressKey(KeySym key);          // press and release
+    void pressKey(XKeySym key);          // press and release
     void moveMouse(int x, int y);       // window coordinates
     void mouseButton(int button, bool press);
     // Press at `from`, move in `steps` equal steps to `to`, release (button 1 left, 3 right).
@@ -99,9 +104,10 @@ public:
 private:
     XvfbServer xvfb;
     TempDir work;
+    std::string dir;
     ChildProcess viewer;
-    Display* dpy = nullptr;
-    Window win = 0;
+    _XDisplay* dpy = nullptr;
+    XWindow win = 0;
     bool started = false;
 };
 

@@ -1,12 +1,8 @@
-// Contexts and render targets for the gl tests, and their main().
+// Hidden-window contexts and offscreen render targets for the gl tests and GL benchmarks.
 #include "tests/support/GlTest.h"
-#include "tests/support/Xvfb.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
+#include <algorithm>
+#include <vector>
 
 namespace testsupport {
 
@@ -79,24 +75,3 @@ Picture Framebuffer::read() const
 }
 
 }  // namespace testsupport
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    // Listing the tests needs no display.
-    if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-
-    auto server = std::make_unique<testsupport::XvfbServer>();
-    if (!server->ok()) {
-        std::fprintf(stderr, "could not start Xvfb\n");
-        return 1;
-    }
-    setenv("DISPLAY", server->display().c_str(), 1);
-    if (!glfwInit()) {
-        std::fprintf(stderr, "glfwInit failed on %s\n", server->display().c_str());
-        return 1;
-    }
-    int result = RUN_ALL_TESTS();
-    glfwTerminate();
-    return result;
-}

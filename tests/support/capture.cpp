@@ -1,0 +1,34 @@
+// viewer_capture OUT.ppm: runs the viewer from the current folder on a private Xvfb, saves a
+// screenshot of its window, then closes it through its close button as a window manager would.
+#include "tests/support/XSession.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    using namespace std::chrono_literals;
+    if (argc != 2) {
+        std::cerr << "usage: viewer_capture OUT.ppm\n";
+        return 2;
+    }
+    testsupport::ViewerSession::Options options;
+    options.workDir = std::filesystem::current_path().string();
+    testsupport::ViewerSession session(options);
+    if (!session.ok() || !session.waitForWindow()) {
+        std::cerr << "viewer_capture: the viewer's window did not appear\n" << session.process().output();
+        return 1;
+    }
+    // Long enough for the frame-rate figure to show a measured value.
+    testsupport::ViewerSession::pause(2500ms);
+    bool saved = session.screenshot().writePpm(argv[1]);
+    session.sendDeleteMessage();
+    int code = session.process().waitExit(20s);
+    std::cout << session.process().output();
+    if (!saved) {
+        std::cerr << "viewer_capture: could not write " << argv[1] << "\n";
+        return 1;
+    }
+    return code;
+}

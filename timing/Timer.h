@@ -1,0 +1,28 @@
+// Stopwatch over the system's monotonic high-resolution counter.
+#pragma once
+
+#include <cstdint>
+
+class Timer {
+public:
+    // Not started: until start() the elapsed time counts from the counter's origin, the system's
+    // start, so a never-started timer reports the whole uptime (well over a second).
+    Timer();
+    ~Timer() = default;
+
+    void start();
+    void stop();
+    // A running timer measures up to now, a stopped one up to its stop().
+    double getElapsedTime();             // seconds
+    double getElapsedTimeInSec();
+    double getElapsedTimeInMilliSec();
+    double getElapsedTimeInMicroSec();
+
+private:
+    double startMicros = 0;
+    double endMicros = 0;
+    int isStopped = 0;
+    int64_t ticksPerSecond = 0;
+    int64_t startTicks = 0;
+    int64_t endTicks = 0;
+};
