@@ -111,7 +111,8 @@ bool renderHinted(FT_Face face, int id, Glyph& glyph)
 {
     if (FT_Load_Char(face, FT_ULong(id), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO))
         return fail("cannot render glyph " + std::to_string(id));
-    if (face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_MONO) return fail("no 1-bit bitmap for glyph " + std::to_string(id));
+    if (face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
+        return fail("no 1-bit bitmap for glyph " + std::to_string(id));
     if (face->glyph->advance.x != ADVANCE * 64)
         return fail("glyph " + std::to_string(id) + " does not advance " + std::to_string(ADVANCE) + " pixels");
     glyph = cropSlot(face->glyph, id);
