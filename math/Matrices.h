@@ -61,8 +61,9 @@ public:
     Matrix3& transpose();
     float getDeterminant() const;
     Matrix3& invert();
-    // (pitch, yaw, roll) in degrees with the matrix = Rx(pitch) Ry(yaw) Rz(roll); exact for pitch
-    // and yaw in (-90, 90). At yaw +-90 roll is folded into pitch and reported as 0.
+    // (pitch, yaw, roll) in degrees with the matrix = Rx(pitch) Ry(yaw) Rz(roll): the angles
+    // themselves for pitch and yaw in (-90, 90); otherwise angles that rebuild the same rotation,
+    // with yaw past +-90 rather than pitch. At yaw +-90 roll is folded into pitch and reads 0.
     Vector3 getAngle() const;
 
 private:
