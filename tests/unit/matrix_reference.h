@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace matref {
 
@@ -65,6 +66,63 @@ inline Ref4 rotation(double degrees, double x, double y, double z)
     return r;
 }
 
+// Gauss-Jordan elimination with partial pivoting; the determinant falls out of the pivots.
+// Returns false for an exactly singular matrix.
+inline bool invert(const Ref4& m, Ref4& inverse, double* determinant = nullptr)
+{
+    Ref4 a = m;
+    inverse = identity();
+    double det = 1;
+    for (int col = 0; col < 4; ++col)
+    {
+        int pivot = col;
+        for (int row = col + 1; row < 4; ++row)
+            if (std::fabs(a.a[row][col]) > std::fabs(a.a[pivot][col]))
+                pivot = row;
+        if (a.a[pivot][col] == 0)
+            return false;
+        if (pivot != col)
+        {
+            for (int j = 0; j < 4; ++j)
+            {
+                std::swap(a.a[pivot][j], a.a[col][j]);
+                std::swap(inverse.a[pivot][j], inverse.a[col][j]);
+            }
+            det = -det;
+        }
+        double p = a.a[col][col];
+        det *= p;
+        for (int j = 0; j < 4; ++j)
+        {
+            a.a[col][j] /= p;
+            inverse.a[col][j] /= p;
+        }
+        for (int row = 0; row < 4; ++row)
+        {
+            if (row == col)
+                continue;
+            double f = a.a[row][col];
+            for (int j = 0; j < 4; ++j)
+            {
+                a.a[row][j] -= f * a.a[col][j];
+                inverse.a[row][j] -= f * inverse.a[col][j];
+            }
+        }
+    }
+    if (determinant)
+        *determinant = det;
+    return true;
+}
+
+inline double maxAbs(const Ref4& m)
+{
+    double worst = 0;
+    for (const auto& row : m.a)
+        for (double v : row)
+            worst = std::fmax(worst, std::fabs(v));
+    return worst;
+}
+
 inline Ref4 fromMatrix(const Matrix4& m)
 {
     Ref4 r{};
@@ -111,6 +169,17 @@ inline ::testing::AssertionResult near(const Matrix4& m, const Ref4& r, double t
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "largest element difference " << d << " > " << tolerance
                                          << "; got (rows):\n" << show(m);
+}
+
+// Largest element of |m x inverse - I|, evaluated in double so that the check adds no float error.
+inline double residual(const Matrix4& m, const Matrix4& inverse)
+{
+    Ref4 p = mul(fromMatrix(m), fromMatrix(inverse));
+    double worst = 0;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            worst = std::fmax(worst, std::fabs(p.a[i][j] - (i == j ? 1 : 0)));
+    return worst;
 }
 
 inline ::testing::AssertionResult near(const Matrix4& m, const Matrix4& want, double tolerance)
