@@ -1,0 +1,311 @@
+// BitmapFontData on a 3.3 core context: glyph placement read back in pixels, GL state, GPU objects.
+#include "tests/support/GlTest.h"
+#include "text/BitmapFontData.h"
+#include "text/Courier20.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using testsupport::Picture;
+
+const char* const INSTRUCTION = "Press SPACE to change the subdivision";
+const std::string KERNED_FONT = std::string(fontCourier20) + "kerning first=65 second=86 amount=-2\n";
+
+// A 5 x 3 sheet: its odd width reads right only with an unpack alignment of 1. Glyph 'B' names a
+// page that does not exist and is drawn from page 0.
+const char* const ODD_FONT =
+    "common lineHeight=4 base=3 scaleW=5 scaleH=3\n"
+    "char id=65 x=0 y=0 width=5 height=3 xoffset=0 yoffset=0 xadvance=6 page=0\n"
+    "char id=66 x=0 y=0 width=5 height=3 xoffset=0 yoffset=0 xadvance=6 page=3\n";
+const unsigned char ODD_SHEET[15] = {
+    255, 0, 0, 0, 255,  //
+    0, 255, 255, 0, 0,  //
+    255, 255, 0, 255, 0,
+};
+
+struct Box {
+    int left, bottom, right, top;  // GL window pixels, y up, inclusive
+};
+
+class FontDrawing : public ::testing::Test {
+protected:
+    static const int W = 64;
+    static const int H = 48;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(context.ok());
+        target = std::make_unique<testsupport::Framebuffer>(W, H);
+        ASSERT_TRUE(font.loadFont(fontCourier20, bitmapCourier20));
+        font.setWindowSize(W, H);
+        glClearColor(0, 0, 0, 1);
+    }
+
+    void TearDown() override
+    {
+        font.release();
+        target.reset();
+    }
+
+    Picture draw(BitmapFontData& f, float x, float y, const char* text, int* width = nullptr)
+    {
+        glClear(GL_COLOR_BUFFER_BIT);
+        int w = f.drawText(x, y, text);
+        if (width) *width = w;
+        return target->read();
+    }
+
+    // Bounding box of the lit pixels in window coordinates (y up).
+    static bool litBox(const Picture& p, Box& box)
+    {
+        int left, top, right, bottom;
+        if (!p.litBox(left, top, right, bottom)) return false;
+        box = {left, p.height - 1 - bottom, right, p.height - 1 - top};
+        return true;
+    }
+
+    static bool lit(const Picture& p, int x, int glY) { return !p.isBlack(x, p.height - 1 - glY, 127); }
+
+    testsupport::HiddenContext context;
+    std::unique_ptr<testsupport::Framebuffer> target;
+    BitmapFontData font;
+};
+
+TEST_F(FontDrawing, GlyphCoversExactlyItsQuad)
+{
+    int width = 0;
+    Picture p = draw(font, 10, 20, "A", &width);
+    EXPECT_EQ(width, 10);
+    const BitmapCharacter& a = font.characters.at(65);
+    // The quad spans x 10 to 20 and y 20 to 30; its top row shows the rectangle's top row.
+    for (int glY = 0; glY < H; ++glY)
+        for (int x = 0; x < W; ++x) {
+            bool inQuad = x >= 10 && x < 20 && glY >= 20 && glY < 30;
+            bool ink = inQuad && bitmapCourier20[(a.y + 29 - glY) * 256 + a.x + x - 10] == 255;
+            ASSERT_EQ(lit(p, x, glY), ink) << x << "," << glY;
+        }
+    Box box;
+    ASSERT_TRUE(litBox(p, box));
+    EXPECT_EQ(box.left, 10);
+    EXPECT_EQ(box.bottom, 20);
+    EXPECT_EQ(box.right, 19);
+    EXPECT_EQ(box.top, 29);
+
+    // The last quad uploaded: (left, top), (left, bottom), (right, top), (right, bottom).
+    const float* q = BitmapFontData::getQuadVertices();
+    const float expected[20] = {0,  10, 0, a.s1, 0.5f, 0,  0, 0, a.s1, 0.625f,
+                                10, 10, 0, a.s2, 0.5f, 10, 0, 0, a.s2, 0.625f};
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(q[i], expected[i]) << i;
+}
+
+TEST_F(FontDrawing, DrawsInTheFontColour)
+{
+    font.setColor(1, 1, 0, 1);
+    Picture p = draw(font, 10, 20, "A");
+    const uint8_t* inked = p.at(10, H - 1 - 20);  // the bottom-left serif of 'A'
+    EXPECT_EQ(inked[0], 255);
+    EXPECT_EQ(inked[1], 255);
+    EXPECT_EQ(inked[2], 0);
+}
+
+TEST_F(FontDrawing, KerningPairMakesAVTwoPixelsNarrower)
+{
+    BitmapFontData kerned;
+    ASSERT_TRUE(kerned.loadFont(KERNED_FONT.c_str(), bitmapCourier20));
+    kerned.setWindowSize(W, H);
+    int plainWidth = 0, kernedWidth = 0;
+    Box plain, tight;
+    ASSERT_TRUE(litBox(draw(font, 5, 20, "AV", &plainWidth), plain));
+    ASSERT_TRUE(litBox(draw(kerned, 5, 20, "AV", &kernedWidth), tight));
+    EXPECT_EQ(plainWidth, 20);
+    EXPECT_EQ(kernedWidth, 18);
+    EXPECT_EQ(kerned.getTextWidth("AV"), 18);
+    EXPECT_EQ(tight.left, plain.left);
+    EXPECT_EQ(tight.right, plain.right - 2);
+    kerned.release();
+}
+
+TEST_F(FontDrawing, InstructionLineWidthFollowsTheHorizontalScale)
+{
+    const int WIDE = 800;
+    target.reset();  // a framebuffer unbinds itself when it goes: before the next one is bound
+    target = std::make_unique<testsupport::Framebuffer>(WIDE, H);
+    font.setWindowSize(WIDE, H);
+    int width = 0;
+    Box normal, wide;
+    ASSERT_TRUE(litBox(draw(font, 1, 20, INSTRUCTION, &width), normal));
+    EXPECT_EQ(width, 370);
+    EXPECT_EQ(font.getTextWidth(INSTRUCTION), 370);
+    font.setScale(2, 1);
+    ASSERT_TRUE(litBox(draw(font, 1, 20, INSTRUCTION, &width), wide));
+    EXPECT_EQ(width, 740);
+    EXPECT_EQ(font.getTextWidth(INSTRUCTION), 740);
+    EXPECT_EQ(wide.right - wide.left + 1, 2 * (normal.right - normal.left + 1));
+    EXPECT_EQ(wide.bottom, normal.bottom);
+    EXPECT_EQ(wide.top, normal.top);
+}
+
+TEST_F(FontDrawing, PenStartsAtTheRoundedPosition)
+{
+    Box box;
+    ASSERT_TRUE(litBox(draw(font, 10.5f, 20.49f, "A"), box));
+    EXPECT_EQ(box.left, 11);
+    EXPECT_EQ(box.bottom, 20);
+    ASSERT_TRUE(litBox(draw(font, -3.7f, 20, "A"), box));
+    EXPECT_EQ(box.left, 0);
+    EXPECT_EQ(box.right, 6);  // the pen at -3: the quad spans -3 to 7
+}
+
+TEST_F(FontDrawing, AngleNinetyRunsUpward)
+{
+    font.setAngle(90);
+    Box box;
+    ASSERT_TRUE(litBox(draw(font, 30, 4, "AAAA"), box));
+    // Turned counter-clockwise about the pen: the glyphs stack upward, their tops to the left.
+    EXPECT_NEAR(box.left, 20, 1);
+    EXPECT_NEAR(box.right, 29, 1);
+    EXPECT_NEAR(box.bottom, 4, 1);
+    EXPECT_NEAR(box.top, 43, 1);
+}
+
+TEST_F(FontDrawing, MirroredScaleHangsBelowTheBaselineAndFacesBack)
+{
+    font.setScale(1, -1);
+    Box box;
+    ASSERT_TRUE(litBox(draw(font, 10, 40, "A"), box));
+    EXPECT_EQ(box.top, 39);
+    EXPECT_EQ(box.bottom, 30);
+    glEnable(GL_CULL_FACE);
+    Picture culled = draw(font, 10, 40, "A");
+    glDisable(GL_CULL_FACE);
+    EXPECT_EQ(culled.countLit(), 0);
+}
+
+TEST_F(FontDrawing, LeavesTheDocumentedState)
+{
+    glActiveTexture(GL_TEXTURE3);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_ALWAYS);  // the quads lie at depth 0; the test only checks it stays enabled
+    draw(font, 10, 20, "Ab");
+    GLint value = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &value);
+    EXPECT_EQ(value, 0);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &value);
+    EXPECT_EQ(value, 0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
+    EXPECT_EQ(value, 0);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &value);
+    EXPECT_EQ(value, GL_TEXTURE0);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &value);
+    EXPECT_EQ(GLuint(value), font.getVertexBufferId());
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    glGetIntegerv(GL_BLEND_SRC_RGB, &value);
+    EXPECT_EQ(value, GL_SRC_ALPHA);
+    glGetIntegerv(GL_BLEND_DST_RGB, &value);
+    EXPECT_EQ(value, GL_ONE_MINUS_SRC_ALPHA);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &value);
+    EXPECT_EQ(value, GL_SRC_ALPHA);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    glDisable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    // The empty string binds and unbinds the same way and draws nothing.
+    glActiveTexture(GL_TEXTURE2);
+    int width = -1;
+    EXPECT_EQ(draw(font, 10, 20, "", &width).countLit(), 0);
+    EXPECT_EQ(width, 0);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &value);
+    EXPECT_EQ(value, GL_TEXTURE0);
+}
+
+TEST_F(FontDrawing, NullTextOrUnloadedFontTouchesNothing)
+{
+    BitmapFontData empty;
+    empty.setWindowSize(W, H);
+    glActiveTexture(GL_TEXTURE2);
+    glDisable(GL_BLEND);
+    EXPECT_EQ(empty.drawText(10, 20, "A"), 0);
+    EXPECT_EQ(font.drawText(10, 20, nullptr), 0);
+    GLint value = -1;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &value);
+    EXPECT_EQ(value, GL_TEXTURE2);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    glActiveTexture(GL_TEXTURE0);
+}
+
+TEST_F(FontDrawing, OddWidthSheetUploadsWholeAndMissingPagesUsePageZero)
+{
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);  // what the application keeps
+    BitmapFontData odd;
+    ASSERT_TRUE(odd.loadFont(ODD_FONT, ODD_SHEET));
+    GLint alignment = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    EXPECT_EQ(alignment, 4);
+    odd.setWindowSize(W, H);
+    for (const char* text : {"A", "B"}) {
+        SCOPED_TRACE(text);
+        Picture p = draw(odd, 2, 7, text);
+        // The quad spans x 2 to 7 and y 7 to 10; the sheet's top row is its top row.
+        for (int glY = 0; glY < H; ++glY)
+            for (int x = 0; x < W; ++x) {
+                bool inQuad = x >= 2 && x < 7 && glY >= 7 && glY < 10;
+                bool ink = inQuad && ODD_SHEET[(9 - glY) * 5 + x - 2] == 255;
+                ASSERT_EQ(lit(p, x, glY), ink) << x << "," << glY;
+            }
+    }
+    odd.release();
+}
+
+TEST_F(FontDrawing, ReloadReplacesTextureAndTablesAndKeepsTheProgram)
+{
+    unsigned int oldTexture = font.textureIds.at(0);
+    unsigned int program = font.getProgramId();
+    unsigned int vertexArray = font.getVertexArrayId();
+    unsigned int buffer = font.getVertexBufferId();
+    ASSERT_TRUE(glIsTexture(oldTexture));
+    ASSERT_TRUE(font.loadFont(ODD_FONT, ODD_SHEET));
+    EXPECT_FALSE(glIsTexture(oldTexture));
+    ASSERT_EQ(font.textureIds.size(), 1u);
+    EXPECT_TRUE(glIsTexture(font.textureIds[0]));
+    EXPECT_EQ(font.characters.size(), 2u);
+    EXPECT_EQ(font.characters.count(97), 0u);
+    EXPECT_EQ(font.getProgramId(), program);
+    EXPECT_EQ(font.getVertexArrayId(), vertexArray);
+    EXPECT_EQ(font.getVertexBufferId(), buffer);
+    EXPECT_FALSE(font.loadFont(nullptr, ODD_SHEET));
+    EXPECT_FALSE(font.loadFont(ODD_FONT, nullptr));
+    EXPECT_EQ(font.characters.size(), 2u);
+}
+
+TEST_F(FontDrawing, BuildsItsProgramSilentlyAndReleasesEverything)
+{
+    BitmapFontData other;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(other.loadFont(fontCourier20, bitmapCourier20));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(other.initShader());
+    unsigned int program = other.getProgramId(), vertexArray = other.getVertexArrayId();
+    unsigned int buffer = other.getVertexBufferId(), texture = other.textureIds.at(0);
+    EXPECT_TRUE(glIsProgram(program));
+    other.release();
+    EXPECT_FALSE(glIsProgram(program));
+    EXPECT_FALSE(glIsVertexArray(vertexArray));
+    EXPECT_FALSE(glIsBuffer(buffer));
+    EXPECT_FALSE(glIsTexture(texture));
+    EXPECT_EQ(other.getProgramId(), 0u);
+    EXPECT_EQ(other.getVertexArrayId(), 0u);
+    EXPECT_EQ(other.getVertexBufferId(), 0u);
+    EXPECT_TRUE(other.textureIds.empty());
+    EXPECT_TRUE(other.characters.empty());
+    other.release();  // nothing left: no GL call, no error
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+}  // namespace

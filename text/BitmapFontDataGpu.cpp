@@ -1,0 +1,224 @@
+// BitmapFontData's GL half: loading into GPU objects, the text shader, drawing and release.
+#include "text/BitmapFontData.h"
+
+#include <glad/gl.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <iostream>
+
+float BitmapFontData::quadVertices[20] = {};
+
+const char* BitmapFontData::vsSource =
+    "\n"
+    "// Text vertex shader: glyph quads in window pixels, texture coordinates passed on.\n"
+    "#version 330\n"
+    "uniform mat4 matrixModelViewProjection;\n"
+    "layout(location = 0) in vec3 vertexPosition;\n"
+    "layout(location = 1) in vec2 vertexTexCoord;\n"
+    "out vec2 texCoord0;\n"
+    "void main()\n"
+    "{\n"
+    "    texCoord0 = vertexTexCoord;\n"
+    "    gl_Position = matrixModelViewProjection * vec4(vertexPosition, 1.0);\n"
+    "}\n";
+
+const char* BitmapFontData::fsSource =
+    "\n"
+    "// Text fragment shader: the text colour with its alpha times the sheet's coverage.\n"
+    "#version 330\n"
+    "uniform vec4 materialDiffuse;\n"
+    "uniform sampler2D map0;\n"
+    "in vec2 texCoord0;\n"
+    "out vec4 fragColor;\n"
+    "void main()\n"
+    "{\n"
+    "    fragColor = texture(map0, texCoord0) * materialDiffuse;\n"
+    "}\n";
+
+namespace {
+
+const int LOG_SIZE = 2048;
+const GLsizei QUAD_BYTES = sizeof(float) * 20;
+const GLsizei VERTEX_STRIDE = sizeof(float) * 5;  // x, y, z, s, t
+
+bool compile(GLuint shader, const char* source, const char* logHeader)
+{
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint status = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    if (status == GL_TRUE) return true;
+    char log[LOG_SIZE] = {};
+    glGetShaderInfoLog(shader, LOG_SIZE, nullptr, log);
+    std::cout << logHeader << "\n" << log << std::endl;
+    return false;
+}
+
+// Pen coordinate of a float position: x + 0.5 truncated toward zero, held to the int range.
+int penCoordinate(float v)
+{
+    double rounded = double(v) + 0.5;
+    if (std::isnan(rounded)) return 0;
+    if (rounded >= double(INT_MAX)) return INT_MAX;
+    if (rounded <= double(INT_MIN)) return INT_MIN;
+    return int(rounded);
+}
+
+}  // namespace
+
+BitmapFontData::~BitmapFontData()
+{
+    release();
+}
+
+void BitmapFontData::release()
+{
+    for (unsigned int id : textureIds) glDeleteTextures(1, &id);
+    textureIds.clear();
+    characters.clear();
+    kernings.clear();
+    if (vertexBufferId) {
+        glDeleteBuffers(1, &vertexBufferId);
+        vertexBufferId = 0;
+    }
+    if (vertexArrayId) {
+        glDeleteVertexArrays(1, &vertexArrayId);
+        vertexArrayId = 0;
+    }
+    if (programId) {
+        glDeleteProgram(programId);
+        programId = 0;
+    }
+}
+
+bool BitmapFontData::loadFont(const char* descriptor, const unsigned char* bitmap)
+{
+    if (!descriptor || !bitmap) return false;
+    // Neither result stops the load: a failed shader has printed its log.
+    initShader();
+    initVBO();
+    for (unsigned int id : textureIds) glDeleteTextures(1, &id);
+    textureIds.clear();
+    kernings.clear();
+    characters.clear();
+    parseDescriptor(descriptor);
+    textureIds.push_back(generateTexture(bitmap));
+    initUVs();
+    return true;
+}
+
+bool BitmapFontData::initShader()
+{
+    if (programId) return true;
+    GLuint vertexShader = glCreateShader(GL_VERTEX_SHADER);
+    GLuint fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
+    programId = glCreateProgram();
+    compile(vertexShader, vsSource, "===== Vertex Shader Log =====");
+    compile(fragmentShader, fsSource, "===== Fragment Shader Log =====");
+    glAttachShader(programId, vertexShader);
+    glAttachShader(programId, fragmentShader);
+    glLinkProgram(programId);
+
+    glUseProgram(programId);
+    locMatrixModelViewProjection = glGetUniformLocation(programId, "matrixModelViewProjection");
+    locMaterialDiffuse = glGetUniformLocation(programId, "materialDiffuse");
+    locMap0 = glGetUniformLocation(programId, "map0");
+    glUseProgram(0);
+    glDeleteShader(vertexShader);
+    glDeleteShader(fragmentShader);
+
+    GLint linked = GL_FALSE;
+    glGetProgramiv(programId, GL_LINK_STATUS, &linked);
+    if (linked == GL_TRUE) return true;
+    char log[LOG_SIZE] = {};
+    glGetProgramInfoLog(programId, LOG_SIZE, nullptr, log);
+    std::cout << "===== GLSL Program Log =====\n" << log << std::endl;
+    return false;
+}
+
+void BitmapFontData::initVBO()
+{
+    if (!vertexArrayId) glGenVertexArrays(1, &vertexArrayId);
+    glBindVertexArray(vertexArrayId);
+    if (!vertexBufferId) glGenBuffers(1, &vertexBufferId);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBufferId);
+    glBufferData(GL_ARRAY_BUFFER, QUAD_BYTES, quadVertices, GL_DYNAMIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, VERTEX_STRIDE, reinterpret_cast<const void*>(0));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, VERTEX_STRIDE, reinterpret_cast<const void*>(sizeof(float) * 3));
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+unsigned int BitmapFontData::generateTexture(const unsigned char* bitmap)
+{
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // A sample reads (1, 1, 1, coverage): the shader's colour gets the sheet as its alpha.
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    // Rows are scaleW bytes with no padding, whatever alignment the application keeps.
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, scaleW, scaleH, 0, GL_RED, GL_UNSIGNED_BYTE, bitmap);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return id;
+}
+
+int BitmapFontData::drawText(float x, float y, const char* text)
+{
+    if (!text || textureIds.empty()) return 0;
+    glUseProgram(programId);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    // Rotated about the pen's start, then scaled along the screen axes, then moved to the pen.
+    Matrix4 model;
+    model.rotate(angle, 0, 0, 1);
+    model.scale(scale.x, scale.y, 1);
+    model.translate(float(penCoordinate(x)), float(penCoordinate(y)), 0);
+    Matrix4 modelViewProjection = projection * model;
+    glUniformMatrix4fv(locMatrixModelViewProjection, 1, GL_FALSE, modelViewProjection.get());
+    glUniform4f(locMaterialDiffuse, color.x, color.y, color.z, color.w);
+    glUniform1i(locMap0, 0);
+    glBindVertexArray(vertexArrayId);
+
+    long long pen = 0;
+    int16_t previous = 0;
+    for (const char* p = text; *p; ++p) {
+        int16_t id = glyphId(*p);
+        const BitmapCharacter& c = glyph(id);
+        int16_t k = kerning(previous, id);
+        float left = float(pen + k + c.xoffset);
+        float top = float(base - c.yoffset);
+        float right = left + float(c.width);
+        float bottom = top - float(c.height);
+        const float quad[20] = {left,  top,    0, c.s1, c.t1, left,  bottom, 0, c.s1, c.t2,
+                                right, top,    0, c.s2, c.t1, right, bottom, 0, c.s2, c.t2};
+        std::copy(quad, quad + 20, quadVertices);
+        glBindBuffer(GL_ARRAY_BUFFER, vertexBufferId);
+        glBufferData(GL_ARRAY_BUFFER, QUAD_BYTES, quadVertices, GL_DYNAMIC_DRAW);
+        // Only one page is ever loaded: glyphs of another page are drawn from the first.
+        size_t page = c.page >= 0 && size_t(c.page) < textureIds.size() ? size_t(c.page) : 0;
+        glBindTexture(GL_TEXTURE_2D, textureIds[page]);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        pen += k + c.xadvance;
+        previous = id;
+    }
+
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    return roundWidth(pen);
+}
