@@ -219,7 +219,7 @@ bool Bmp::read(const char* fileName)
     const bool runLength = compression == BI_RLE8;
     if (!runLength && pixelSpan < std::max((rowBytes + padding) * rows, imageBytes))
         return fail("Pixel data is truncated.");
-    if (runLength && !fitsIn(imageBytes, 1, pixelSpan * RLE_MAX_EXPANSION))
+    if (runLength && (imageBytes + RLE_MAX_EXPANSION - 1) / RLE_MAX_EXPANSION > pixelSpan)
         return fail("Run-length data is too short for the image size.");
 
     width = fileWidth;
