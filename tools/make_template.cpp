@@ -20,8 +20,10 @@ const double S = 186.0 / 2048.0;
 const double T = 322.0 / 1024.0;
 const int FACE_COUNT = 20;
 
-const double OUTLINE = 3.0;  // pixels of dark line inside each edge; shared edges get twice that
-const unsigned char OUTLINE_RGB[3] = {24, 24, 24};
+// A light outline: a wireframe samples the texture along the edges, so dark edges would vanish.
+const double OUTLINE = 3.0;  // pixels of line inside each edge; shared edges get twice that
+const unsigned char OUTLINE_RGB[3] = {250, 250, 250};
+const unsigned char DIGIT_RGB[3] = {24, 24, 24};
 const unsigned char BACKGROUND_RGB[3] = {236, 236, 236};
 
 // Digits 0 to 9 as 3 x 5 cells, one row a string; drawn scaled up as face numbers.
@@ -139,7 +141,7 @@ public:
                         for (int dy = 0; dy < DIGIT_CELL; ++dy)
                             for (int dx = 0; dx < DIGIT_CELL; ++dx)
                                 set(left + int(i) * (digitWidth + gap) + col * DIGIT_CELL + dx,
-                                    top + row * DIGIT_CELL + dy, OUTLINE_RGB);
+                                    top + row * DIGIT_CELL + dy, DIGIT_RGB);
         }
     }
 
