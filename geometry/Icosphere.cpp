@@ -1,0 +1,518 @@
+// Icosphere mesh building on the processor: flat and smooth builds, subdivision, helpers.
+#include "geometry/Icosphere.h"
+
+#include <cmath>
+#include <iostream>
+
+namespace {
+
+// Steps of the texture net: a column is 186 of 2048 pixels, a band 322 of 1024, both exact floats.
+constexpr float S = 186.0f / 2048.0f;
+constexpr float T = 322.0f / 1024.0f;
+
+double length3(const float* p)
+{
+    double x = p[0], y = p[1], z = p[2];
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+}  // namespace
+
+Icosphere::Icosphere(float r, int level, bool smoothShading)
+    : radius(r), subdivision(level), smooth(smoothShading), interleavedStride(32)
+{
+    if (smooth)
+        buildVerticesSmooth();
+    else
+        buildVerticesFlat();
+}
+
+void Icosphere::setRadius(float r)
+{
+    radius = r;
+    updateRadius();
+}
+
+void Icosphere::setSubdivision(int level)
+{
+    subdivision = level;
+    if (smooth)
+        buildVerticesSmooth();
+    else
+        buildVerticesFlat();
+}
+
+void Icosphere::setSmooth(bool smoothShading)
+{
+    if (smooth == smoothShading) return;
+    smooth = smoothShading;
+    if (smooth)
+        buildVerticesSmooth();
+    else
+        buildVerticesFlat();
+}
+
+void Icosphere::reverseNormals()
+{
+    for (float& n : normals) n = -n;
+    for (size_t i = 0; i < interleavedVertices.size(); i += 8) {
+        interleavedVertices[i + 3] = -interleavedVertices[i + 3];
+        interleavedVertices[i + 4] = -interleavedVertices[i + 4];
+        interleavedVertices[i + 5] = -interleavedVertices[i + 5];
+    }
+    for (size_t i = 0; i + 2 < indices.size(); i += 3) std::swap(indices[i], indices[i + 2]);
+}
+
+void Icosphere::printSelf() const
+{
+    std::cout << "===== Icosphere =====\n"
+              << "        Radius: " << double(radius) << "\n"
+              << "   Subdivision: " << subdivision << "\n"
+              << "    Smoothness: " << (smooth ? "true" : "false") << "\n"
+              << "Triangle Count: " << getTriangleCount() << "\n"
+              << "   Index Count: " << getIndexCount() << "\n"
+              << "  Vertex Count: " << getVertexCount() << "\n"
+              << "  Normal Count: " << getNormalCount() << "\n"
+              << "TexCoord Count: " << getTexCoordCount() << std::endl;
+}
+
+// --- helpers ---------------------------------------------------------------------------------
+
+void Icosphere::computeFaceNormal(const float* p1, const float* p2, const float* p3, float* normal)
+{
+    const double EPSILON = 0.000001f;
+    normal[0] = normal[1] = normal[2] = 0.0f;
+
+    double ex1 = double(p2[0]) - p1[0], ey1 = double(p2[1]) - p1[1], ez1 = double(p2[2]) - p1[2];
+    double ex2 = double(p3[0]) - p1[0], ey2 = double(p3[1]) - p1[1], ez2 = double(p3[2]) - p1[2];
+    double nx = ey1 * ez2 - ez1 * ey2;
+    double ny = ez1 * ex2 - ex1 * ez2;
+    double nz = ex1 * ey2 - ey1 * ex2;
+    double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (length > EPSILON) {
+        double scale = 1.0 / length;
+        normal[0] = float(nx * scale);
+        normal[1] = float(ny * scale);
+        normal[2] = float(nz * scale);
+    }
+}
+
+void Icosphere::computeVertexNormal(const float* p, float* normal)
+{
+    double scale = 1.0 / length3(p);
+    normal[0] = float(p[0] * scale);
+    normal[1] = float(p[1] * scale);
+    normal[2] = float(p[2] * scale);
+}
+
+float Icosphere::computeScaleForLength(const float* p, float length)
+{
+    return float(length / length3(p));
+}
+
+void Icosphere::computeHalfVertex(const float* p1, const float* p2, float length, float* out)
+{
+    double x = double(p1[0]) + p2[0], y = double(p1[1]) + p2[1], z = double(p1[2]) + p2[2];
+    double scale = length / std::sqrt(x * x + y * y + z * z);
+    out[0] = float(x * scale);
+    out[1] = float(y * scale);
+    out[2] = float(z * scale);
+}
+
+void Icosphere::computeHalfTexCoord(const float* t1, const float* t2, float* out)
+{
+    out[0] = (t1[0] + t2[0]) * 0.5f;
+    out[1] = (t1[1] + t2[1]) * 0.5f;
+}
+
+bool Icosphere::isOnLineSegment(const float* a, const float* b, const float* c)
+{
+    const double EPSILON = 0.0001f;
+    double cross = (double(b[0]) - a[0]) * (double(c[1]) - a[1]) -
+                   (double(c[0]) - a[0]) * (double(b[1]) - a[1]);
+    if (cross > EPSILON || cross < -EPSILON) return false;
+    if ((c[0] > a[0] && c[0] > b[0]) || (c[0] < a[0] && c[0] < b[0])) return false;
+    if ((c[1] > a[1] && c[1] > b[1]) || (c[1] < a[1] && c[1] < b[1])) return false;
+    return true;
+}
+
+bool Icosphere::isSharedTexCoord(const float* texCoord)
+{
+    // The cut lines of the net in units of 1/11 (s) and 1/3 (t), each a single-precision product;
+    // they run close to, not along, the net the texture coordinates form.
+    constexpr float U = 1.0f / 11.0f;
+    constexpr float W = 1.0f / 3.0f;
+    static const float segments[] = {
+        U, 0, 0, W,                 U, 0, 2 * U, W,
+        3 * U, 0, 2 * U, W,         3 * U, 0, 4 * U, W,
+        5 * U, 0, 4 * U, W,         5 * U, 0, 6 * U, W,
+        7 * U, 0, 6 * U, W,         7 * U, 0, 8 * U, W,
+        9 * U, 0, 8 * U, W,         9 * U, 0, 1, 2 * W,
+        0, W, 2 * U, 1,             3 * U, 2 * W, 2 * U, 1,
+        3 * U, 2 * W, 4 * U, 1,     5 * U, 2 * W, 4 * U, 1,
+        5 * U, 2 * W, 6 * U, 1,     7 * U, 2 * W, 6 * U, 1,
+        7 * U, 2 * W, 8 * U, 1,     9 * U, 2 * W, 8 * U, 1,
+        9 * U, 2 * W, 10 * U, 1,    1, 2 * W, 10 * U, 1,
+    };
+    for (int i = 0; i < 20; ++i) {
+        if (isOnLineSegment(&segments[i * 4], &segments[i * 4 + 2], texCoord)) return false;
+    }
+    return true;
+}
+
+// --- appending -------------------------------------------------------------------------------
+
+void Icosphere::addVertex(float x, float y, float z)
+{
+    vertices.push_back(x);
+    vertices.push_back(y);
+    vertices.push_back(z);
+}
+
+void Icosphere::addNormal(float nx, float ny, float nz)
+{
+    normals.push_back(nx);
+    normals.push_back(ny);
+    normals.push_back(nz);
+}
+
+void Icosphere::addTexCoord(float s, float t)
+{
+    texCoords.push_back(s);
+    texCoords.push_back(t);
+}
+
+void Icosphere::addVertices(const float* a, const float* b, const float* c)
+{
+    vertices.insert(vertices.end(), a, a + 3);
+    vertices.insert(vertices.end(), b, b + 3);
+    vertices.insert(vertices.end(), c, c + 3);
+}
+
+void Icosphere::addNormals(const float* a, const float* b, const float* c)
+{
+    normals.insert(normals.end(), a, a + 3);
+    normals.insert(normals.end(), b, b + 3);
+    normals.insert(normals.end(), c, c + 3);
+}
+
+void Icosphere::addTexCoords(const float* a, const float* b, const float* c)
+{
+    texCoords.insert(texCoords.end(), a, a + 2);
+    texCoords.insert(texCoords.end(), b, b + 2);
+    texCoords.insert(texCoords.end(), c, c + 2);
+}
+
+void Icosphere::addIndices(unsigned int i1, unsigned int i2, unsigned int i3)
+{
+    indices.push_back(i1);
+    indices.push_back(i2);
+    indices.push_back(i3);
+}
+
+void Icosphere::addSubLineIndices(unsigned int i1, unsigned int i2, unsigned int i3,
+                                  unsigned int i4, unsigned int i5, unsigned int i6)
+{
+    const unsigned int lines[] = {i1, i2, i2, i6, i2, i3, i2, i4, i6, i4, i3, i4, i4, i5};
+    lineIndices.insert(lineIndices.end(), lines, lines + 14);
+}
+
+unsigned int Icosphere::addSubVertexAttribs(const float* v, const float* n, const float* t)
+{
+    bool shared = isSharedTexCoord(t);
+    if (shared) {
+        auto found = sharedIndices.find(std::make_pair(t[0], t[1]));
+        if (found != sharedIndices.end()) return found->second;
+    }
+    addVertex(v[0], v[1], v[2]);
+    addNormal(n[0], n[1], n[2]);
+    addTexCoord(t[0], t[1]);
+    unsigned int index = (unsigned int)(texCoords.size() / 2 - 1);
+    if (shared) sharedIndices[std::make_pair(t[0], t[1])] = index;
+    return index;
+}
+
+void Icosphere::buildInterleavedVertices()
+{
+    std::vector<float>().swap(interleavedVertices);
+    size_t count = vertices.size() / 3;
+    for (size_t k = 0; k < count; ++k) {
+        interleavedVertices.insert(interleavedVertices.end(), &vertices[3 * k], &vertices[3 * k] + 3);
+        interleavedVertices.insert(interleavedVertices.end(), &normals[3 * k], &normals[3 * k] + 3);
+        interleavedVertices.insert(interleavedVertices.end(), &texCoords[2 * k], &texCoords[2 * k] + 2);
+    }
+}
+
+void Icosphere::updateRadius()
+{
+    float scale = computeScaleForLength(vertices.data(), radius);
+    size_t count = vertices.size() / 3;
+    for (size_t k = 0; k < count; ++k) {
+        for (int i = 0; i < 3; ++i) {
+            vertices[3 * k + i] *= scale;
+            interleavedVertices[8 * k + i] *= scale;
+        }
+    }
+}
+
+// --- base icosahedron and flat build ---------------------------------------------------------
+
+std::vector<float> Icosphere::computeIcosahedronVertices() const
+{
+    // Ring elevation atan(1/2): z = r sin, h = r cos. Azimuths step by 72 degrees, the lower ring
+    // turned 36 degrees against the upper one.
+    const float H_ANGLE = 1.2566371f;
+    double z = double(radius) * 0.4472136f;
+    double h = double(radius) * 0.8944272f;
+    float upperAngle = -2.1991148f;
+    float lowerAngle = -1.5707964f;
+
+    std::vector<float> corners(36);
+    corners[2] = radius;
+    for (int i = 1; i <= 5; ++i) {
+        float* upper = &corners[i * 3];
+        float* lower = &corners[(i + 5) * 3];
+        upper[0] = float(h * std::cos(double(upperAngle)));
+        upper[1] = float(h * std::sin(double(upperAngle)));
+        upper[2] = float(z);
+        lower[0] = float(h * std::cos(double(lowerAngle)));
+        lower[1] = float(h * std::sin(double(lowerAngle)));
+        lower[2] = float(-z);
+        upperAngle += H_ANGLE;
+        lowerAngle += H_ANGLE;
+    }
+    corners[35] = -radius;
+    return corners;
+}
+
+void Icosphere::buildVerticesFlat()
+{
+    std::vector<float> corners = computeIcosahedronVertices();
+
+    std::vector<float>().swap(vertices);
+    std::vector<float>().swap(normals);
+    std::vector<float>().swap(texCoords);
+    std::vector<unsigned int>().swap(indices);
+    std::vector<unsigned int>().swap(lineIndices);
+
+    const float* c = corners.data();
+    float n[3];
+    for (unsigned int i = 1; i <= 5; ++i) {
+        unsigned int g = 12 * (i - 1);
+        const float* u = c + i * 3;
+        const float* u2 = c + (i < 5 ? i + 1 : 1) * 3;
+        const float* l = c + (i + 5) * 3;
+        const float* l2 = c + (i < 5 ? i + 6 : 6) * 3;
+        const float* north = c;
+        const float* south = c + 33;
+        float fi = float(i);
+        const float ta[] = {(2 * fi - 1) * S, 0};
+        const float tb[] = {(2 * fi - 2) * S, T};
+        const float tc[] = {2 * fi * S, T};
+        const float td[] = {(2 * fi - 1) * S, 2 * T};
+        const float te[] = {(2 * fi + 1) * S, 2 * T};
+        const float tf[] = {2 * fi * S, 3 * T};
+
+        computeFaceNormal(north, u, u2, n);
+        addVertices(north, u, u2);
+        addNormals(n, n, n);
+        addTexCoords(ta, tb, tc);
+        addIndices(g, g + 1, g + 2);
+
+        computeFaceNormal(u, l, u2, n);
+        addVertices(u, l, u2);
+        addNormals(n, n, n);
+        addTexCoords(tb, td, tc);
+        addIndices(g + 3, g + 4, g + 5);
+
+        computeFaceNormal(u2, l, l2, n);
+        addVertices(u2, l, l2);
+        addNormals(n, n, n);
+        addTexCoords(tc, td, te);
+        addIndices(g + 6, g + 7, g + 8);
+
+        computeFaceNormal(l, south, l2, n);
+        addVertices(l, south, l2);
+        addNormals(n, n, n);
+        addTexCoords(td, tf, te);
+        addIndices(g + 9, g + 10, g + 11);
+
+        const unsigned int lines[] = {g, g + 1, g + 3, g + 4, g + 3, g + 5,
+                                      g + 4, g + 5, g + 9, g + 10, g + 9, g + 11};
+        lineIndices.insert(lineIndices.end(), lines, lines + 12);
+    }
+
+    subdivideVerticesFlat();
+    buildInterleavedVertices();
+}
+
+void Icosphere::subdivideVerticesFlat()
+{
+    for (int level = 1; level <= subdivision; ++level) {
+        std::vector<float> prevVertices = vertices;
+        std::vector<float> prevTexCoords = texCoords;
+        std::vector<unsigned int> prevIndices = indices;
+        vertices.clear();
+        normals.clear();
+        texCoords.clear();
+        indices.clear();
+        lineIndices.clear();
+
+        unsigned int k = 0;
+        float m12[3], m23[3], m13[3], u12[2], u23[2], u13[2], n[3];
+        for (size_t j = 0; j < prevIndices.size(); j += 3) {
+            const float* p1 = &prevVertices[prevIndices[j] * 3];
+            const float* p2 = &prevVertices[prevIndices[j + 1] * 3];
+            const float* p3 = &prevVertices[prevIndices[j + 2] * 3];
+            const float* t1 = &prevTexCoords[prevIndices[j] * 2];
+            const float* t2 = &prevTexCoords[prevIndices[j + 1] * 2];
+            const float* t3 = &prevTexCoords[prevIndices[j + 2] * 2];
+
+            computeHalfVertex(p1, p2, radius, m12);
+            computeHalfVertex(p2, p3, radius, m23);
+            computeHalfVertex(p1, p3, radius, m13);
+            computeHalfTexCoord(t1, t2, u12);
+            computeHalfTexCoord(t2, t3, u23);
+            computeHalfTexCoord(t1, t3, u13);
+
+            computeFaceNormal(p1, m12, m13, n);
+            addVertices(p1, m12, m13);
+            addNormals(n, n, n);
+            addTexCoords(t1, u12, u13);
+            addIndices(k, k + 1, k + 2);
+
+            computeFaceNormal(m12, p2, m23, n);
+            addVertices(m12, p2, m23);
+            addNormals(n, n, n);
+            addTexCoords(u12, t2, u23);
+            addIndices(k + 3, k + 4, k + 5);
+
+            computeFaceNormal(m12, m23, m13, n);
+            addVertices(m12, m23, m13);
+            addNormals(n, n, n);
+            addTexCoords(u12, u23, u13);
+            addIndices(k + 6, k + 7, k + 8);
+
+            computeFaceNormal(m13, m23, p3, n);
+            addVertices(m13, m23, p3);
+            addNormals(n, n, n);
+            addTexCoords(u13, u23, t3);
+            addIndices(k + 9, k + 10, k + 11);
+
+            addSubLineIndices(k, k + 1, k + 4, k + 5, k + 11, k + 9);
+            k += 12;
+        }
+    }
+}
+
+// --- smooth build ----------------------------------------------------------------------------
+
+void Icosphere::buildVerticesSmooth()
+{
+    std::vector<float> corners = computeIcosahedronVertices();
+
+    std::vector<float>().swap(vertices);
+    std::vector<float>().swap(normals);
+    std::vector<float>().swap(texCoords);
+    std::vector<unsigned int>().swap(indices);
+    std::vector<unsigned int>().swap(lineIndices);
+    sharedIndices.clear();
+
+    const float* c = corners.data();
+    for (int i = 0; i < 5; ++i) {
+        addVertex(c[0], c[1], c[2]);
+        addNormal(0, 0, 1);
+        addTexCoord(float(2 * i + 1) * S, 0);
+    }
+    for (int i = 0; i < 5; ++i) {
+        addVertex(c[33], c[34], c[35]);
+        addNormal(0, 0, -1);
+        addTexCoord(float(2 * i + 2) * S, 3 * T);
+    }
+
+    // Vertex table rows 10 to 21: corner, s in units of S, t in units of T. The seam corners 1
+    // and 6 appear twice, once on each edge of the net; the rest once, shared by their five faces.
+    struct Row { int corner, s, t; };
+    static const Row rows[] = {
+        {1, 0, 1}, {1, 10, 1}, {6, 1, 2}, {6, 11, 2},
+        {2, 2, 1}, {3, 4, 1}, {4, 6, 1}, {5, 8, 1},
+        {7, 3, 2}, {8, 5, 2}, {9, 7, 2}, {10, 9, 2},
+    };
+    float n[3];
+    for (const Row& row : rows) {
+        const float* p = c + row.corner * 3;
+        computeVertexNormal(p, n);
+        addVertex(p[0], p[1], p[2]);
+        addNormal(n[0], n[1], n[2]);
+        float s = float(row.s) * S, t = float(row.t) * T;
+        addTexCoord(s, t);
+        if (row.corner != 1 && row.corner != 6)
+            sharedIndices[std::make_pair(s, t)] = (unsigned int)(texCoords.size() / 2 - 1);
+    }
+
+    static const unsigned int triangles[] = {
+        0, 10, 14,   1, 14, 15,   2, 15, 16,   3, 16, 17,   4, 17, 11,
+        10, 12, 14,  12, 18, 14,  14, 18, 15,  18, 19, 15,  15, 19, 16,
+        19, 20, 16,  16, 20, 17,  20, 21, 17,  17, 21, 11,  21, 13, 11,
+        5, 18, 12,   6, 19, 18,   7, 20, 19,   8, 21, 20,   9, 13, 21,
+    };
+    for (int i = 0; i < 60; i += 3) addIndices(triangles[i], triangles[i + 1], triangles[i + 2]);
+
+    static const unsigned int lines[] = {
+        0, 10,  1, 14,  2, 15,  3, 16,  4, 17,
+        10, 14,  14, 15,  15, 16,  16, 17,  17, 11,
+        10, 12,  12, 14,  14, 18,  18, 15,  15, 19,  19, 16,  16, 20,  20, 17,  17, 21,  21, 11,
+        12, 18,  18, 19,  19, 20,  20, 21,  21, 13,
+        5, 12,  6, 18,  7, 19,  8, 20,  9, 21,
+    };
+    lineIndices.insert(lineIndices.end(), lines, lines + 60);
+
+    subdivideVerticesSmooth();
+    buildInterleavedVertices();
+}
+
+void Icosphere::subdivideVerticesSmooth()
+{
+    for (int level = 1; level <= subdivision; ++level) {
+        std::vector<unsigned int> prevIndices = indices;
+        indices.clear();
+        lineIndices.clear();
+
+        float p1[3], p2[3], p3[3], t1[2], t2[2], t3[2];
+        float m1[3], m2[3], m3[3], n1[3], n2[3], n3[3], u1[2], u2[2], u3[2];
+        for (size_t j = 0; j < prevIndices.size(); j += 3) {
+            unsigned int i1 = prevIndices[j], i2 = prevIndices[j + 1], i3 = prevIndices[j + 2];
+            // Copies: appending below may move the arrays.
+            for (int a = 0; a < 3; ++a) {
+                p1[a] = vertices[i1 * 3 + a];
+                p2[a] = vertices[i2 * 3 + a];
+                p3[a] = vertices[i3 * 3 + a];
+            }
+            for (int a = 0; a < 2; ++a) {
+                t1[a] = texCoords[i1 * 2 + a];
+                t2[a] = texCoords[i2 * 2 + a];
+                t3[a] = texCoords[i3 * 2 + a];
+            }
+
+            computeHalfVertex(p1, p2, radius, m1);
+            computeHalfVertex(p2, p3, radius, m2);
+            computeHalfVertex(p1, p3, radius, m3);
+            computeVertexNormal(m1, n1);
+            computeVertexNormal(m2, n2);
+            computeVertexNormal(m3, n3);
+            computeHalfTexCoord(t1, t2, u1);
+            computeHalfTexCoord(t2, t3, u2);
+            computeHalfTexCoord(t3, t1, u3);
+
+            unsigned int k1 = addSubVertexAttribs(m1, n1, u1);
+            unsigned int k2 = addSubVertexAttribs(m2, n2, u2);
+            unsigned int k3 = addSubVertexAttribs(m3, n3, u3);
+
+            addIndices(i1, k1, k3);
+            addIndices(k1, i2, k2);
+            addIndices(k1, k2, k3);
+            addIndices(k3, k2, i3);
+            addSubLineIndices(i1, k1, i2, k2, i3, k3);
+        }
+    }
+}
