@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <string>
 #include <vector>
 
@@ -65,6 +67,13 @@ void BM_ByteWriteBaseline(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
+    // glibc moves its mmap threshold as large blocks are freed, so whether an array lands on
+    // recycled heap or on fresh zeroed pages would depend on what ran before. Fixed thresholds
+    // put builds and baselines in the same regime: arrays up to 32 MiB reuse the heap, larger
+    // ones (levels 7 and 8) get fresh pages every time.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+
     // Level by level, so each build sits beside its baseline in the output.
     for (int level = 0; level <= 8; ++level) {
         benchmark::RegisterBenchmark("ByteWriteBaseline", BM_ByteWriteBaseline)->Arg(level)->Unit(benchmark::kMicrosecond);

@@ -1,8 +1,11 @@
 // Icosphere mesh building on the processor: flat and smooth builds, subdivision, helpers.
 #include "geometry/Icosphere.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
+#include <new>
 
 namespace {
 
@@ -14,6 +17,121 @@ double length3(const float* p)
 {
     double x = p[0], y = p[1], z = p[2];
     return std::sqrt(x * x + y * y + z * z);
+}
+
+// The geometry helpers, inlined into the builders so that the square roots and divisions of
+// neighbouring triangles overlap; the public static members call the same code.
+[[gnu::always_inline]] inline void faceNormal(const float* p1, const float* p2, const float* p3, float* normal)
+{
+    const double EPSILON = 0.000001f;
+    normal[0] = normal[1] = normal[2] = 0.0f;
+
+    double ex1 = double(p2[0]) - p1[0], ey1 = double(p2[1]) - p1[1], ez1 = double(p2[2]) - p1[2];
+    double ex2 = double(p3[0]) - p1[0], ey2 = double(p3[1]) - p1[1], ez2 = double(p3[2]) - p1[2];
+    double nx = ey1 * ez2 - ez1 * ey2;
+    double ny = ez1 * ex2 - ex1 * ez2;
+    double nz = ex1 * ey2 - ey1 * ex2;
+    double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (length > EPSILON) {
+        double scale = 1.0 / length;
+        normal[0] = float(nx * scale);
+        normal[1] = float(ny * scale);
+        normal[2] = float(nz * scale);
+    }
+}
+
+[[gnu::always_inline]] inline void vertexNormal(const float* p, float* normal)
+{
+    double scale = 1.0 / length3(p);
+    normal[0] = float(p[0] * scale);
+    normal[1] = float(p[1] * scale);
+    normal[2] = float(p[2] * scale);
+}
+
+[[gnu::always_inline]] inline void halfVertex(const float* p1, const float* p2, float length, float* out)
+{
+    double x = double(p1[0]) + p2[0], y = double(p1[1]) + p2[1], z = double(p1[2]) + p2[2];
+    double scale = length / std::sqrt(x * x + y * y + z * z);
+    out[0] = float(x * scale);
+    out[1] = float(y * scale);
+    out[2] = float(z * scale);
+}
+
+[[gnu::always_inline]] inline void halfTexCoord(const float* t1, const float* t2, float* out)
+{
+    out[0] = (t1[0] + t2[0]) * 0.5f;
+    out[1] = (t1[1] + t2[1]) * 0.5f;
+}
+
+// Output cursors of the flat subdivision's last level, one per array.
+struct FlatWriter {
+    float* v;
+    float* normal;
+    float* texCoord;
+    float* interleaved;
+    unsigned int* index;
+    unsigned int* lines;
+    unsigned int next;   // number of the next vertex
+
+    // One triangle with its face normal on all three vertices.
+    [[gnu::always_inline]] void triangle(const float* a, const float* b, const float* c,
+                                         const float* ta, const float* tb, const float* tc)
+    {
+        float n[3];
+        faceNormal(a, b, c, n);
+        // Element by element: a block copy would make the compiler reload the cursors after it.
+        vertex(a, ta, n);
+        vertex(b, tb, n);
+        vertex(c, tc, n);
+    }
+
+    [[gnu::always_inline]] void vertex(const float* p, const float* t, const float* n)
+    {
+        v[0] = interleaved[0] = p[0];
+        v[1] = interleaved[1] = p[1];
+        v[2] = interleaved[2] = p[2];
+        normal[0] = interleaved[3] = n[0];
+        normal[1] = interleaved[4] = n[1];
+        normal[2] = interleaved[5] = n[2];
+        texCoord[0] = interleaved[6] = t[0];
+        texCoord[1] = interleaved[7] = t[1];
+        v += 3;
+        normal += 3;
+        texCoord += 2;
+        interleaved += 8;
+        *index++ = next++;
+    }
+};
+
+// Splits (p1, p2, p3) `levels` times onto the sphere of the given radius, writing the last
+// level's triangles and line segments.
+void splitFlat(FlatWriter& out, const float* p1, const float* p2, const float* p3,
+               const float* t1, const float* t2, const float* t3, float radius, int levels)
+{
+    float m12[3], m23[3], m13[3], u12[2], u23[2], u13[2];
+    halfVertex(p1, p2, radius, m12);
+    halfVertex(p2, p3, radius, m23);
+    halfVertex(p1, p3, radius, m13);
+    halfTexCoord(t1, t2, u12);
+    halfTexCoord(t2, t3, u23);
+    halfTexCoord(t1, t3, u13);
+
+    if (levels > 1) {
+        splitFlat(out, p1, m12, m13, t1, u12, u13, radius, levels - 1);
+        splitFlat(out, m12, p2, m23, u12, t2, u23, radius, levels - 1);
+        splitFlat(out, m12, m23, m13, u12, u23, u13, radius, levels - 1);
+        splitFlat(out, m13, m23, p3, u13, u23, t3, radius, levels - 1);
+        return;
+    }
+    unsigned int k = out.next;
+    out.triangle(p1, m12, m13, t1, u12, u13);
+    out.triangle(m12, p2, m23, u12, t2, u23);
+    out.triangle(m12, m23, m13, u12, u23, u13);
+    out.triangle(m13, m23, p3, u13, u23, t3);
+    // The segments of addSubLineIndices for p1, m12, p2, m23, p3, m13 as numbered above.
+    const unsigned int lines[] = {k, k + 1, k + 1, k + 9, k + 1, k + 4, k + 1, k + 5,
+                                  k + 9, k + 5, k + 4, k + 5, k + 5, k + 11};
+    for (unsigned int line : lines) *out.lines++ = line;
 }
 
 }  // namespace
@@ -80,29 +198,12 @@ void Icosphere::printSelf() const
 
 void Icosphere::computeFaceNormal(const float* p1, const float* p2, const float* p3, float* normal)
 {
-    const double EPSILON = 0.000001f;
-    normal[0] = normal[1] = normal[2] = 0.0f;
-
-    double ex1 = double(p2[0]) - p1[0], ey1 = double(p2[1]) - p1[1], ez1 = double(p2[2]) - p1[2];
-    double ex2 = double(p3[0]) - p1[0], ey2 = double(p3[1]) - p1[1], ez2 = double(p3[2]) - p1[2];
-    double nx = ey1 * ez2 - ez1 * ey2;
-    double ny = ez1 * ex2 - ex1 * ez2;
-    double nz = ex1 * ey2 - ey1 * ex2;
-    double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-    if (length > EPSILON) {
-        double scale = 1.0 / length;
-        normal[0] = float(nx * scale);
-        normal[1] = float(ny * scale);
-        normal[2] = float(nz * scale);
-    }
+    faceNormal(p1, p2, p3, normal);
 }
 
 void Icosphere::computeVertexNormal(const float* p, float* normal)
 {
-    double scale = 1.0 / length3(p);
-    normal[0] = float(p[0] * scale);
-    normal[1] = float(p[1] * scale);
-    normal[2] = float(p[2] * scale);
+    vertexNormal(p, normal);
 }
 
 float Icosphere::computeScaleForLength(const float* p, float length)
@@ -112,17 +213,12 @@ float Icosphere::computeScaleForLength(const float* p, float length)
 
 void Icosphere::computeHalfVertex(const float* p1, const float* p2, float length, float* out)
 {
-    double x = double(p1[0]) + p2[0], y = double(p1[1]) + p2[1], z = double(p1[2]) + p2[2];
-    double scale = length / std::sqrt(x * x + y * y + z * z);
-    out[0] = float(x * scale);
-    out[1] = float(y * scale);
-    out[2] = float(z * scale);
+    halfVertex(p1, p2, length, out);
 }
 
 void Icosphere::computeHalfTexCoord(const float* t1, const float* t2, float* out)
 {
-    out[0] = (t1[0] + t2[0]) * 0.5f;
-    out[1] = (t1[1] + t2[1]) * 0.5f;
+    halfTexCoord(t1, t2, out);
 }
 
 bool Icosphere::isOnLineSegment(const float* a, const float* b, const float* c)
@@ -234,12 +330,22 @@ unsigned int Icosphere::addSubVertexAttribs(const float* v, const float* n, cons
 
 void Icosphere::buildInterleavedVertices()
 {
-    std::vector<float>().swap(interleavedVertices);
+    FloatArray().swap(interleavedVertices);
     size_t count = vertices.size() / 3;
-    for (size_t k = 0; k < count; ++k) {
-        interleavedVertices.insert(interleavedVertices.end(), &vertices[3 * k], &vertices[3 * k] + 3);
-        interleavedVertices.insert(interleavedVertices.end(), &normals[3 * k], &normals[3 * k] + 3);
-        interleavedVertices.insert(interleavedVertices.end(), &texCoords[2 * k], &texCoords[2 * k] + 2);
+    interleavedVertices.resize(count * 8);
+    float* out = interleavedVertices.data();
+    const float* v = vertices.data();
+    const float* n = normals.data();
+    const float* t = texCoords.data();
+    for (size_t k = 0; k < count; ++k, out += 8, v += 3, n += 3, t += 2) {
+        out[0] = v[0];
+        out[1] = v[1];
+        out[2] = v[2];
+        out[3] = n[0];
+        out[4] = n[1];
+        out[5] = n[2];
+        out[6] = t[0];
+        out[7] = t[1];
     }
 }
 
@@ -289,11 +395,11 @@ void Icosphere::buildVerticesFlat()
 {
     std::vector<float> corners = computeIcosahedronVertices();
 
-    std::vector<float>().swap(vertices);
-    std::vector<float>().swap(normals);
-    std::vector<float>().swap(texCoords);
-    std::vector<unsigned int>().swap(indices);
-    std::vector<unsigned int>().swap(lineIndices);
+    FloatArray().swap(vertices);
+    FloatArray().swap(normals);
+    FloatArray().swap(texCoords);
+    IndexArray().swap(indices);
+    IndexArray().swap(lineIndices);
 
     const float* c = corners.data();
     float n[3];
@@ -313,25 +419,25 @@ void Icosphere::buildVerticesFlat()
         const float te[] = {(2 * fi + 1) * S, 2 * T};
         const float tf[] = {2 * fi * S, 3 * T};
 
-        computeFaceNormal(north, u, u2, n);
+        faceNormal(north, u, u2, n);
         addVertices(north, u, u2);
         addNormals(n, n, n);
         addTexCoords(ta, tb, tc);
         addIndices(g, g + 1, g + 2);
 
-        computeFaceNormal(u, l, u2, n);
+        faceNormal(u, l, u2, n);
         addVertices(u, l, u2);
         addNormals(n, n, n);
         addTexCoords(tb, td, tc);
         addIndices(g + 3, g + 4, g + 5);
 
-        computeFaceNormal(u2, l, l2, n);
+        faceNormal(u2, l, l2, n);
         addVertices(u2, l, l2);
         addNormals(n, n, n);
         addTexCoords(tc, td, te);
         addIndices(g + 6, g + 7, g + 8);
 
-        computeFaceNormal(l, south, l2, n);
+        faceNormal(l, south, l2, n);
         addVertices(l, south, l2);
         addNormals(n, n, n);
         addTexCoords(td, tf, te);
@@ -342,66 +448,50 @@ void Icosphere::buildVerticesFlat()
         lineIndices.insert(lineIndices.end(), lines, lines + 12);
     }
 
-    subdivideVerticesFlat();
-    buildInterleavedVertices();
+    if (subdivision > 0)
+        subdivideVerticesFlat();
+    else
+        buildInterleavedVertices();
 }
 
 void Icosphere::subdivideVerticesFlat()
 {
-    for (int level = 1; level <= subdivision; ++level) {
-        std::vector<float> prevVertices = vertices;
-        std::vector<float> prevTexCoords = texCoords;
-        std::vector<unsigned int> prevIndices = indices;
-        vertices.clear();
-        normals.clear();
-        texCoords.clear();
-        indices.clear();
-        lineIndices.clear();
+    if (subdivision <= 0) return;
 
-        unsigned int k = 0;
-        float m12[3], m23[3], m13[3], u12[2], u23[2], u13[2], n[3];
-        for (size_t j = 0; j < prevIndices.size(); j += 3) {
-            const float* p1 = &prevVertices[prevIndices[j] * 3];
-            const float* p2 = &prevVertices[prevIndices[j + 1] * 3];
-            const float* p3 = &prevVertices[prevIndices[j + 2] * 3];
-            const float* t1 = &prevTexCoords[prevIndices[j] * 2];
-            const float* t2 = &prevTexCoords[prevIndices[j + 1] * 2];
-            const float* t3 = &prevTexCoords[prevIndices[j + 2] * 2];
+    // Level n lists the children of level n - 1 triangle by triangle, so the last level is the
+    // depth-first order of the splits: it is written straight from the current mesh, without
+    // keeping the levels in between, into arrays sized once.
+    FloatArray prevVertices, prevTexCoords;
+    IndexArray prevIndices;
+    prevVertices.swap(vertices);
+    prevTexCoords.swap(texCoords);
+    prevIndices.swap(indices);
+    FloatArray().swap(normals);
+    IndexArray().swap(lineIndices);
 
-            computeHalfVertex(p1, p2, radius, m12);
-            computeHalfVertex(p2, p3, radius, m23);
-            computeHalfVertex(p1, p3, radius, m13);
-            computeHalfTexCoord(t1, t2, u12);
-            computeHalfTexCoord(t2, t3, u23);
-            computeHalfTexCoord(t1, t3, u13);
+    // Vertex numbers are 32-bit: a level whose vertices they cannot count could never be built.
+    const uint64_t LIMIT = UINT32_MAX;
+    uint64_t parents = prevIndices.size() / 3;
+    for (int level = 1; level < subdivision; ++level) {
+        if (parents > LIMIT) throw std::bad_alloc();
+        parents *= 4;
+    }
+    if (parents > LIMIT / 12) throw std::bad_alloc();
+    size_t triangles = size_t(parents) * 4;
+    vertices.resize(triangles * 9);
+    normals.resize(triangles * 9);
+    texCoords.resize(triangles * 6);
+    indices.resize(triangles * 3);
+    lineIndices.resize(size_t(parents) * 14);
+    FloatArray().swap(interleavedVertices);
+    interleavedVertices.resize(triangles * 24);
 
-            computeFaceNormal(p1, m12, m13, n);
-            addVertices(p1, m12, m13);
-            addNormals(n, n, n);
-            addTexCoords(t1, u12, u13);
-            addIndices(k, k + 1, k + 2);
-
-            computeFaceNormal(m12, p2, m23, n);
-            addVertices(m12, p2, m23);
-            addNormals(n, n, n);
-            addTexCoords(u12, t2, u23);
-            addIndices(k + 3, k + 4, k + 5);
-
-            computeFaceNormal(m12, m23, m13, n);
-            addVertices(m12, m23, m13);
-            addNormals(n, n, n);
-            addTexCoords(u12, u23, u13);
-            addIndices(k + 6, k + 7, k + 8);
-
-            computeFaceNormal(m13, m23, p3, n);
-            addVertices(m13, m23, p3);
-            addNormals(n, n, n);
-            addTexCoords(u13, u23, t3);
-            addIndices(k + 9, k + 10, k + 11);
-
-            addSubLineIndices(k, k + 1, k + 4, k + 5, k + 11, k + 9);
-            k += 12;
-        }
+    FlatWriter out{vertices.data(), normals.data(), texCoords.data(), interleavedVertices.data(),
+                   indices.data(), lineIndices.data(), 0};
+    for (size_t j = 0; j < prevIndices.size(); j += 3) {
+        unsigned int i1 = prevIndices[j], i2 = prevIndices[j + 1], i3 = prevIndices[j + 2];
+        splitFlat(out, &prevVertices[3 * i1], &prevVertices[3 * i2], &prevVertices[3 * i3],
+                  &prevTexCoords[2 * i1], &prevTexCoords[2 * i2], &prevTexCoords[2 * i3], radius, subdivision);
     }
 }
 
@@ -411,11 +501,11 @@ void Icosphere::buildVerticesSmooth()
 {
     std::vector<float> corners = computeIcosahedronVertices();
 
-    std::vector<float>().swap(vertices);
-    std::vector<float>().swap(normals);
-    std::vector<float>().swap(texCoords);
-    std::vector<unsigned int>().swap(indices);
-    std::vector<unsigned int>().swap(lineIndices);
+    FloatArray().swap(vertices);
+    FloatArray().swap(normals);
+    FloatArray().swap(texCoords);
+    IndexArray().swap(indices);
+    IndexArray().swap(lineIndices);
     sharedIndices.clear();
 
     const float* c = corners.data();
@@ -474,7 +564,7 @@ void Icosphere::buildVerticesSmooth()
 void Icosphere::subdivideVerticesSmooth()
 {
     for (int level = 1; level <= subdivision; ++level) {
-        std::vector<unsigned int> prevIndices = indices;
+        IndexArray prevIndices = indices;
         indices.clear();
         lineIndices.clear();
 
@@ -494,12 +584,12 @@ void Icosphere::subdivideVerticesSmooth()
                 t3[a] = texCoords[i3 * 2 + a];
             }
 
-            computeHalfVertex(p1, p2, radius, m1);
-            computeHalfVertex(p2, p3, radius, m2);
-            computeHalfVertex(p1, p3, radius, m3);
-            computeVertexNormal(m1, n1);
-            computeVertexNormal(m2, n2);
-            computeVertexNormal(m3, n3);
+            halfVertex(p1, p2, radius, m1);
+            halfVertex(p2, p3, radius, m2);
+            halfVertex(p1, p3, radius, m3);
+            vertexNormal(m1, n1);
+            vertexNormal(m2, n2);
+            vertexNormal(m3, n3);
             computeHalfTexCoord(t1, t2, u1);
             computeHalfTexCoord(t2, t3, u2);
             computeHalfTexCoord(t3, t1, u3);

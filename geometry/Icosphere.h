@@ -2,11 +2,30 @@
 #pragma once
 
 #include <map>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
+// An allocator whose resize leaves new elements default-initialised (for floats and indices:
+// unwritten), so the builders size an array once and write every element a single time.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <typename U> struct rebind { using other = UninitializedAllocator<U>; };
+    UninitializedAllocator() = default;
+    template <typename U> UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <typename U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 class Icosphere {
 public:
+    using FloatArray = std::vector<float, UninitializedAllocator<float>>;
+    using IndexArray = std::vector<unsigned int, UninitializedAllocator<unsigned int>>;
+
     // Builds the mesh at once: smooth-shaded when smooth is true, else flat-shaded.
     // A subdivision of 0 or below gives the icosahedron itself.
     Icosphere(float radius, int subdivision, bool smooth);
@@ -73,6 +92,7 @@ protected:
     // The 12 corners of the icosahedron at the current radius, 3 floats each.
     std::vector<float> computeIcosahedronVertices() const;
     void buildVerticesFlat();
+    // Also writes the interleaved array of the level it reaches.
     void subdivideVerticesFlat();
     void buildVerticesSmooth();
     void subdivideVerticesSmooth();
@@ -97,13 +117,13 @@ protected:
     float radius;
     int subdivision;
     bool smooth;
-    std::vector<float> vertices;
-    std::vector<float> normals;
-    std::vector<float> texCoords;
-    std::vector<unsigned int> indices;
-    std::vector<unsigned int> lineIndices;
+    FloatArray vertices;
+    FloatArray normals;
+    FloatArray texCoords;
+    IndexArray indices;
+    IndexArray lineIndices;
     // Texture coordinate (s, t) to the vertex carrying it, exact keys; used by the smooth build only.
     std::map<std::pair<float, float>, unsigned int> sharedIndices;
-    std::vector<float> interleavedVertices;
+    FloatArray interleavedVertices;
     int interleavedStride;
 };

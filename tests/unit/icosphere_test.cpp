@@ -199,7 +199,7 @@ TEST(IcosphereFlat, SubLineIndicesOfASplitTriangle)
     probe.lineIndices.clear();
     probe.addSubLineIndices(1, 2, 3, 4, 5, 6);
     const std::vector<unsigned> expected = {1, 2, 2, 6, 2, 3, 2, 4, 6, 4, 3, 4, 4, 5};
-    EXPECT_EQ(probe.lineIndices, expected);
+    EXPECT_EQ(std::vector<unsigned>(probe.lineIndices.begin(), probe.lineIndices.end()), expected);
 }
 
 // The same edge of the sphere belongs to different vertex numbers on its two triangles, so edges
