@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <new>
 
@@ -55,6 +56,18 @@ double length3(const float* p)
     out[0] = float(x * scale);
     out[1] = float(y * scale);
     out[2] = float(z * scale);
+}
+
+// The steps of isOnLineSegment with the range tests first: they are cheap and reject a point for
+// nearly every segment, and the answer, a conjunction of the same tests, is the same.
+[[gnu::always_inline]] inline bool onSegment(const float* a, const float* b, const float* c)
+{
+    const double EPSILON = 0.0001f;
+    if ((c[0] > a[0] && c[0] > b[0]) || (c[0] < a[0] && c[0] < b[0])) return false;
+    if ((c[1] > a[1] && c[1] > b[1]) || (c[1] < a[1] && c[1] < b[1])) return false;
+    double cross = (double(b[0]) - a[0]) * (double(c[1]) - a[1]) -
+                   (double(c[0]) - a[0]) * (double(b[1]) - a[1]);
+    return !(cross > EPSILON || cross < -EPSILON);
 }
 
 [[gnu::always_inline]] inline void halfTexCoord(const float* t1, const float* t2, float* out)
@@ -223,37 +236,147 @@ void Icosphere::computeHalfTexCoord(const float* t1, const float* t2, float* out
 
 bool Icosphere::isOnLineSegment(const float* a, const float* b, const float* c)
 {
-    const double EPSILON = 0.0001f;
-    double cross = (double(b[0]) - a[0]) * (double(c[1]) - a[1]) -
-                   (double(c[0]) - a[0]) * (double(b[1]) - a[1]);
-    if (cross > EPSILON || cross < -EPSILON) return false;
-    if ((c[0] > a[0] && c[0] > b[0]) || (c[0] < a[0] && c[0] < b[0])) return false;
-    if ((c[1] > a[1] && c[1] > b[1]) || (c[1] < a[1] && c[1] < b[1])) return false;
-    return true;
+    return onSegment(a, b, c);
 }
+
+namespace {
+
+// The cut lines of the net in units of 1/11 (s) and 1/3 (t), each a single-precision product;
+// they run close to, not along, the net the texture coordinates form. Start point first.
+constexpr float U = 1.0f / 11.0f;
+constexpr float W = 1.0f / 3.0f;
+constexpr float SEGMENTS[20][4] = {
+    {U, 0, 0, W},              {U, 0, 2 * U, W},
+    {3 * U, 0, 2 * U, W},      {3 * U, 0, 4 * U, W},
+    {5 * U, 0, 4 * U, W},      {5 * U, 0, 6 * U, W},
+    {7 * U, 0, 6 * U, W},      {7 * U, 0, 8 * U, W},
+    {9 * U, 0, 8 * U, W},      {9 * U, 0, 1, 2 * W},
+    {0, W, 2 * U, 1},          {3 * U, 2 * W, 2 * U, 1},
+    {3 * U, 2 * W, 4 * U, 1},  {5 * U, 2 * W, 4 * U, 1},
+    {5 * U, 2 * W, 6 * U, 1},  {7 * U, 2 * W, 6 * U, 1},
+    {7 * U, 2 * W, 8 * U, 1},  {9 * U, 2 * W, 8 * U, 1},
+    {9 * U, 2 * W, 10 * U, 1}, {1, 2 * W, 10 * U, 1},
+};
+
+// Which segments may hold a point of each cell of a 32 x 32 grid over the unit square: those
+// whose box (the range tests of the on-segment test) meets the cell. A point's cell is found
+// exactly (scaling by 32 is exact), so only the segments of its cell can hold it.
+constexpr int GRID = 32;
+
+constexpr int cellOf(float x)
+{
+    return x < 0 ? 0 : x >= 1 ? GRID - 1 : int(x * GRID);
+}
+
+struct SegmentGrid {
+    uint32_t cells[GRID][GRID] = {};   // [s cell][t cell], bit i for segment i
+};
+
+constexpr SegmentGrid makeGrid()
+{
+    SegmentGrid grid;
+    for (int i = 0; i < 20; ++i) {
+        const float* g = SEGMENTS[i];
+        int s0 = cellOf(g[0] < g[2] ? g[0] : g[2]), s1 = cellOf(g[0] < g[2] ? g[2] : g[0]);
+        int t0 = cellOf(g[1] < g[3] ? g[1] : g[3]), t1 = cellOf(g[1] < g[3] ? g[3] : g[1]);
+        for (int cs = s0; cs <= s1; ++cs)
+            for (int ct = t0; ct <= t1; ++ct) grid.cells[cs][ct] |= 1u << i;
+    }
+    return grid;
+}
+
+// Constant-initialised: spheres built during static initialisation elsewhere can rely on it.
+constexpr SegmentGrid SEGMENT_GRID = makeGrid();
+
+}  // namespace
 
 bool Icosphere::isSharedTexCoord(const float* texCoord)
 {
-    // The cut lines of the net in units of 1/11 (s) and 1/3 (t), each a single-precision product;
-    // they run close to, not along, the net the texture coordinates form.
-    constexpr float U = 1.0f / 11.0f;
-    constexpr float W = 1.0f / 3.0f;
-    static const float segments[] = {
-        U, 0, 0, W,                 U, 0, 2 * U, W,
-        3 * U, 0, 2 * U, W,         3 * U, 0, 4 * U, W,
-        5 * U, 0, 4 * U, W,         5 * U, 0, 6 * U, W,
-        7 * U, 0, 6 * U, W,         7 * U, 0, 8 * U, W,
-        9 * U, 0, 8 * U, W,         9 * U, 0, 1, 2 * W,
-        0, W, 2 * U, 1,             3 * U, 2 * W, 2 * U, 1,
-        3 * U, 2 * W, 4 * U, 1,     5 * U, 2 * W, 4 * U, 1,
-        5 * U, 2 * W, 6 * U, 1,     7 * U, 2 * W, 6 * U, 1,
-        7 * U, 2 * W, 8 * U, 1,     9 * U, 2 * W, 8 * U, 1,
-        9 * U, 2 * W, 10 * U, 1,    1, 2 * W, 10 * U, 1,
-    };
-    for (int i = 0; i < 20; ++i) {
-        if (isOnLineSegment(&segments[i * 4], &segments[i * 4 + 2], texCoord)) return false;
+    const float s = texCoord[0], t = texCoord[1];
+    // Segments in order; the first that holds the point ends the search.
+    uint32_t candidates = 0xFFFFFu;   // a NaN passes the range tests, so it is tried on all
+    if (s == s && t == t) candidates = SEGMENT_GRID.cells[cellOf(s)][cellOf(t)];
+    for (; candidates; candidates &= candidates - 1) {
+        const float* g = SEGMENTS[__builtin_ctz(candidates)];
+        if (onSegment(g, g + 2, texCoord)) return false;
     }
     return true;
+}
+
+// --- shared index map ------------------------------------------------------------------------
+
+void Icosphere::SharedIndexMap::clear()
+{
+    std::vector<Slot>().swap(slots);
+    count = 0;
+    shift = 64;
+}
+
+void Icosphere::SharedIndexMap::reserve(size_t entries)
+{
+    // At most half full keeps the linear probes short.
+    size_t capacity = 16;
+    while (capacity < 2 * entries) capacity *= 2;
+    if (capacity > slots.size()) grow(capacity);
+}
+
+void Icosphere::SharedIndexMap::grow(size_t capacity)
+{
+    std::vector<Slot> old(capacity, Slot{0, NONE});
+    old.swap(slots);
+    shift = 64;
+    for (size_t c = capacity; c > 1; c /= 2) --shift;
+    size_t mask = capacity - 1;
+    for (const Slot& slot : old) {
+        if (slot.index == NONE) continue;
+        size_t i = slotOf(slot.key);
+        while (slots[i].index != NONE) i = (i + 1) & mask;
+        slots[i] = slot;
+    }
+}
+
+unsigned int Icosphere::SharedIndexMap::insert(float s, float t, unsigned int index)
+{
+    if (2 * (count + 1) > slots.size()) grow(slots.empty() ? 16 : 2 * slots.size());
+    uint64_t key = keyOf(s, t);
+    size_t mask = slots.size() - 1;
+    for (size_t i = slotOf(key);; i = (i + 1) & mask) {
+        Slot& slot = slots[i];
+        if (slot.index == NONE) {
+            slot = Slot{key, index};
+            ++count;
+            return index;
+        }
+        if (slot.key == key) return slot.index;
+    }
+}
+
+unsigned int Icosphere::SharedIndexMap::find(float s, float t) const
+{
+    if (slots.empty()) return NONE;
+    uint64_t key = keyOf(s, t);
+    size_t mask = slots.size() - 1;
+    for (size_t i = slotOf(key);; i = (i + 1) & mask) {
+        if (slots[i].index == NONE) return NONE;
+        if (slots[i].key == key) return slots[i].index;
+    }
+}
+
+std::vector<Icosphere::SharedIndexMap::Entry> Icosphere::SharedIndexMap::entries() const
+{
+    std::vector<Entry> all;
+    for (const Slot& slot : slots) {
+        if (slot.index == NONE) continue;
+        float st[2];
+        uint32_t sb = uint32_t(slot.key >> 32), tb = uint32_t(slot.key);
+        std::memcpy(&st[0], &sb, 4);
+        std::memcpy(&st[1], &tb, 4);
+        all.push_back(Entry{st[0], st[1], slot.index});
+    }
+    std::sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) {
+        return a.s < b.s || (!(b.s < a.s) && a.t < b.t);
+    });
+    return all;
 }
 
 // --- appending -------------------------------------------------------------------------------
@@ -315,17 +438,21 @@ void Icosphere::addSubLineIndices(unsigned int i1, unsigned int i2, unsigned int
 
 unsigned int Icosphere::addSubVertexAttribs(const float* v, const float* n, const float* t)
 {
-    bool shared = isSharedTexCoord(t);
-    if (shared) {
-        auto found = sharedIndices.find(std::make_pair(t[0], t[1]));
-        if (found != sharedIndices.end()) return found->second;
+    unsigned int index = (unsigned int)(texCoords.size() / 2);
+    if (isSharedTexCoord(t)) {
+        // One lookup: registers the number the vertex is about to get, or finds the earlier one.
+        unsigned int found = sharedIndices.insert(t[0], t[1], index);
+        if (found != index) return found;
     }
+    appendVertex(v, n, t);
+    return index;
+}
+
+void Icosphere::appendVertex(const float* v, const float* n, const float* t)
+{
     addVertex(v[0], v[1], v[2]);
     addNormal(n[0], n[1], n[2]);
     addTexCoord(t[0], t[1]);
-    unsigned int index = (unsigned int)(texCoords.size() / 2 - 1);
-    if (shared) sharedIndices[std::make_pair(t[0], t[1])] = index;
-    return index;
 }
 
 void Icosphere::buildInterleavedVertices()
@@ -537,7 +664,7 @@ void Icosphere::buildVerticesSmooth()
         float s = float(row.s) * S, t = float(row.t) * T;
         addTexCoord(s, t);
         if (row.corner != 1 && row.corner != 6)
-            sharedIndices[std::make_pair(s, t)] = (unsigned int)(texCoords.size() / 2 - 1);
+            sharedIndices.insert(s, t, (unsigned int)(texCoords.size() / 2 - 1));
     }
 
     static const unsigned int triangles[] = {
@@ -563,46 +690,64 @@ void Icosphere::buildVerticesSmooth()
 
 void Icosphere::subdivideVerticesSmooth()
 {
+    if (subdivision <= 0) return;
+    // The map ends with about one entry per vertex, 10 * 4^n of them.
+    if (subdivision < 12) sharedIndices.reserve(sharedIndices.size() + (size_t(10) << (2 * subdivision)));
+
+    IndexArray prevIndices;
     for (int level = 1; level <= subdivision; ++level) {
-        IndexArray prevIndices = indices;
-        indices.clear();
-        lineIndices.clear();
+        // The previous level's triangles; both lists are rewritten whole, in place.
+        prevIndices.swap(indices);
+        size_t parents = prevIndices.size() / 3;
+        indices.resize(parents * 12);
+        lineIndices.resize(parents * 14);
+        // About one new vertex per edge, 3/2 per parent, and some more along the cuts of the net.
+        size_t expected = vertices.size() / 3 + parents * 3 / 2 + parents / 8 + 64;
+        vertices.reserve(expected * 3);
+        normals.reserve(expected * 3);
+        texCoords.reserve(expected * 2);
 
-        float p1[3], p2[3], p3[3], t1[2], t2[2], t3[2];
-        float m1[3], m2[3], m3[3], n1[3], n2[3], n3[3], u1[2], u2[2], u3[2];
+        unsigned int* triangle = indices.data();
+        unsigned int* lines = lineIndices.data();
+        float p[3][3], u[3][2];
         for (size_t j = 0; j < prevIndices.size(); j += 3) {
-            unsigned int i1 = prevIndices[j], i2 = prevIndices[j + 1], i3 = prevIndices[j + 2];
+            const unsigned int corner[3] = {prevIndices[j], prevIndices[j + 1], prevIndices[j + 2]};
             // Copies: appending below may move the arrays.
-            for (int a = 0; a < 3; ++a) {
-                p1[a] = vertices[i1 * 3 + a];
-                p2[a] = vertices[i2 * 3 + a];
-                p3[a] = vertices[i3 * 3 + a];
+            float t[3][2];
+            for (int c = 0; c < 3; ++c) {
+                std::memcpy(p[c], &vertices[3 * corner[c]], sizeof p[c]);
+                std::memcpy(t[c], &texCoords[2 * corner[c]], sizeof t[c]);
             }
-            for (int a = 0; a < 2; ++a) {
-                t1[a] = texCoords[i1 * 2 + a];
-                t2[a] = texCoords[i2 * 2 + a];
-                t3[a] = texCoords[i3 * 2 + a];
+            halfTexCoord(t[0], t[1], u[0]);
+            halfTexCoord(t[1], t[2], u[1]);
+            halfTexCoord(t[2], t[0], u[2]);
+
+            // addSubVertexAttribs for the three midpoints in order, with the position and normal
+            // computed only for a vertex that is appended (a found one would discard them).
+            bool shared[3];
+            for (int e = 0; e < 3; ++e) {
+                shared[e] = isSharedTexCoord(u[e]);
+                if (shared[e]) sharedIndices.prefetch(u[e][0], u[e][1]);
+            }
+            static const int ENDS[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+            unsigned int k[3];
+            for (int e = 0; e < 3; ++e) {
+                unsigned int next = (unsigned int)(texCoords.size() / 2);
+                k[e] = shared[e] ? sharedIndices.insert(u[e][0], u[e][1], next) : next;
+                if (k[e] != next) continue;
+                float m[3], n[3];
+                halfVertex(p[ENDS[e][0]], p[ENDS[e][1]], radius, m);
+                vertexNormal(m, n);
+                appendVertex(m, n, u[e]);
             }
 
-            halfVertex(p1, p2, radius, m1);
-            halfVertex(p2, p3, radius, m2);
-            halfVertex(p1, p3, radius, m3);
-            vertexNormal(m1, n1);
-            vertexNormal(m2, n2);
-            vertexNormal(m3, n3);
-            computeHalfTexCoord(t1, t2, u1);
-            computeHalfTexCoord(t2, t3, u2);
-            computeHalfTexCoord(t3, t1, u3);
-
-            unsigned int k1 = addSubVertexAttribs(m1, n1, u1);
-            unsigned int k2 = addSubVertexAttribs(m2, n2, u2);
-            unsigned int k3 = addSubVertexAttribs(m3, n3, u3);
-
-            addIndices(i1, k1, k3);
-            addIndices(k1, i2, k2);
-            addIndices(k1, k2, k3);
-            addIndices(k3, k2, i3);
-            addSubLineIndices(i1, k1, i2, k2, i3, k3);
+            const unsigned int i1 = corner[0], i2 = corner[1], i3 = corner[2];
+            const unsigned int k1 = k[0], k2 = k[1], k3 = k[2];
+            const unsigned int children[] = {i1, k1, k3, k1, i2, k2, k1, k2, k3, k3, k2, i3};
+            for (unsigned int c : children) *triangle++ = c;
+            // The segments of addSubLineIndices(i1, k1, i2, k2, i3, k3).
+            const unsigned int segments[] = {i1, k1, k1, k3, k1, i2, k1, k2, k3, k2, i2, k2, k2, i3};
+            for (unsigned int c : segments) *lines++ = c;
         }
     }
 }

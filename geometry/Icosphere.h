@@ -1,7 +1,9 @@
 // Icosphere mesh: a subdivided icosahedron, flat or smooth shaded, as attribute arrays and one interleaved array.
 #pragma once
 
-#include <map>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -113,6 +115,7 @@ protected:
     // The vertex standing for this point: the one already registered for a shared texture
     // coordinate, or a new one appended from v, n and t.
     unsigned int addSubVertexAttribs(const float* v, const float* n, const float* t);
+    void appendVertex(const float* v, const float* n, const float* t);
 
     float radius;
     int subdivision;
@@ -122,8 +125,55 @@ protected:
     FloatArray texCoords;
     IndexArray indices;
     IndexArray lineIndices;
-    // Texture coordinate (s, t) to the vertex carrying it, exact keys; used by the smooth build only.
-    std::map<std::pair<float, float>, unsigned int> sharedIndices;
+    // Texture coordinate (s, t) to vertex number, for the smooth build. Keys match exactly, 0 and
+    // -0 being one key (no NaN ever comes in). Only lookups are made, so it is a hash table with
+    // the keys in its slots: one cache line per lookup where a tree would chase a dozen nodes.
+    class SharedIndexMap {
+    public:
+        struct Entry {
+            float s, t;
+            unsigned int index;
+            bool operator==(const Entry& o) const { return s == o.s && t == o.t && index == o.index; }
+        };
+        size_t size() const { return count; }
+        // Frees every entry and the table.
+        void clear();
+        void reserve(size_t entries);
+        // Starts loading the slot of (s, t), so that a lookup soon after finds it in the cache.
+        void prefetch(float s, float t) const
+        {
+            if (!slots.empty()) __builtin_prefetch(&slots[slotOf(keyOf(s, t))]);
+        }
+        // Registers index under (s, t) unless the key is there; returns the number stored under it.
+        unsigned int insert(float s, float t, unsigned int index);
+        // The number stored under (s, t), or NONE.
+        unsigned int find(float s, float t) const;
+        // All entries ordered by s, then t.
+        std::vector<Entry> entries() const;
+        static constexpr unsigned int NONE = 0xFFFFFFFFu;   // also marks an empty slot
+
+    private:
+        struct Slot {
+            uint64_t key;
+            unsigned int index;
+        };
+        static uint64_t keyOf(float s, float t)
+        {
+            // Adding +0 turns -0 into +0, so equal floats have equal bits.
+            s += 0.0f;
+            t += 0.0f;
+            uint32_t sb, tb;
+            std::memcpy(&sb, &s, 4);
+            std::memcpy(&tb, &t, 4);
+            return uint64_t(sb) << 32 | tb;
+        }
+        size_t slotOf(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> shift); }
+        void grow(size_t capacity);
+        std::vector<Slot> slots;
+        size_t count = 0;
+        int shift = 64;
+    };
+    SharedIndexMap sharedIndices;
     FloatArray interleavedVertices;
     int interleavedStride;
 };

@@ -22,6 +22,7 @@ constexpr float W = 1.0f / 3.0f;
 struct Probe : Icosphere {
     using Icosphere::Icosphere;
     using Icosphere::computeIcosahedronVertices;
+    using Icosphere::SharedIndexMap;
     using Icosphere::sharedIndices;
 };
 
@@ -61,9 +62,9 @@ void expectTexCoord(const Icosphere& sphere, unsigned vertex, float s, float t)
 unsigned wrongEntries(const Probe& sphere)
 {
     unsigned wrong = 0;
-    for (const auto& [key, vertex] : sphere.sharedIndices) {
-        if (vertex >= sphere.getVertexCount() || sphere.getTexCoords()[2 * vertex] != key.first ||
-            sphere.getTexCoords()[2 * vertex + 1] != key.second)
+    for (const auto& e : sphere.sharedIndices.entries()) {
+        if (e.index >= sphere.getVertexCount() || sphere.getTexCoords()[2 * e.index] != e.s ||
+            sphere.getTexCoords()[2 * e.index + 1] != e.t)
             ++wrong;
     }
     return wrong;
@@ -150,14 +151,42 @@ TEST(IcosphereSmooth, BaseVertices)
 
     // Only the eight corners stored once are in the map, each under its own vertex.
     ASSERT_EQ(sphere.sharedIndices.size(), 8u);
-    for (unsigned k = 14; k < 22; ++k) {
-        auto found = sphere.sharedIndices.find({rows[k].s, rows[k].t});
-        ASSERT_NE(found, sphere.sharedIndices.end()) << k;
-        EXPECT_EQ(found->second, k);
-    }
-    // 0 and -0 are one key.
-    EXPECT_NE(sphere.sharedIndices.find({2 * S, T}), sphere.sharedIndices.end());
-    EXPECT_EQ(sphere.sharedIndices.count({-0.0f, T}), sphere.sharedIndices.count({0.0f, T}));
+    for (unsigned k = 14; k < 22; ++k) EXPECT_EQ(sphere.sharedIndices.find(rows[k].s, rows[k].t), k);
+    for (unsigned k = 0; k < 14; ++k)
+        EXPECT_EQ(sphere.sharedIndices.find(rows[k].s, rows[k].t), Probe::SharedIndexMap::NONE) << k;
+}
+
+TEST(IcosphereSmooth, SharedIndexMapKeysAreExact)
+{
+    Probe::SharedIndexMap map;
+    EXPECT_EQ(map.find(0.5f, 0.5f), Probe::SharedIndexMap::NONE);
+    // Enough keys to grow the table several times; each is found under its own number.
+    for (unsigned i = 0; i < 1000; ++i) EXPECT_EQ(map.insert(float(i % 37) / 64, float(i / 37) / 32, i), i);
+    EXPECT_EQ(map.size(), 1000u);
+    unsigned wrong = 0;
+    for (unsigned i = 0; i < 1000; ++i) wrong += map.find(float(i % 37) / 64, float(i / 37) / 32) != i;
+    EXPECT_EQ(wrong, 0u);
+    // A key already there keeps its first number.
+    EXPECT_EQ(map.insert(1.0f / 64, 0, 5000), 1u);
+    EXPECT_EQ(map.size(), 1000u);
+    // No tolerance: the next float is another key. 0 and -0 are one key.
+    EXPECT_EQ(map.find(std::nextafter(1.0f / 64, 1.0f), 0), Probe::SharedIndexMap::NONE);
+    EXPECT_EQ(map.find(-0.0f, -0.0f), 0u);
+    EXPECT_EQ(map.insert(-0.0f, 0.0f, 7000), 0u);
+
+    // Ordered by s, then t.
+    std::vector<Probe::SharedIndexMap::Entry> entries = map.entries();
+    ASSERT_EQ(entries.size(), 1000u);
+    EXPECT_EQ(entries[0].index, 0u);
+    EXPECT_EQ(entries[1].index, 37u);
+    EXPECT_EQ(entries.back().index, 36u + 37u * 26u);
+    for (size_t i = 1; i < entries.size(); ++i)
+        ASSERT_TRUE(entries[i - 1].s < entries[i].s || (entries[i - 1].s == entries[i].s && entries[i - 1].t < entries[i].t));
+
+    map.clear();
+    EXPECT_EQ(map.size(), 0u);
+    EXPECT_EQ(map.find(0, 0), Probe::SharedIndexMap::NONE);
+    EXPECT_EQ(map.insert(0, 0, 3), 3u);
 }
 
 TEST(IcosphereSmooth, BaseTrianglesAndLines)
@@ -352,32 +381,32 @@ TEST(IcosphereSmooth, RebuildStartsAFreshMap)
 {
     Probe sphere(1.0f, 3, true);
     const std::string level3 = snapshot(sphere);
-    auto entries3 = sphere.sharedIndices;
+    auto entries3 = sphere.sharedIndices.entries();
     ASSERT_EQ(entries3.size(), 713u);
 
     sphere.setSubdivision(1);
     EXPECT_EQ(sphere.sharedIndices.size(), 49u);
     EXPECT_EQ(wrongEntries(sphere), 0u);
-    EXPECT_EQ(sphere.sharedIndices, Probe(1.0f, 1, true).sharedIndices);
+    EXPECT_EQ(sphere.sharedIndices.entries(), Probe(1.0f, 1, true).sharedIndices.entries());
 
     sphere.setSubdivision(3);
     EXPECT_EQ(snapshot(sphere), level3);
-    EXPECT_EQ(sphere.sharedIndices, entries3);
+    EXPECT_EQ(sphere.sharedIndices.entries(), entries3);
 }
 
 TEST(IcosphereSmooth, SwitchingToFlatAndBack)
 {
     Probe sphere(1.0f, 2, true);
     const std::string smooth2 = snapshot(sphere);
-    auto entries = sphere.sharedIndices;
+    auto entries = sphere.sharedIndices.entries();
 
     sphere.setSmooth(false);
     EXPECT_EQ(snapshot(sphere), snapshot(Icosphere(1.0f, 2, false)));
-    EXPECT_EQ(sphere.sharedIndices, entries);   // the flat build leaves the map alone
+    EXPECT_EQ(sphere.sharedIndices.entries(), entries);   // the flat build leaves the map alone
 
     sphere.setSmooth(true);
     EXPECT_EQ(snapshot(sphere), smooth2);
-    EXPECT_EQ(sphere.sharedIndices, entries);
+    EXPECT_EQ(sphere.sharedIndices.entries(), entries);
 }
 
 // --- exact reproduction ----------------------------------------------------------------------
