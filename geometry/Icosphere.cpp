@@ -92,12 +92,12 @@ struct FlatWriter {
     {
         float n[3];
         faceNormal(a, b, c, n);
-        // Element by element: a block copy would make the compiler reload the cursors after it.
         vertex(a, ta, n);
         vertex(b, tb, n);
         vertex(c, tc, n);
     }
 
+    // Element by element: a block copy would make the compiler reload the cursors after it.
     [[gnu::always_inline]] void vertex(const float* p, const float* t, const float* n)
     {
         v[0] = interleaved[0] = p[0];

@@ -9,25 +9,8 @@
 #include <utility>
 #include <vector>
 
-// An allocator whose resize leaves new elements default-initialised (for floats and indices:
-// unwritten), so the builders size an array once and write every element a single time.
-template <typename T>
-struct UninitializedAllocator : std::allocator<T> {
-    template <typename U> struct rebind { using other = UninitializedAllocator<U>; };
-    UninitializedAllocator() = default;
-    template <typename U> UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
-    template <typename U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
-    template <typename U, typename... Args> void construct(U* p, Args&&... args)
-    {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-
 class Icosphere {
 public:
-    using FloatArray = std::vector<float, UninitializedAllocator<float>>;
-    using IndexArray = std::vector<unsigned int, UninitializedAllocator<unsigned int>>;
-
     // Builds the mesh at once: smooth-shaded when smooth is true, else flat-shaded.
     // A subdivision of 0 or below gives the icosahedron itself.
     Icosphere(float radius, int subdivision, bool smooth);
@@ -91,6 +74,22 @@ public:
     static bool isOnLineSegment(const float* a, const float* b, const float* c);
 
 protected:
+    // An allocator whose resize leaves new floats and indices unwritten, so the builders size an
+    // array once and write every element a single time.
+    template <typename T>
+    struct UninitializedAllocator : std::allocator<T> {
+        template <typename U> struct rebind { using other = UninitializedAllocator<U>; };
+        UninitializedAllocator() = default;
+        template <typename U> UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+        template <typename U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
+        template <typename U, typename... Args> void construct(U* p, Args&&... args)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+    using FloatArray = std::vector<float, UninitializedAllocator<float>>;
+    using IndexArray = std::vector<unsigned int, UninitializedAllocator<unsigned int>>;
+
     // The 12 corners of the icosahedron at the current radius, 3 floats each.
     std::vector<float> computeIcosahedronVertices() const;
     void buildVerticesFlat();
@@ -113,7 +112,8 @@ protected:
     void addSubLineIndices(unsigned int i1, unsigned int i2, unsigned int i3,
                            unsigned int i4, unsigned int i5, unsigned int i6);
     // The vertex standing for this point: the one already registered for a shared texture
-    // coordinate, or a new one appended from v, n and t.
+    // coordinate, or a new one appended from v, n and t. (The subdivision does the same inline,
+    // computing v and n only for a vertex it appends.)
     unsigned int addSubVertexAttribs(const float* v, const float* n, const float* t);
     void appendVertex(const float* v, const float* n, const float* t);
 
@@ -126,8 +126,8 @@ protected:
     IndexArray indices;
     IndexArray lineIndices;
     // Texture coordinate (s, t) to vertex number, for the smooth build. Keys match exactly, 0 and
-    // -0 being one key (no NaN ever comes in). Only lookups are made, so it is a hash table with
-    // the keys in its slots: one cache line per lookup where a tree would chase a dozen nodes.
+    // -0 being one key. Only lookups are made, so it is a hash table with the keys in its slots:
+    // one cache line per lookup where a tree would chase a dozen nodes.
     class SharedIndexMap {
     public:
         struct Entry {
@@ -169,9 +169,9 @@ protected:
         }
         size_t slotOf(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> shift); }
         void grow(size_t capacity);
-        std::vector<Slot> slots;
+        std::vector<Slot> slots;   // a power of two of them, or none
         size_t count = 0;
-        int shift = 64;
+        int shift = 64;            // 64 - log2(slots), used only while there are slots
     };
     SharedIndexMap sharedIndices;
     FloatArray interleavedVertices;

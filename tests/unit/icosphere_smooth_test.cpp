@@ -21,6 +21,7 @@ constexpr float W = 1.0f / 3.0f;
 // Opens the lookup map and the corners to the tests.
 struct Probe : Icosphere {
     using Icosphere::Icosphere;
+    using Icosphere::addSubVertexAttribs;
     using Icosphere::computeIcosahedronVertices;
     using Icosphere::SharedIndexMap;
     using Icosphere::sharedIndices;
@@ -316,6 +317,27 @@ TEST(IcosphereSmooth, LineListCoversEveryEdge)
         EXPECT_EQ(edges.size(), 30u << (2 * level));
         EXPECT_EQ(lines, edges);
     }
+}
+
+TEST(IcosphereSmooth, SubVertexAttribsAppendsOrReuses)
+{
+    Probe sphere(1.0f, 0, true);
+    const float v[] = {0, 0.6f, 0.8f}, n[] = {0, 0.6f, 0.8f};
+    const float shared[] = {0.5f, 0.5f}, onCut[] = {U / 2, W / 2};
+
+    EXPECT_EQ(sphere.addSubVertexAttribs(v, n, shared), 22u);
+    EXPECT_EQ(sphere.sharedIndices.find(0.5f, 0.5f), 22u);
+    EXPECT_EQ(sphere.getTexCoordCount(), 23u);
+    // Found again: nothing is appended, whatever position comes with it.
+    const float other[] = {1, 0, 0};
+    EXPECT_EQ(sphere.addSubVertexAttribs(other, other, shared), 22u);
+    EXPECT_EQ(sphere.getTexCoordCount(), 23u);
+    // On a cut line: a new vertex every time, never registered.
+    EXPECT_EQ(sphere.addSubVertexAttribs(v, n, onCut), 23u);
+    EXPECT_EQ(sphere.addSubVertexAttribs(v, n, onCut), 24u);
+    EXPECT_EQ(sphere.sharedIndices.size(), 9u);
+    EXPECT_EQ(std::vector<float>(sphere.getVertices() + 66, sphere.getVertices() + 69),
+              std::vector<float>(v, v + 3));
 }
 
 // --- texture coordinate tests ----------------------------------------------------------------

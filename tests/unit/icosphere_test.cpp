@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <set>
 #include <sstream>
 #include <string>
@@ -90,6 +91,15 @@ TEST(IcosphereFlat, SizesFollowTheLevel)
 TEST(IcosphereFlat, NegativeLevelBuildsTheIcosahedron)
 {
     EXPECT_EQ(snapshot(Icosphere(1.0f, -1, false)), snapshot(Icosphere(1.0f, 0, false)));
+}
+
+// A level whose vertices 32-bit numbers cannot count fails as exhausted memory, before any
+// allocation, instead of numbering vertices modulo 2^32.
+TEST(IcosphereFlat, UncountableLevelFailsAsAllocation)
+{
+    EXPECT_THROW(Icosphere(1.0f, 20, false), std::bad_alloc);
+    Icosphere sphere(1.0f, 1, false);
+    EXPECT_THROW(sphere.setSubdivision(40), std::bad_alloc);
 }
 
 // Positions on the sphere, unit outward face normals shared by a triangle's vertices, and the
