@@ -520,6 +520,14 @@ std::vector<float> Icosphere::computeIcosahedronVertices() const
 
 void Icosphere::buildVerticesFlat()
 {
+    // Vertex numbers are 32-bit: a level whose 60 * 4^n vertices they cannot count could never be
+    // built. It fails as exhausted memory would, before the mesh there is touched.
+    uint64_t vertexCount = 60;
+    for (int level = 1; level <= subdivision; ++level) {
+        vertexCount *= 4;
+        if (vertexCount > UINT32_MAX) throw std::bad_alloc();
+    }
+
     std::vector<float> corners = computeIcosahedronVertices();
 
     FloatArray().swap(vertices);
@@ -585,6 +593,9 @@ void Icosphere::subdivideVerticesFlat()
 {
     if (subdivision <= 0) return;
 
+    uint64_t parents = indices.size() / 3;
+    for (int level = 1; level < subdivision; ++level) parents *= 4;
+
     // Level n lists the children of level n - 1 triangle by triangle, so the last level is the
     // depth-first order of the splits: it is written straight from the current mesh, without
     // keeping the levels in between, into arrays sized once.
@@ -595,15 +606,6 @@ void Icosphere::subdivideVerticesFlat()
     prevIndices.swap(indices);
     FloatArray().swap(normals);
     IndexArray().swap(lineIndices);
-
-    // Vertex numbers are 32-bit: a level whose vertices they cannot count could never be built.
-    const uint64_t LIMIT = UINT32_MAX;
-    uint64_t parents = prevIndices.size() / 3;
-    for (int level = 1; level < subdivision; ++level) {
-        if (parents > LIMIT) throw std::bad_alloc();
-        parents *= 4;
-    }
-    if (parents > LIMIT / 12) throw std::bad_alloc();
     size_t triangles = size_t(parents) * 4;
     vertices.resize(triangles * 9);
     normals.resize(triangles * 9);

@@ -433,8 +433,8 @@ TEST(IcosphereSmooth, SwitchingToFlatAndBack)
 
 // --- exact reproduction ----------------------------------------------------------------------
 
-// FNV-1a of every array, recorded from the build as specified; any change of a value, of the
-// vertex numbering or of an order changes them.
+// FNV-1a of every array, recorded from the first, plain build (level by level, one value appended
+// at a time); any change of a value, of the vertex numbering or of an order changes them.
 TEST(IcosphereBuilds, ReproduceRecordedArrays)
 {
     auto fnv = [](const std::string& bytes) {

@@ -93,13 +93,15 @@ TEST(IcosphereFlat, NegativeLevelBuildsTheIcosahedron)
     EXPECT_EQ(snapshot(Icosphere(1.0f, -1, false)), snapshot(Icosphere(1.0f, 0, false)));
 }
 
-// A level whose vertices 32-bit numbers cannot count fails as exhausted memory, before any
-// allocation, instead of numbering vertices modulo 2^32.
+// A level whose vertices 32-bit numbers cannot count fails as exhausted memory, before anything
+// is allocated, instead of numbering vertices modulo 2^32.
 TEST(IcosphereFlat, UncountableLevelFailsAsAllocation)
 {
     EXPECT_THROW(Icosphere(1.0f, 20, false), std::bad_alloc);
     Icosphere sphere(1.0f, 1, false);
+    const std::string level1 = snapshot(sphere);
     EXPECT_THROW(sphere.setSubdivision(40), std::bad_alloc);
+    EXPECT_EQ(snapshot(sphere), level1);   // the mesh there is left as it was
 }
 
 // Positions on the sphere, unit outward face normals shared by a triangle's vertices, and the
