@@ -1,0 +1,462 @@
+// Smooth icosphere: the shared base mesh, the net's cut lines, smooth subdivision and the lookup map.
+#include "geometry/Icosphere.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+constexpr float S = 0.0908203125f;   // column step of the texture net
+constexpr float T = 0.314453125f;    // band step
+constexpr float U = 1.0f / 11.0f;    // units of the cut-line table
+constexpr float W = 1.0f / 3.0f;
+
+// Opens the lookup map and the corners to the tests.
+struct Probe : Icosphere {
+    using Icosphere::Icosphere;
+    using Icosphere::addSubVertexAttribs;
+    using Icosphere::computeIcosahedronVertices;
+    using Icosphere::SharedIndexMap;
+    using Icosphere::sharedIndices;
+};
+
+template <typename V>
+std::string bytesOf(const V* data, size_t count)
+{
+    return std::string(reinterpret_cast<const char*>(data), count * sizeof(V));
+}
+
+std::string snapshot(const Icosphere& s)
+{
+    return bytesOf(s.getVertices(), s.getVertexCount() * 3) + "|" +
+           bytesOf(s.getNormals(), s.getNormalCount() * 3) + "|" +
+           bytesOf(s.getTexCoords(), s.getTexCoordCount() * 2) + "|" +
+           bytesOf(s.getIndices(), s.getIndexCount()) + "|" +
+           bytesOf(s.getLineIndices(), s.getLineIndexCount()) + "|" +
+           bytesOf(s.getInterleavedVertices(), s.getInterleavedVertexCount() * 8);
+}
+
+double length3(const float* p)
+{
+    return std::sqrt(double(p[0]) * p[0] + double(p[1]) * p[1] + double(p[2]) * p[2]);
+}
+
+std::vector<unsigned> range(const unsigned* data, unsigned from, unsigned count)
+{
+    return std::vector<unsigned>(data + from, data + from + count);
+}
+
+void expectTexCoord(const Icosphere& sphere, unsigned vertex, float s, float t)
+{
+    EXPECT_EQ(sphere.getTexCoords()[2 * vertex], s) << "vertex " << vertex;
+    EXPECT_EQ(sphere.getTexCoords()[2 * vertex + 1], t) << "vertex " << vertex;
+}
+
+// Every entry maps its key to a vertex that carries exactly that texture coordinate.
+unsigned wrongEntries(const Probe& sphere)
+{
+    unsigned wrong = 0;
+    for (const auto& e : sphere.sharedIndices.entries()) {
+        if (e.index >= sphere.getVertexCount() || sphere.getTexCoords()[2 * e.index] != e.s ||
+            sphere.getTexCoords()[2 * e.index + 1] != e.t)
+            ++wrong;
+    }
+    return wrong;
+}
+
+}  // namespace
+
+// --- sizes -----------------------------------------------------------------------------------
+
+TEST(IcosphereSmooth, SizeTable)
+{
+    struct Case { int level; unsigned vertices, triangles, indices, segments, entries, texPoints; };
+    // Texture points inside the net that fall within the tolerance of a cut line are not shared,
+    // so levels 5 and 6 have 12 and 104 vertices more than distinct texture points.
+    const Case cases[] = {
+        {-3, 22, 20, 60, 30, 8, 22},
+        {0, 22, 20, 60, 30, 8, 22},
+        {1, 63, 80, 240, 140, 49, 63},
+        {2, 205, 320, 960, 560, 191, 205},
+        {3, 729, 1280, 3840, 2240, 713, 729},
+        {4, 2737, 5120, 15360, 8960, 2717, 2737},
+        {5, 10605, 20480, 61440, 35840, 10552, 10593},
+        {6, 41769, 81920, 245760, 143360, 41515, 41665},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        Probe sphere(1.0f, c.level, true);
+        EXPECT_EQ(sphere.getVertexCount(), c.vertices);
+        EXPECT_EQ(sphere.getNormalCount(), c.vertices);
+        EXPECT_EQ(sphere.getTexCoordCount(), c.vertices);
+        EXPECT_EQ(sphere.getInterleavedVertexCount(), c.vertices);
+        EXPECT_EQ(sphere.getTriangleCount(), c.triangles);
+        EXPECT_EQ(sphere.getIndexCount(), c.indices);
+        EXPECT_EQ(sphere.getLineIndexCount(), 2 * c.segments);
+        EXPECT_EQ(sphere.sharedIndices.size(), c.entries);
+        EXPECT_EQ(wrongEntries(sphere), 0u);
+
+        std::set<std::pair<float, float>> points;
+        for (unsigned k = 0; k < sphere.getVertexCount(); ++k)
+            points.emplace(sphere.getTexCoords()[2 * k], sphere.getTexCoords()[2 * k + 1]);
+        EXPECT_EQ(points.size(), c.texPoints);
+
+        unsigned outOfRange = 0;
+        for (unsigned i = 0; i < sphere.getIndexCount(); ++i) outOfRange += sphere.getIndices()[i] >= c.vertices;
+        for (unsigned i = 0; i < sphere.getLineIndexCount(); ++i)
+            outOfRange += sphere.getLineIndices()[i] >= c.vertices;
+        EXPECT_EQ(outOfRange, 0u);
+    }
+}
+
+// --- base mesh -------------------------------------------------------------------------------
+
+TEST(IcosphereSmooth, BaseVertices)
+{
+    Probe sphere(1.0f, 0, true);
+    std::vector<float> c = sphere.computeIcosahedronVertices();
+    const float* v = sphere.getVertices();
+    const float* n = sphere.getNormals();
+
+    struct Row { int corner; float s, t; };
+    const Row rows[22] = {
+        {0, S, 0}, {0, 3 * S, 0}, {0, 5 * S, 0}, {0, 7 * S, 0}, {0, 9 * S, 0},
+        {11, 2 * S, 3 * T}, {11, 4 * S, 3 * T}, {11, 6 * S, 3 * T}, {11, 8 * S, 3 * T}, {11, 10 * S, 3 * T},
+        {1, 0, T}, {1, 10 * S, T}, {6, S, 2 * T}, {6, 11 * S, 2 * T},
+        {2, 2 * S, T}, {3, 4 * S, T}, {4, 6 * S, T}, {5, 8 * S, T},
+        {7, 3 * S, 2 * T}, {8, 5 * S, 2 * T}, {9, 7 * S, 2 * T}, {10, 9 * S, 2 * T},
+    };
+    for (unsigned k = 0; k < 22; ++k) {
+        SCOPED_TRACE("vertex " + std::to_string(k));
+        EXPECT_EQ(std::memcmp(v + 3 * k, &c[3 * rows[k].corner], 12), 0);
+        expectTexCoord(sphere, k, rows[k].s, rows[k].t);
+        // At radius 1 the normal is the position.
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(n[3 * k + i], v[3 * k + i], 1e-7);
+    }
+    for (unsigned k = 0; k < 5; ++k) {
+        EXPECT_EQ(std::vector<float>(n + 3 * k, n + 3 * k + 3), (std::vector<float>{0, 0, 1}));
+        EXPECT_EQ(std::vector<float>(n + 15 + 3 * k, n + 18 + 3 * k), (std::vector<float>{0, 0, -1}));
+    }
+    // The seam copies agree bit for bit.
+    EXPECT_EQ(std::memcmp(v + 30, v + 33, 12), 0);
+    EXPECT_EQ(std::memcmp(n + 30, n + 33, 12), 0);
+    EXPECT_EQ(std::memcmp(v + 36, v + 39, 12), 0);
+    EXPECT_EQ(std::memcmp(n + 36, n + 39, 12), 0);
+
+    // Only the eight corners stored once are in the map, each under its own vertex.
+    ASSERT_EQ(sphere.sharedIndices.size(), 8u);
+    for (unsigned k = 14; k < 22; ++k) EXPECT_EQ(sphere.sharedIndices.find(rows[k].s, rows[k].t), k);
+    for (unsigned k = 0; k < 14; ++k)
+        EXPECT_EQ(sphere.sharedIndices.find(rows[k].s, rows[k].t), Probe::SharedIndexMap::NONE) << k;
+}
+
+TEST(IcosphereSmooth, SharedIndexMapKeysAreExact)
+{
+    Probe::SharedIndexMap map;
+    EXPECT_EQ(map.find(0.5f, 0.5f), Probe::SharedIndexMap::NONE);
+    // Enough keys to grow the table several times; each is found under its own number.
+    for (unsigned i = 0; i < 1000; ++i) EXPECT_EQ(map.insert(float(i % 37) / 64, float(i / 37) / 32, i), i);
+    EXPECT_EQ(map.size(), 1000u);
+    unsigned wrong = 0;
+    for (unsigned i = 0; i < 1000; ++i) wrong += map.find(float(i % 37) / 64, float(i / 37) / 32) != i;
+    EXPECT_EQ(wrong, 0u);
+    // A key already there keeps its first number.
+    EXPECT_EQ(map.insert(1.0f / 64, 0, 5000), 1u);
+    EXPECT_EQ(map.size(), 1000u);
+    // No tolerance: the next float is another key. 0 and -0 are one key.
+    EXPECT_EQ(map.find(std::nextafter(1.0f / 64, 1.0f), 0), Probe::SharedIndexMap::NONE);
+    EXPECT_EQ(map.find(-0.0f, -0.0f), 0u);
+    EXPECT_EQ(map.insert(-0.0f, 0.0f, 7000), 0u);
+
+    // Ordered by s, then t.
+    std::vector<Probe::SharedIndexMap::Entry> entries = map.entries();
+    ASSERT_EQ(entries.size(), 1000u);
+    EXPECT_EQ(entries[0].index, 0u);
+    EXPECT_EQ(entries[1].index, 37u);
+    EXPECT_EQ(entries.back().index, 36u + 37u * 26u);
+    for (size_t i = 1; i < entries.size(); ++i)
+        ASSERT_TRUE(entries[i - 1].s < entries[i].s || (entries[i - 1].s == entries[i].s && entries[i - 1].t < entries[i].t));
+
+    map.clear();
+    EXPECT_EQ(map.size(), 0u);
+    EXPECT_EQ(map.find(0, 0), Probe::SharedIndexMap::NONE);
+    EXPECT_EQ(map.insert(0, 0, 3), 3u);
+}
+
+TEST(IcosphereSmooth, BaseTrianglesAndLines)
+{
+    Icosphere sphere(1.0f, 0, true);
+    const std::vector<unsigned> triangles = {
+        0, 10, 14,   1, 14, 15,   2, 15, 16,   3, 16, 17,   4, 17, 11,
+        10, 12, 14,  12, 18, 14,  14, 18, 15,  18, 19, 15,  15, 19, 16,
+        19, 20, 16,  16, 20, 17,  20, 21, 17,  17, 21, 11,  21, 13, 11,
+        5, 18, 12,   6, 19, 18,   7, 20, 19,   8, 21, 20,   9, 13, 21,
+    };
+    EXPECT_EQ(range(sphere.getIndices(), 0, 60), triangles);
+    const std::vector<unsigned> lines = {
+        0, 10, 1, 14, 2, 15, 3, 16, 4, 17, 10, 14, 14, 15, 15, 16, 16, 17, 17, 11,
+        10, 12, 12, 14, 14, 18, 18, 15, 15, 19, 19, 16, 16, 20, 20, 17, 17, 21, 21, 11,
+        12, 18, 18, 19, 19, 20, 20, 21, 21, 13, 5, 12, 6, 18, 7, 19, 8, 20, 9, 21,
+    };
+    EXPECT_EQ(range(sphere.getLineIndices(), 0, 60), lines);
+
+    // Each triangle faces outward; the five-face corners and the single-use pole copies.
+    const float* v = sphere.getVertices();
+    unsigned uses[22] = {};
+    for (unsigned i = 0; i < 60; i += 3) {
+        const float* a = v + 3 * triangles[i];
+        float normal[3];
+        Icosphere::computeFaceNormal(a, v + 3 * triangles[i + 1], v + 3 * triangles[i + 2], normal);
+        EXPECT_GT(normal[0] * a[0] + normal[1] * a[1] + normal[2] * a[2], 0.0f) << "triangle " << i / 3;
+        for (unsigned j = 0; j < 3; ++j) ++uses[triangles[i + j]];
+    }
+    for (unsigned k = 0; k < 10; ++k) EXPECT_EQ(uses[k], 1u) << k;
+    for (unsigned k = 14; k < 22; ++k) EXPECT_EQ(uses[k], 5u) << k;
+    EXPECT_EQ(uses[10] + uses[11], 5u);
+    EXPECT_EQ(uses[12] + uses[13], 5u);
+}
+
+// --- subdivision -----------------------------------------------------------------------------
+
+TEST(IcosphereSmooth, LevelOneSplitsAndShares)
+{
+    Icosphere sphere(1.0f, 1, true);
+    const unsigned* ix = sphere.getIndices();
+    // First parent (0, 10, 14).
+    expectTexCoord(sphere, 22, 0.04541015625f, 0.1572265625f);
+    expectTexCoord(sphere, 23, 0.0908203125f, 0.314453125f);
+    expectTexCoord(sphere, 24, 0.13623046875f, 0.1572265625f);
+    EXPECT_EQ(range(ix, 0, 12), (std::vector<unsigned>{0, 22, 24, 22, 10, 23, 22, 23, 24, 24, 23, 14}));
+    EXPECT_EQ(range(sphere.getLineIndices(), 0, 14),
+              (std::vector<unsigned>{0, 22, 22, 24, 22, 10, 22, 23, 24, 23, 10, 23, 23, 14}));
+    // Second parent (1, 14, 15).
+    EXPECT_EQ(range(ix, 12, 12), (std::vector<unsigned>{1, 25, 27, 25, 14, 26, 25, 26, 27, 27, 26, 15}));
+    // Sixth parent (10, 12, 14) reuses 23 for its edge from 14 to 10.
+    expectTexCoord(sphere, 37, S / 2, 3 * T / 2);
+    expectTexCoord(sphere, 38, 3 * S / 2, 3 * T / 2);
+    EXPECT_EQ(range(ix, 60, 12), (std::vector<unsigned>{10, 37, 23, 37, 12, 38, 37, 38, 23, 23, 38, 14}));
+
+    const float* v22 = sphere.getVertices() + 66;
+    EXPECT_NEAR(v22[0], -0.3090170, 1e-7);
+    EXPECT_NEAR(v22[1], -0.4253254, 1e-7);
+    EXPECT_NEAR(v22[2], 0.8506508, 1e-7);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(sphere.getNormals()[66 + i], v22[i], 1e-7);
+}
+
+TEST(IcosphereSmooth, LevelTwoStartsFromTheFirstChild)
+{
+    Icosphere sphere(1.0f, 2, true);
+    EXPECT_EQ(range(sphere.getIndices(), 0, 12),
+              (std::vector<unsigned>{0, 63, 65, 63, 22, 64, 63, 64, 65, 65, 64, 24}));
+    expectTexCoord(sphere, 63, 3 * S / 4, T / 4);
+}
+
+TEST(IcosphereSmooth, GeometryInvariantsAtEveryLevel)
+{
+    Icosphere base(1.0f, 0, true);
+    const std::string base22 = bytesOf(base.getInterleavedVertices(), 22 * 8);
+    for (float radius : {1.0f, 2.0f}) {
+        for (int level = 0; level <= 6; ++level) {
+            SCOPED_TRACE("radius " + std::to_string(radius) + " level " + std::to_string(level));
+            Icosphere sphere(radius, level, true);
+            const float* v = sphere.getVertices();
+            const float* n = sphere.getNormals();
+            const float* t = sphere.getTexCoords();
+            const float* iv = sphere.getInterleavedVertices();
+            unsigned offSphere = 0, notUnit = 0, notRadial = 0, notInterleaved = 0;
+            for (unsigned k = 0; k < sphere.getVertexCount(); ++k) {
+                if (std::fabs(length3(v + 3 * k) - radius) > 1e-6 * radius) ++offSphere;
+                if (std::fabs(length3(n + 3 * k) - 1.0) > 1e-6) ++notUnit;
+                for (int i = 0; i < 3; ++i) notRadial += std::fabs(n[3 * k + i] - v[3 * k + i] / radius) > 2e-7;
+                if (std::memcmp(iv + 8 * k, v + 3 * k, 12) != 0 || std::memcmp(iv + 8 * k + 3, n + 3 * k, 12) != 0 ||
+                    std::memcmp(iv + 8 * k + 6, t + 2 * k, 8) != 0)
+                    ++notInterleaved;
+            }
+            EXPECT_EQ(offSphere, 0u);
+            EXPECT_EQ(notUnit, 0u);
+            EXPECT_EQ(notRadial, 0u);
+            EXPECT_EQ(notInterleaved, 0u);
+            if (radius == 1.0f) {
+                EXPECT_EQ(bytesOf(iv, 22 * 8), base22);
+            }
+        }
+    }
+}
+
+// Edges are compared by their end positions: across a cut of the net one edge of the sphere has
+// different vertex numbers on its two sides.
+TEST(IcosphereSmooth, LineListCoversEveryEdge)
+{
+    using Point = std::tuple<float, float, float>;
+    using Edge = std::pair<Point, Point>;
+    for (int level = 0; level <= 4; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        Icosphere sphere(1.0f, level, true);
+        const float* v = sphere.getVertices();
+        auto edge = [v](unsigned a, unsigned b) {
+            Point pa{v[3 * a], v[3 * a + 1], v[3 * a + 2]}, pb{v[3 * b], v[3 * b + 1], v[3 * b + 2]};
+            return pa < pb ? Edge(pa, pb) : Edge(pb, pa);
+        };
+        std::set<Edge> lines;
+        for (unsigned i = 0; i < sphere.getLineIndexCount(); i += 2)
+            lines.insert(edge(sphere.getLineIndices()[i], sphere.getLineIndices()[i + 1]));
+        std::set<Edge> edges;
+        for (unsigned i = 0; i < sphere.getIndexCount(); i += 3) {
+            const unsigned* tri = sphere.getIndices() + i;
+            edges.insert(edge(tri[0], tri[1]));
+            edges.insert(edge(tri[1], tri[2]));
+            edges.insert(edge(tri[2], tri[0]));
+        }
+        EXPECT_EQ(edges.size(), 30u << (2 * level));
+        EXPECT_EQ(lines, edges);
+    }
+}
+
+TEST(IcosphereSmooth, SubVertexAttribsAppendsOrReuses)
+{
+    Probe sphere(1.0f, 0, true);
+    const float v[] = {0, 0.6f, 0.8f}, n[] = {0, 0.6f, 0.8f};
+    const float shared[] = {0.5f, 0.5f}, onCut[] = {U / 2, W / 2};
+
+    EXPECT_EQ(sphere.addSubVertexAttribs(v, n, shared), 22u);
+    EXPECT_EQ(sphere.sharedIndices.find(0.5f, 0.5f), 22u);
+    EXPECT_EQ(sphere.getTexCoordCount(), 23u);
+    // Found again: nothing is appended, whatever position comes with it.
+    const float other[] = {1, 0, 0};
+    EXPECT_EQ(sphere.addSubVertexAttribs(other, other, shared), 22u);
+    EXPECT_EQ(sphere.getTexCoordCount(), 23u);
+    // On a cut line: a new vertex every time, never registered.
+    EXPECT_EQ(sphere.addSubVertexAttribs(v, n, onCut), 23u);
+    EXPECT_EQ(sphere.addSubVertexAttribs(v, n, onCut), 24u);
+    EXPECT_EQ(sphere.sharedIndices.size(), 9u);
+    EXPECT_EQ(std::vector<float>(sphere.getVertices() + 66, sphere.getVertices() + 69),
+              std::vector<float>(v, v + 3));
+}
+
+// --- texture coordinate tests ----------------------------------------------------------------
+
+TEST(IcosphereSmooth, OnLineSegment)
+{
+    struct Case { const char* name; float a[2], b[2], c[2]; bool on; };
+    const Case cases[] = {
+        {"within the tolerance", {0, 0}, {1, 1}, {0.5f, 0.50009f}, true},
+        {"off the line", {0, 0}, {1, 1}, {0.5f, 0.5002f}, false},
+        {"collinear past the end", {0, 0}, {1, 1}, {1.5f, 1.5f}, false},
+        {"collinear before the start", {0, 0}, {1, 1}, {-0.5f, -0.5f}, false},
+        {"an end point", {0, 0}, {1, 1}, {1, 1}, true},
+        {"off an axis-parallel segment", {0, 0}, {1, 0}, {0.5f, 0.00005f}, false},
+        {"on an axis-parallel segment", {0, 0}, {1, 0}, {0.5f, 0}, true},
+        {"-0 on an axis-parallel segment", {0, 0}, {1, 0}, {0.5f, -0.0f}, true},
+        {"reversed segment", {1, 1}, {0, 0}, {0.25f, 0.25f}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Icosphere::isOnLineSegment(c.a, c.b, c.c), c.on);
+    }
+}
+
+TEST(IcosphereSmooth, SharedTexCoord)
+{
+    struct Case { const char* name; float t[2]; bool shared; };
+    const Case cases[] = {
+        {"inside the net", {0.5f, 0.5f}, true},
+        {"start of the first cut line", {U, 0}, false},
+        {"middle of the first cut line", {U / 2, W / 2}, false},
+        {"middle of the net edge from vertex 0 to 10", {S / 2, T / 2}, true},
+        {"end of cut line 10 on the right edge", {1, 2 * W}, false},
+        {"end of the last cut line", {10 * U, 1}, false},
+        {"north pole point, within the tolerance of cut line 1", {S, 0}, false},
+        {"interior point on the bottom row", {5 * S, 2 * T}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Icosphere::isSharedTexCoord(c.t), c.shared);
+    }
+    // The table's units are single-precision products: 9U is one step above the float nearest 9/11.
+    EXPECT_EQ(9 * U, 0.8181818723678589f);
+    EXPECT_EQ(U, 0.09090909361839294f);
+    EXPECT_EQ(W, 0.3333333432674408f);
+}
+
+TEST(IcosphereSmooth, HalfTexCoord)
+{
+    const float a[] = {0, 0.314453125f}, b[] = {0.0908203125f, 0.62890625f};
+    float ab[2], ba[2];
+    Icosphere::computeHalfTexCoord(a, b, ab);
+    Icosphere::computeHalfTexCoord(b, a, ba);
+    EXPECT_EQ(ab[0], 0.04541015625f);
+    EXPECT_EQ(ab[1], 0.4716796875f);
+    EXPECT_EQ(ba[0], ab[0]);
+    EXPECT_EQ(ba[1], ab[1]);
+}
+
+// --- rebuilding ------------------------------------------------------------------------------
+
+TEST(IcosphereSmooth, RebuildStartsAFreshMap)
+{
+    Probe sphere(1.0f, 3, true);
+    const std::string level3 = snapshot(sphere);
+    auto entries3 = sphere.sharedIndices.entries();
+    ASSERT_EQ(entries3.size(), 713u);
+
+    sphere.setSubdivision(1);
+    EXPECT_EQ(sphere.sharedIndices.size(), 49u);
+    EXPECT_EQ(wrongEntries(sphere), 0u);
+    EXPECT_EQ(sphere.sharedIndices.entries(), Probe(1.0f, 1, true).sharedIndices.entries());
+
+    sphere.setSubdivision(3);
+    EXPECT_EQ(snapshot(sphere), level3);
+    EXPECT_EQ(sphere.sharedIndices.entries(), entries3);
+}
+
+TEST(IcosphereSmooth, SwitchingToFlatAndBack)
+{
+    Probe sphere(1.0f, 2, true);
+    const std::string smooth2 = snapshot(sphere);
+    auto entries = sphere.sharedIndices.entries();
+
+    sphere.setSmooth(false);
+    EXPECT_EQ(snapshot(sphere), snapshot(Icosphere(1.0f, 2, false)));
+    EXPECT_EQ(sphere.sharedIndices.entries(), entries);   // the flat build leaves the map alone
+
+    sphere.setSmooth(true);
+    EXPECT_EQ(snapshot(sphere), smooth2);
+    EXPECT_EQ(sphere.sharedIndices.entries(), entries);
+}
+
+// --- exact reproduction ----------------------------------------------------------------------
+
+// FNV-1a of every array, recorded from the first, plain build (level by level, one value appended
+// at a time); any change of a value, of the vertex numbering or of an order changes them.
+TEST(IcosphereBuilds, ReproduceRecordedArrays)
+{
+    auto fnv = [](const std::string& bytes) {
+        uint64_t h = 1469598103934665603ull;
+        for (unsigned char c : bytes) { h ^= c; h *= 1099511628211ull; }
+        return h;
+    };
+    struct Case { bool smooth; float radius; int level; uint64_t hash; };
+    const Case cases[] = {
+        {false, 1.0f, 0, 18348479483735427093ull},
+        {false, 1.0f, 1, 5497596250709129601ull},
+        {false, 1.0f, 3, 16580022775324963899ull},
+        {false, 1.0f, 6, 2751481300731979723ull},
+        {false, 2.5f, 4, 11497977857914274127ull},
+        {true, 1.0f, 0, 15359618136291598259ull},
+        {true, 1.0f, 1, 1677404224124899757ull},
+        {true, 1.0f, 3, 3144974251710847523ull},
+        {true, 1.0f, 6, 274725732064977389ull},
+        {true, 2.5f, 4, 13315205588599728099ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.smooth ? "smooth" : "flat") + " level " + std::to_string(c.level));
+        EXPECT_EQ(fnv(snapshot(Icosphere(c.radius, c.level, c.smooth))), c.hash);
+    }
+}
