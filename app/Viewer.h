@@ -1,18 +1,57 @@
-// The viewer's shell as the tests see it: globals and functions defined in app/main.cpp.
+// The viewer's shell as the tests see it: the globals and functions defined in app/main.cpp.
 #pragma once
+
+#include "geometry/Icosphere.h"
+#include "math/Matrices.h"
+#include "text/BitmapFontData.h"
 
 #include <glad/gl.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+extern int subdivision;
+extern const char* vsSource;
+extern const char* fsSource;
+extern Matrix4 matrixModelView;
+extern Matrix4 matrixProjection;
+extern BitmapFontData bmFont;
+extern Icosphere sphere;
+
 extern GLFWwindow* window;
 extern int windowWidth, windowHeight;
 extern int fbWidth, fbHeight;
 extern double runTime;
+extern double mouseX, mouseY;
+extern bool mouseLeftDown, mouseRightDown, mouseMiddleDown;
+extern float cameraAngleX, cameraAngleY, cameraDistance;
+extern int drawMode;
+extern GLuint vaoId, vboId, iboId, texId, progId;
 
+// Start-up and shut-down.
 bool initSharedMem();
 void clearSharedMem();
-void errorCallback(int error, const char* description);
+void initGL();
+bool initGLSL();
+void initVBO();
+// The name of a new mipmapped texture made from a BMP file, or 0 when none was made.
+GLuint loadTexture(const char* fileName, bool wrap);
+
+// Per frame.
 void preFrame(double frameTime);
+void frame(double frameTime);      // drawScene, showInfo, swap
+void drawScene();                 // clear, then the sphere from the camera
 void postFrame(double frameTime);
-void frame(double frameTime);
+void toPerspective();
+// The perspective projection for a window of width x height; false, and the projection left as
+// it was, when a side is 0.
+bool perspectiveProjection(int width, int height, Matrix4& projection);
+void toOrtho();
+void showInfo();
+void showFPS();
+
+// GLFW callbacks.
+void errorCallback(int error, const char* description);
+void framebufferSizeCallback(GLFWwindow* window, int width, int height);
+void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods);
+void mouseButtonCallback(GLFWwindow* window, int button, int action, int mods);
+void cursorPosCallback(GLFWwindow* window, double x, double y);

@@ -1,30 +1,322 @@
-// The icosphere viewer: window and context, start-up, frame loop and shut-down.
+// The icosphere viewer: window and context, the sphere's shader and buffers, frame rendering,
+// input, texture loading, the text overlay, and the start-up and shut-down around the frame loop.
 #include "app/Viewer.h"
 
-#include <iostream>
+#include "image/Bmp.h"
+#include "text/Courier20.h"
+#include "timing/Timer.h"
 
-// Window and frame state; initSharedMem gives the working values.
+#include <cmath>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+// --- Globals built before main ---------------------------------------------------------------
+
+int subdivision = 3;
+
+const char* vsSource = R"(#version 330
+uniform mat4 matrixModelView;
+uniform mat4 matrixNormal;
+uniform mat4 matrixModelViewProjection;
+layout(location = 0) in vec3 vertexPosition;
+layout(location = 1) in vec3 vertexNormal;
+layout(location = 2) in vec2 vertexTexCoord;
+out vec3 esVertex;
+out vec3 esNormal;
+out vec2 texCoord0;
+void main()
+{
+    esVertex = vec3(matrixModelView * vec4(vertexPosition, 1.0));
+    esNormal = vec3(matrixNormal * vec4(vertexNormal, 1.0));
+    texCoord0 = vertexTexCoord;
+    gl_Position = matrixModelViewProjection * vec4(vertexPosition, 1.0);
+}
+)";
+
+// Phong per fragment in eye space; the texture modulates ambient and diffuse, not the highlight.
+const char* fsSource = R"(#version 330
+uniform vec4 lightPosition;
+uniform vec4 lightAmbient;
+uniform vec4 lightDiffuse;
+uniform vec4 lightSpecular;
+uniform vec4 materialAmbient;
+uniform vec4 materialDiffuse;
+uniform vec4 materialSpecular;
+uniform float materialShininess;
+uniform sampler2D map0;
+uniform bool textureUsed;
+in vec3 esVertex;
+in vec3 esNormal;
+in vec2 texCoord0;
+out vec4 fragColor;
+void main()
+{
+    vec3 normal = normalize(esNormal);
+    vec3 light;
+    if (lightPosition.w == 0.0)
+        light = normalize(lightPosition.xyz);
+    else
+        light = normalize(lightPosition.xyz - esVertex);
+    vec3 view = normalize(-esVertex);
+    vec3 reflectVec = reflect(-light, normal);
+
+    vec3 color = lightAmbient.rgb * materialAmbient.rgb;
+    color += lightDiffuse.rgb * materialDiffuse.rgb * max(dot(normal, light), 0.0);
+    if (textureUsed)
+        color *= texture(map0, texCoord0).rgb;
+    color += pow(max(dot(view, reflectVec), 0.0), materialShininess) * lightSpecular.rgb * materialSpecular.rgb;
+    fragColor = vec4(color, materialDiffuse.a);
+}
+)";
+
+Matrix4 matrixModelView;
+Matrix4 matrixProjection;
+BitmapFontData bmFont;
+Icosphere sphere(1.0f, subdivision, false);
+
+// --- Globals given their working values by initSharedMem -------------------------------------
+
 GLFWwindow* window = nullptr;
 int windowWidth = 0, windowHeight = 0;
 int fbWidth = 0, fbHeight = 0;
 double runTime = 0.0;
+double mouseX = 0.0, mouseY = 0.0;
+bool mouseLeftDown = false, mouseRightDown = false, mouseMiddleDown = false;
+float cameraAngleX = 0.0f, cameraAngleY = 0.0f, cameraDistance = 0.0f;
+int drawMode = 0;
+GLuint vaoId = 0, vboId = 0, iboId = 0, texId = 0, progId = 0;
+
+GLint uniformMatrixModelView = 0, uniformMatrixModelViewProjection = 0, uniformMatrixNormal = 0;
+GLint uniformLightPosition = 0, uniformLightAmbient = 0, uniformLightDiffuse = 0, uniformLightSpecular = 0;
+GLint uniformMaterialAmbient = 0, uniformMaterialDiffuse = 0, uniformMaterialSpecular = 0;
+GLint uniformMaterialShininess = 0, uniformMap0 = 0, uniformTextureUsed = 0;
+GLint attribVertexPosition = 0, attribVertexNormal = 0, attribVertexTexCoord = 0;
+
+namespace {
+
+const int SUBDIVISION_LEVELS = 7;             // SPACE steps through 0..6
+const float ZOOM_PER_PIXEL = 0.2f;            // camera distance per screen unit of right-drag
+const char* const INFO_TEXT = "Press SPACE to change the subdivision";
+const int LOG_SIZE = 2048;
+
+void printShaderLog(GLuint shader, const char* header)
+{
+    char log[LOG_SIZE] = {};
+    glGetShaderInfoLog(shader, LOG_SIZE, nullptr, log);
+    std::cout << header << log << std::endl;
+}
+
+// 0 fill with depth test and culling; 1 wireframe, 2 points, both showing the back too.
+void applyDrawMode()
+{
+    static const GLenum POLYGON_MODES[] = {GL_FILL, GL_LINE, GL_POINT};
+    glPolygonMode(GL_FRONT_AND_BACK, POLYGON_MODES[drawMode]);
+    if (drawMode == 0) {
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+    }
+}
+
+void readSizes()
+{
+    glfwGetWindowSize(window, &windowWidth, &windowHeight);
+    glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
+    glViewport(0, 0, fbWidth, fbHeight);
+}
+
+}  // namespace
+
+// --- Start-up and shut-down ------------------------------------------------------------------
 
 bool initSharedMem()
 {
     windowWidth = windowHeight = 500;
     fbWidth = fbHeight = 500;
     runTime = 0.0;
+    mouseX = mouseY = 0.0;
+    mouseLeftDown = mouseRightDown = mouseMiddleDown = false;
+    cameraAngleX = cameraAngleY = 0.0f;
+    cameraDistance = 4.0f;
+    drawMode = 0;
+    vaoId = vboId = iboId = texId = 0;
+    sphere.printSelf();
     return true;
 }
 
 void clearSharedMem()
 {
+    if (vboId) { glDeleteBuffers(1, &vboId); vboId = 0; }
+    if (iboId) { glDeleteBuffers(1, &iboId); iboId = 0; }
+    if (vaoId) { glDeleteVertexArrays(1, &vaoId); vaoId = 0; }
+    if (texId) { glDeleteTextures(1, &texId); texId = 0; }
 }
 
 void errorCallback(int, const char* description)
 {
     std::cout << "[ERROR]: " << description << std::endl;
 }
+
+void initGL()
+{
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glClearColor(0, 0, 0, 0);
+    glClearStencil(0);
+    glClearDepth(1.0);
+    glDepthFunc(GL_LEQUAL);
+}
+
+bool initGLSL()
+{
+    GLuint vsId = glCreateShader(GL_VERTEX_SHADER);
+    GLuint fsId = glCreateShader(GL_FRAGMENT_SHADER);
+    progId = glCreateProgram();
+
+    glShaderSource(vsId, 1, &vsSource, nullptr);
+    glShaderSource(fsId, 1, &fsSource, nullptr);
+    glCompileShader(vsId);
+    glCompileShader(fsId);
+
+    GLint status = GL_FALSE;
+    glGetShaderiv(vsId, GL_COMPILE_STATUS, &status);
+    if (status == GL_FALSE) printShaderLog(vsId, "===== Vertex Shader Log =====\n");
+    glGetShaderiv(fsId, GL_COMPILE_STATUS, &status);
+    if (status == GL_FALSE) printShaderLog(fsId, "===== Fragment Shader Log =====\n");
+
+    glAttachShader(progId, vsId);
+    glAttachShader(progId, fsId);
+    glLinkProgram(progId);
+    glUseProgram(progId);
+
+    uniformMatrixModelView           = glGetUniformLocation(progId, "matrixModelView");
+    uniformMatrixModelViewProjection = glGetUniformLocation(progId, "matrixModelViewProjection");
+    uniformMatrixNormal              = glGetUniformLocation(progId, "matrixNormal");
+    uniformLightPosition             = glGetUniformLocation(progId, "lightPosition");
+    uniformLightAmbient              = glGetUniformLocation(progId, "lightAmbient");
+    uniformLightDiffuse              = glGetUniformLocation(progId, "lightDiffuse");
+    uniformLightSpecular             = glGetUniformLocation(progId, "lightSpecular");
+    uniformMaterialAmbient           = glGetUniformLocation(progId, "materialAmbient");
+    uniformMaterialDiffuse           = glGetUniformLocation(progId, "materialDiffuse");
+    uniformMaterialSpecular          = glGetUniformLocation(progId, "materialSpecular");
+    uniformMaterialShininess         = glGetUniformLocation(progId, "materialShininess");
+    uniformMap0                      = glGetUniformLocation(progId, "map0");
+    uniformTextureUsed               = glGetUniformLocation(progId, "textureUsed");
+    attribVertexPosition = glGetAttribLocation(progId, "vertexPosition");
+    attribVertexNormal   = glGetAttribLocation(progId, "vertexNormal");
+    attribVertexTexCoord = glGetAttribLocation(progId, "vertexTexCoord");
+
+    // A directional light from the viewer's side, in eye space.
+    const float lightPosition[]    = {0.0f, 0.0f, 1.0f, 0.0f};
+    const float lightAmbient[]     = {0.3f, 0.3f, 0.3f, 1.0f};
+    const float lightDiffuse[]     = {0.7f, 0.7f, 0.7f, 1.0f};
+    const float lightSpecular[]    = {1.0f, 1.0f, 1.0f, 1.0f};
+    const float materialAmbient[]  = {0.5f, 0.5f, 0.5f, 1.0f};
+    const float materialDiffuse[]  = {0.7f, 0.7f, 0.7f, 1.0f};
+    const float materialSpecular[] = {0.4f, 0.4f, 0.4f, 1.0f};
+    glUniform4fv(uniformLightPosition, 1, lightPosition);
+    glUniform4fv(uniformLightAmbient, 1, lightAmbient);
+    glUniform4fv(uniformLightDiffuse, 1, lightDiffuse);
+    glUniform4fv(uniformLightSpecular, 1, lightSpecular);
+    glUniform4fv(uniformMaterialAmbient, 1, materialAmbient);
+    glUniform4fv(uniformMaterialDiffuse, 1, materialDiffuse);
+    glUniform4fv(uniformMaterialSpecular, 1, materialSpecular);
+    glUniform1f(uniformMaterialShininess, 16.0f);
+    glUniform1i(uniformMap0, 0);
+    glUniform1i(uniformTextureUsed, 1);
+
+    glUseProgram(0);
+    glDeleteShader(vsId);
+    glDeleteShader(fsId);
+
+    GLint linked = GL_FALSE;
+    glGetProgramiv(progId, GL_LINK_STATUS, &linked);
+    if (linked == GL_TRUE) return true;
+
+    char log[LOG_SIZE] = {};
+    glGetProgramInfoLog(progId, LOG_SIZE, nullptr, log);
+    std::cout << "===== GLSL Program Log =====\n" << log << std::endl;
+    return false;
+}
+
+void initVBO()
+{
+    if (!vaoId) glGenVertexArrays(1, &vaoId);
+    glBindVertexArray(vaoId);
+
+    if (!vboId) glGenBuffers(1, &vboId);
+    glBindBuffer(GL_ARRAY_BUFFER, vboId);
+    glBufferData(GL_ARRAY_BUFFER, sphere.getInterleavedVertexSize(), sphere.getInterleavedVertices(),
+                 GL_STATIC_DRAW);
+
+    if (!iboId) glGenBuffers(1, &iboId);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, iboId);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sphere.getIndexSize(), sphere.getIndices(), GL_STATIC_DRAW);
+
+    // A program that failed to link reports -1 for every attribute; there is nothing to point.
+    GLsizei stride = sphere.getInterleavedStride();
+    const struct { GLint location; GLint size; size_t offset; } attributes[] = {
+        {attribVertexPosition, 3, 0},
+        {attribVertexNormal,   3, 3 * sizeof(float)},
+        {attribVertexTexCoord, 2, 6 * sizeof(float)},
+    };
+    for (const auto& a : attributes) {
+        if (a.location < 0) continue;
+        glEnableVertexAttribArray(GLuint(a.location));
+        glVertexAttribPointer(GLuint(a.location), a.size, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(a.offset));
+    }
+
+    // The vertex array goes first so that it keeps the element buffer.
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+GLuint loadTexture(const char* fileName, bool wrap)
+{
+    Image::Bmp bmp;
+    if (!bmp.read(fileName)) return 0;
+
+    // The core profile has no luminance format: grey images are one red channel read as grey.
+    GLenum format;
+    switch (bmp.getBitCount()) {
+    case 8:  format = GL_RED; break;
+    case 24: format = GL_RGB; break;
+    case 32: format = GL_RGBA; break;
+    default: return 0;
+    }
+
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    GLint wrapMode = wrap ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapMode);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapMode);
+    if (format == GL_RED) {
+        const GLint grey[] = {GL_RED, GL_RED, GL_RED, GL_ONE};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, grey);
+    }
+
+    // The reader's rows are unpadded; any row size must upload without reading past the array.
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), bmp.getWidth(), bmp.getHeight(), 0, format,
+                 GL_UNSIGNED_BYTE, bmp.getDataRGB());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    return id;
+}
+
+// --- Frames ----------------------------------------------------------------------------------
 
 void preFrame(double)
 {
@@ -42,11 +334,174 @@ void postFrame(double frameTime)
     }
 }
 
-void frame(double)
+void drawScene()
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+    Matrix4 matrixView;
+    matrixView.rotateY(cameraAngleY).rotateX(cameraAngleX).translate(0, 0, -cameraDistance);
+    // The sphere's poles lie on its z axis; turned -90 degrees about x they point up the screen.
+    Matrix4 matrixModel;
+    matrixModel.rotateX(-90);
+    matrixModelView = matrixView * matrixModel;
+
+    glUseProgram(progId);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texId);
+
+    Matrix4 matrixModelViewProjection = matrixProjection * matrixModelView;
+    // No scaling in the model-view matrix, so its rotation part transforms normals as it is.
+    Matrix4 matrixNormal = matrixModelView;
+    matrixNormal[12] = matrixNormal[13] = matrixNormal[14] = 0;
+    matrixNormal[15] = 1;
+    glUniformMatrix4fv(uniformMatrixModelView, 1, GL_FALSE, matrixModelView.get());
+    glUniformMatrix4fv(uniformMatrixModelViewProjection, 1, GL_FALSE, matrixModelViewProjection.get());
+    glUniformMatrix4fv(uniformMatrixNormal, 1, GL_FALSE, matrixNormal.get());
+
+    glBindVertexArray(vaoId);
+    glDrawElements(GL_TRIANGLES, GLsizei(sphere.getIndexCount()), GL_UNSIGNED_INT, nullptr);
+
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindVertexArray(0);
+    glUseProgram(0);
+}
+
+void frame(double)
+{
+    drawScene();
+    showInfo();
     glfwSwapBuffers(window);
 }
+
+bool perspectiveProjection(int width, int height, Matrix4& projection)
+{
+    // A minimised window has no aspect ratio: keep the last projection, nothing is drawn anyway.
+    if (width <= 0 || height <= 0) return false;
+
+    // Vertical field of view 40 degrees, near 0.1, far 100; 0.036397025 is 0.1 * tan(20 degrees).
+    const float aspect = float(width) / float(height);
+    float m[16] = {};
+    m[0] = 0.1f / (aspect * 0.036397025f);
+    m[5] = 2.7474773f;
+    m[10] = -1.002002f;
+    m[11] = -1.0f;
+    m[14] = -0.2002002f;
+    projection.set(m);
+    return true;
+}
+
+void toPerspective()
+{
+    readSizes();
+    perspectiveProjection(windowWidth, windowHeight, matrixProjection);
+}
+
+void toOrtho()
+{
+    readSizes();
+    if (windowWidth <= 0 || windowHeight <= 0) return;
+
+    float m[16] = {};
+    m[0] = 2.0f / float(windowWidth);
+    m[5] = 2.0f / float(windowHeight);
+    m[10] = -1.0f;
+    m[12] = -1.0f;
+    m[13] = -1.0f;
+    m[15] = 1.0f;
+    matrixProjection.set(m);
+}
+
+void showInfo()
+{
+    toOrtho();
+    bmFont.setWindowSize(windowWidth, windowHeight);
+    bmFont.setColor(1, 1, 1, 1);
+    bmFont.drawText(1, 1, INFO_TEXT);
+    showFPS();
+    toPerspective();
+}
+
+// The rate over periods of at least a second. The timer is not started before the first call,
+// so that call already measures a period (the whole uptime) and starts the first real one.
+void showFPS()
+{
+    static Timer timer;
+    static std::string fps = "0.0 FPS";
+    static int count = 0;
+
+    ++count;
+    double elapsed = timer.getElapsedTime();
+    if (elapsed >= 1.0) {
+        std::ostringstream text;
+        text << std::fixed << std::setprecision(1) << (count / elapsed) << " FPS";
+        fps = text.str();
+        count = 0;
+        timer.start();
+    }
+
+    int width = bmFont.getTextWidth(fps.c_str());
+    bmFont.setColor(1, 1, 0, 1);
+    bmFont.drawText(float(windowWidth - width - 1), float(windowHeight - bmFont.base), fps.c_str());
+}
+
+// --- Input -----------------------------------------------------------------------------------
+
+void framebufferSizeCallback(GLFWwindow*, int, int)
+{
+    toPerspective();
+    std::cout << "Framebuffer resized: " << fbWidth << "x" << fbHeight << " (Window: " << windowWidth
+              << "x" << windowHeight << ")" << std::endl;
+}
+
+void keyCallback(GLFWwindow* w, int key, int, int action, int)
+{
+    if (action != GLFW_PRESS) return;
+    switch (key) {
+    case GLFW_KEY_ESCAPE:
+        clearSharedMem();
+        glfwSetWindowShouldClose(w, GLFW_TRUE);
+        break;
+    case GLFW_KEY_SPACE:
+        subdivision = (subdivision + 1) % SUBDIVISION_LEVELS;
+        sphere.setSubdivision(subdivision);
+        initVBO();
+        break;
+    case GLFW_KEY_D:
+        drawMode = (drawMode + 1) % 3;
+        applyDrawMode();
+        break;
+    default:
+        break;
+    }
+}
+
+void mouseButtonCallback(GLFWwindow* w, int button, int action, int)
+{
+    // Taken at every press and release so that the first drag step starts from here.
+    glfwGetCursorPos(w, &mouseX, &mouseY);
+    bool down = action == GLFW_PRESS;
+    if (button == GLFW_MOUSE_BUTTON_LEFT) mouseLeftDown = down;
+    else if (button == GLFW_MOUSE_BUTTON_RIGHT) mouseRightDown = down;
+    else if (button == GLFW_MOUSE_BUTTON_MIDDLE) mouseMiddleDown = down;
+}
+
+void cursorPosCallback(GLFWwindow*, double x, double y)
+{
+    // One screen unit turns the view one degree.
+    if (mouseLeftDown) {
+        cameraAngleY += float(x - mouseX);
+        cameraAngleX += float(y - mouseY);
+        mouseX = x;
+        mouseY = y;
+    }
+    // Runs after the turn, which already took the new y: both buttons together only turn.
+    if (mouseRightDown) {
+        cameraDistance -= float(y - mouseY) * ZOOM_PER_PIXEL;
+        mouseY = y;
+    }
+}
+
+// --- Entry -----------------------------------------------------------------------------------
 
 #ifndef ICOSPHERE_NO_MAIN
 int main(int, char** argv)
@@ -67,15 +522,27 @@ int main(int, char** argv)
     int w, h, fbw, fbh;
     glfwGetWindowSize(window, &w, &h);
     glfwGetFramebufferSize(window, &fbw, &fbh);
-    std::cout << "GLFW window is created: " << w << "x" << h
-              << " (Framebuffer: " << fbw << "x" << fbh << ")" << std::endl;
+    std::cout << "GLFW window is created: " << w << "x" << h << " (Framebuffer: " << fbw << "x" << fbh
+              << ")" << std::endl;
 
     glfwMakeContextCurrent(window);
     gladLoadGL(glfwGetProcAddress);
     std::cout << "OpenGL Version: " << glGetString(GL_VERSION) << std::endl;
     std::cout << "GLSL Version: " << glGetString(GL_SHADING_LANGUAGE_VERSION) << std::endl;
 
+    initGL();
+    initGLSL();
+    initVBO();
+    bmFont.loadFont(fontCourier20, bitmapCourier20);
+
+    glfwSetFramebufferSizeCallback(window, framebufferSizeCallback);
+    glfwSetKeyCallback(window, keyCallback);
+    glfwSetMouseButtonCallback(window, mouseButtonCallback);
+    glfwSetCursorPosCallback(window, cursorPosCallback);
     glfwSetErrorCallback(errorCallback);
+
+    texId = loadTexture("icosahedron_template1.bmp", true);
+    toPerspective();
     glfwSwapInterval(1);
 
     while (!glfwWindowShouldClose(window)) {
@@ -87,6 +554,8 @@ int main(int, char** argv)
         glfwPollEvents();
     }
 
+    // The font's GPU objects go while their context still exists.
+    bmFont.release();
     glfwTerminate();
     std::cout << "Terminate program" << std::endl;
     return 0;

@@ -282,9 +282,14 @@ void ViewerSession::pressKey(XKeySym key)
     // Without a window manager the focus must be given explicitly.
     XSetInputFocus(dpy, win, RevertToPointerRoot, CurrentTime);
     KeyCode code = XKeysymToKeycode(dpy, key);
+    // GLFW takes a release and a press with the same time stamp for a key repeat, which the
+    // viewer ignores: keep the events of consecutive presses apart in time.
     XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+    sync();
+    pause(std::chrono::milliseconds(15));
     XTestFakeKeyEvent(dpy, code, False, CurrentTime);
     sync();
+    pause(std::chrono::milliseconds(15));
 }
 
 void ViewerSession::moveMouse(int x, int y)

@@ -1,0 +1,114 @@
+// The text overlay on screen: the white instruction line at the bottom left and the yellow frame
+// rate at the top right, both following the window's edges when it is resized.
+#include "tests/support/XSession.h"
+#include "text/BitmapFontData.h"
+#include "text/Courier20.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::Picture;
+using testsupport::ViewerSession;
+
+const int TEXT_ROWS = 30;   // the text lies in this many rows at the bottom and at the top
+
+struct Box {
+    int left, top, right, bottom;   // inclusive, rows from the top
+    bool operator==(const Box& o) const
+    {
+        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& b)
+{
+    return out << "[" << b.left << ".." << b.right << "] x [" << b.top << ".." << b.bottom << "]";
+}
+
+// The box of the pixels of exactly one colour in rows [fromRow, toRow).
+Box colourBox(const Picture& p, int fromRow, int toRow, uint8_t r, uint8_t g, uint8_t b)
+{
+    Box box{p.width, p.height, -1, -1};
+    for (int y = fromRow; y < toRow; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const uint8_t* c = p.at(x, y);
+            if (c[0] != r || c[1] != g || c[2] != b) continue;
+            box.left = std::min(box.left, x);
+            box.right = std::max(box.right, x);
+            box.top = std::min(box.top, y);
+            box.bottom = std::max(box.bottom, y);
+        }
+    return box;
+}
+
+class Overlay : public testing::Test {
+protected:
+    void SetUp() override { font.parseDescriptor(fontCourier20); }
+
+    // The union of the glyphs' ink rectangles of a line drawn with its pen at (x, baseline),
+    // in rows from the top of a window of the given height.
+    Box inkBox(const std::string& text, int x, int baseline, int windowHeight) const
+    {
+        Box box{1 << 20, 1 << 20, -(1 << 20), -(1 << 20)};
+        int pen = x;
+        for (unsigned char c : text) {
+            const BitmapCharacter& g = font.characters.at(int16_t(c));
+            if (c != ' ') {
+                int top = baseline + font.base - g.yoffset;   // from the bottom, exclusive
+                box.left = std::min(box.left, pen + g.xoffset);
+                box.right = std::max(box.right, pen + g.xoffset + g.width - 1);
+                box.top = std::min(box.top, windowHeight - top);
+                box.bottom = std::max(box.bottom, windowHeight - top + g.height - 1);
+            }
+            pen += g.xadvance;
+        }
+        box.bottom = std::min(box.bottom, windowHeight - 1);   // descenders below the window are cut
+        return box;
+    }
+
+    // Checks both lines against a window of w x h.
+    void expectTextAtTheEdges(const Picture& p, int w, int h)
+    {
+        const std::string info = "Press SPACE to change the subdivision";
+        EXPECT_EQ(colourBox(p, h - TEXT_ROWS, h, 255, 255, 255), inkBox(info, 1, 1, h)) << "white, pen at (1, 1)";
+
+        // The rate's digits vary; its last glyph is the S of " FPS", whose advance ends 1 pixel
+        // from the right edge, and its baseline lies base pixels below the top.
+        Box rate = colourBox(p, 0, TEXT_ROWS, 255, 255, 0);
+        const BitmapCharacter& s = font.characters.at('S');
+        EXPECT_EQ(rate.right, w - 1 - s.xadvance + s.xoffset + s.width - 1);
+        int highest = 1 << 20;
+        for (char c : std::string("0123456789.FPS")) highest = std::min<int>(highest, font.characters.at(c).yoffset);
+        EXPECT_GE(rate.top, highest);
+        EXPECT_LE(rate.top, font.characters.at('F').yoffset);
+        EXPECT_LE(rate.left, w - 1 - 8 * 10 + 10) << "at least \"0.0 FPS\" wide";
+        EXPECT_LT(rate.bottom, 20);
+    }
+
+    BitmapFontData font;
+};
+
+TEST_F(Overlay, ShowsTheInstructionBottomLeftAndTheRateTopRightAndFollowsAResize)
+{
+    ViewerSession session;
+    ASSERT_TRUE(session.ok());
+    ASSERT_TRUE(session.waitForWindow()) << session.process().output();
+    ViewerSession::pause(1500ms);   // past the first second, when the rate is first measured
+    expectTextAtTheEdges(session.screenshot(), 500, 500);
+
+    session.resize(640, 360);
+    ASSERT_TRUE(session.process().waitForOutput("Framebuffer resized: 640x360 (Window: 640x360)", 10s));
+    ViewerSession::pause();
+    Picture resized = session.waitForPicture([](const Picture& p) { return p.width == 640 && p.height == 360; });
+    expectTextAtTheEdges(resized, 640, 360);
+
+    session.sendDeleteMessage();
+    EXPECT_EQ(session.process().waitExit(20s), 0);
+}
+
+}  // namespace

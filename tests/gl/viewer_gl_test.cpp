@@ -1,0 +1,343 @@
+// The viewer's GL set-up in a hidden core-profile window: buffers, shader logs, textures, projection.
+#include "app/Viewer.h"
+#include "image/Bmp.h"
+#include "tests/support/GlTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Captures std::cout while it lives.
+class CoutCapture {
+public:
+    CoutCapture() : old(std::cout.rdbuf(text.rdbuf())) {}
+    ~CoutCapture() { std::cout.rdbuf(old); }
+    std::string str() const { return text.str(); }
+private:
+    std::ostringstream text;
+    std::streambuf* old;
+};
+
+template <typename T>
+std::vector<T> bufferContents(GLenum target, GLuint id)
+{
+    glBindBuffer(target, id);
+    GLint size = 0;
+    glGetBufferParameteriv(target, GL_BUFFER_SIZE, &size);
+    std::vector<T> data(size_t(size) / sizeof(T));
+    glGetBufferSubData(target, 0, size, data.data());
+    glBindBuffer(target, 0);
+    return data;
+}
+
+class ViewerGl : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(context.ok());
+        window = context.handle();
+        initSharedMemQuietly();
+        initGL();
+    }
+    void TearDown() override
+    {
+        clearSharedMem();
+        if (progId) glDeleteProgram(progId);
+        progId = 0;
+        subdivision = 3;
+        sphere.setSubdivision(3);
+        window = nullptr;
+    }
+    static void initSharedMemQuietly()
+    {
+        CoutCapture quiet;
+        initSharedMem();
+    }
+    void expectBuffersHoldTheSphere()
+    {
+        std::vector<float> vertices = bufferContents<float>(GL_ARRAY_BUFFER, vboId);
+        std::vector<unsigned int> indices = bufferContents<unsigned int>(GL_ELEMENT_ARRAY_BUFFER, iboId);
+        const float* v = sphere.getInterleavedVertices();
+        const unsigned int* i = sphere.getIndices();
+        EXPECT_EQ(vertices, std::vector<float>(v, v + sphere.getInterleavedVertexSize() / sizeof(float)));
+        EXPECT_EQ(indices, std::vector<unsigned int>(i, i + sphere.getIndexCount()));
+    }
+
+    testsupport::HiddenContext context{testsupport::HiddenContext::Profile::Core33, 500, 500};
+};
+
+TEST_F(ViewerGl, UploadingTwiceKeepsTheNamesAndTheData)
+{
+    ASSERT_TRUE(initGLSL());
+    initVBO();
+    const GLuint vao = vaoId, vbo = vboId, ibo = iboId;
+    ASSERT_NE(vao, 0u);
+    ASSERT_NE(vbo, 0u);
+    ASSERT_NE(ibo, 0u);
+    initVBO();
+    EXPECT_EQ(vaoId, vao);
+    EXPECT_EQ(vboId, vbo);
+    EXPECT_EQ(iboId, ibo);
+    expectBuffersHoldTheSphere();
+
+    // Unbinding the vertex array first keeps the element buffer recorded in it.
+    glBindVertexArray(vaoId);
+    GLint recorded = 0;
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &recorded);
+    EXPECT_EQ(GLuint(recorded), ibo);
+    GLint stride = 0;
+    glGetVertexAttribiv(2, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &stride);
+    EXPECT_EQ(stride, 32);
+    glBindVertexArray(0);
+}
+
+TEST_F(ViewerGl, SpaceRebuildsAndUploadsTheNewLevelUnderTheOldNames)
+{
+    ASSERT_TRUE(initGLSL());
+    initVBO();
+    const GLuint vao = vaoId, vbo = vboId, ibo = iboId;
+
+    keyCallback(window, GLFW_KEY_SPACE, 0, GLFW_REPEAT, 0);
+    keyCallback(window, GLFW_KEY_SPACE, 0, GLFW_RELEASE, 0);
+    EXPECT_EQ(subdivision, 3) << "repeats and releases do nothing";
+
+    keyCallback(window, GLFW_KEY_SPACE, 0, GLFW_PRESS, 0);
+    EXPECT_EQ(subdivision, 4);
+    EXPECT_EQ(sphere.getTriangleCount(), 5120u);
+    EXPECT_EQ(vaoId, vao);
+    EXPECT_EQ(vboId, vbo);
+    EXPECT_EQ(iboId, ibo);
+    expectBuffersHoldTheSphere();
+
+    for (int expected : {5, 6, 0, 1, 2, 3}) {
+        keyCallback(window, GLFW_KEY_SPACE, 0, GLFW_PRESS, 0);
+        EXPECT_EQ(subdivision, expected);
+        EXPECT_EQ(sphere.getSubdivision(), expected);
+    }
+    expectBuffersHoldTheSphere();
+}
+
+TEST_F(ViewerGl, DCyclesPolygonModeDepthTestAndCulling)
+{
+    struct Mode { GLint polygon; GLboolean depth, cull; };
+    const Mode modes[] = {{GL_LINE, GL_FALSE, GL_FALSE}, {GL_POINT, GL_FALSE, GL_FALSE}, {GL_FILL, GL_TRUE, GL_TRUE}};
+    for (const Mode& m : modes) {
+        keyCallback(window, GLFW_KEY_D, 0, GLFW_PRESS, 0);
+        GLint polygon = 0;
+        glGetIntegerv(GL_POLYGON_MODE, &polygon);
+        EXPECT_EQ(polygon, m.polygon);
+        EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), m.depth);
+        EXPECT_EQ(glIsEnabled(GL_CULL_FACE), m.cull);
+    }
+    EXPECT_EQ(drawMode, 0);
+}
+
+TEST_F(ViewerGl, EscapeReleasesTheSphereObjectsAndFlagsTheWindow)
+{
+    ASSERT_TRUE(initGLSL());
+    initVBO();
+    const GLuint vbo = vboId;
+    keyCallback(window, GLFW_KEY_ESCAPE, 0, GLFW_PRESS, 0);
+    EXPECT_EQ(vaoId, 0u);
+    EXPECT_EQ(vboId, 0u);
+    EXPECT_EQ(iboId, 0u);
+    EXPECT_EQ(texId, 0u);
+    EXPECT_FALSE(glIsBuffer(vbo));
+    EXPECT_TRUE(glfwWindowShouldClose(window));
+    glfwSetWindowShouldClose(window, GLFW_FALSE);
+}
+
+TEST_F(ViewerGl, ShaderFailuresPrintTheirLogsUnderTheirHeaders)
+{
+    // Enough undeclared names that the compiler's log outgrows the 2048-byte buffer.
+    std::string badVertex = "#version 330\nvoid main()\n{\n";
+    for (int i = 0; i < 300; ++i) badVertex += "    undeclared" + std::to_string(i) + " = 1.0;\n";
+    badVertex += "}\n";
+    const char* saved = vsSource;
+    vsSource = badVertex.c_str();
+    std::string out;
+    bool linked;
+    {
+        CoutCapture capture;
+        linked = initGLSL();
+        out = capture.str();
+    }
+    vsSource = saved;
+
+    EXPECT_FALSE(linked);
+    const std::string vertexHeader = "===== Vertex Shader Log =====\n";
+    const std::string programHeader = "===== GLSL Program Log =====\n";
+    ASSERT_EQ(out.rfind(vertexHeader, 0), 0u) << out.substr(0, 200);
+    EXPECT_EQ(out.find("===== Fragment Shader Log ====="), std::string::npos);
+    size_t program = out.find(programHeader);
+    ASSERT_NE(program, std::string::npos);
+    std::string vertexLog = out.substr(vertexHeader.size(), program - vertexHeader.size() - 1);
+    EXPECT_EQ(vertexLog.size(), 2047u) << "cut to the buffer, less its terminating zero";
+    EXPECT_NE(vertexLog.find("undeclared0"), std::string::npos);
+    EXPECT_NE(progId, 0u) << "the program's name stays";
+}
+
+TEST_F(ViewerGl, AFragmentFailureIsPrintedUnderItsOwnHeader)
+{
+    const char* saved = fsSource;
+    fsSource = "#version 330\nout vec4 fragColor;\nvoid main() { fragColor = missing; }\n";
+    std::string out;
+    {
+        CoutCapture capture;
+        EXPECT_FALSE(initGLSL());
+        out = capture.str();
+    }
+    fsSource = saved;
+    EXPECT_EQ(out.rfind("===== Fragment Shader Log =====\n", 0), 0u) << out;
+    EXPECT_NE(out.find("===== GLSL Program Log =====\n"), std::string::npos);
+}
+
+struct TextureCase {
+    const char* name;
+    int width, height, channels;
+    GLint redSize, greenSize, alphaSize;   // 0: the channel must be absent
+    bool wrap;
+};
+
+TEST_F(ViewerGl, LoadsBmpFilesAsTexturesOfTheirSizeAndFormat)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("viewer_gl_test_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const TextureCase cases[] = {
+        {"24-bit", 8, 4, 3, 8, 8, 0, true},
+        {"32-bit with alpha", 4, 4, 4, 8, 8, 8, true},
+        {"8-bit grey", 6, 3, 1, 8, 0, 0, true},
+        {"odd width, rows of 15 bytes", 5, 3, 3, 8, 8, 0, false},
+    };
+    for (const TextureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> pixels(size_t(c.width) * c.height * c.channels);
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 37 + 11);
+        const std::string file = (dir / (std::string(c.name) + ".bmp")).string();
+        Image::Bmp writer;
+        // A negative height stores the first row first, which is the texture's first row.
+        ASSERT_TRUE(writer.save(file.c_str(), c.width, -c.height, c.channels, pixels.data())) << writer.getError();
+
+        GLuint id = loadTexture(file.c_str(), c.wrap);
+        ASSERT_NE(id, 0u);
+        GLint bound = 0, w = 0, h = 0, red = 0, green = 0, alpha = 0, wrapS = 0, level1 = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(GLuint(bound), id) << "left bound to unit 0";
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_RED_SIZE, &red);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_GREEN_SIZE, &green);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &alpha);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &level1);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        EXPECT_EQ(red, c.redSize);
+        EXPECT_EQ(green, c.greenSize);
+        EXPECT_EQ(alpha, c.alphaSize);
+        EXPECT_EQ(level1, std::max(1, c.width / 2)) << "mipmaps are made";
+        EXPECT_EQ(wrapS, c.wrap ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+
+        GLenum format = c.channels == 1 ? GL_RED : c.channels == 3 ? GL_RGB : GL_RGBA;
+        std::vector<unsigned char> back(pixels.size());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, format, GL_UNSIGNED_BYTE, back.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        EXPECT_EQ(back, pixels) << "rows arrive whole, top row first";
+
+        if (c.channels == 1) {
+            GLint swizzle[4] = {};
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+            EXPECT_EQ(swizzle[0], GL_RED);
+            EXPECT_EQ(swizzle[1], GL_RED);
+            EXPECT_EQ(swizzle[2], GL_RED);
+            EXPECT_EQ(swizzle[3], GL_ONE);
+        }
+        GLint unpack = 0;
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
+        EXPECT_EQ(unpack, 4) << "the alignment is restored";
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDeleteTextures(1, &id);
+    }
+    fs::remove_all(dir);
+}
+
+TEST_F(ViewerGl, UnreadableOrUnsupportedFilesGiveNoTexture)
+{
+    EXPECT_EQ(loadTexture("no such file.bmp", true), 0u);
+
+    // A valid 16-bit file: reads, but is no texture format of ours.
+    namespace fs = std::filesystem;
+    const fs::path file = fs::temp_directory_path() / ("viewer16_" + std::to_string(getpid()) + ".bmp");
+    std::vector<unsigned char> bytes(54 + 4, 0);
+    auto put = [&](size_t at, uint32_t v, int n) { for (int i = 0; i < n; ++i) bytes[at + i] = uint8_t(v >> (8 * i)); };
+    bytes[0] = 'B'; bytes[1] = 'M';
+    put(2, uint32_t(bytes.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, 2, 4);    // width
+    put(22, 1, 4);    // height
+    put(26, 1, 2);
+    put(28, 16, 2);   // bits per pixel
+    {
+        FILE* f = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    Image::Bmp check;
+    ASSERT_TRUE(check.read(file.c_str())) << check.getError();
+    GLint before = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &before);
+    EXPECT_EQ(loadTexture(file.c_str(), true), 0u);
+    GLint after = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &after);
+    EXPECT_EQ(after, before) << "nothing was created or bound";
+    fs::remove(file);
+}
+
+TEST_F(ViewerGl, PerspectiveFollowsTheWindowAndSurvivesAZeroHeight)
+{
+    Matrix4 m;
+    ASSERT_TRUE(perspectiveProjection(500, 500, m));
+    const float expected[16] = {2.7474773f, 0, 0, 0, 0, 2.7474773f, 0, 0, 0, 0, -1.002002f, -1, 0, 0, -0.2002002f, 0};
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(m[i], expected[i], 1e-6f) << "element " << i;
+
+    ASSERT_TRUE(perspectiveProjection(800, 400, m));
+    EXPECT_NEAR(m[0], 2.7474773f / 2, 1e-6f);
+    EXPECT_FLOAT_EQ(m[5], 2.7474773f);
+
+    Matrix4 kept = m;
+    EXPECT_FALSE(perspectiveProjection(800, 0, m));
+    EXPECT_FALSE(perspectiveProjection(0, 0, m));
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_TRUE(std::isfinite(m[i]));
+        EXPECT_EQ(m[i], kept[i]);
+    }
+
+    glfwSetWindowSize(window, 500, 500);
+    toPerspective();
+    EXPECT_EQ(windowWidth, 500);
+    EXPECT_EQ(windowHeight, 500);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], fbWidth);
+    EXPECT_EQ(viewport[3], fbHeight);
+    EXPECT_NEAR(matrixProjection[0], 2.7474773f, 1e-6f);
+
+    toOrtho();
+    EXPECT_FLOAT_EQ(matrixProjection[0], 2.0f / 500);
+    EXPECT_FLOAT_EQ(matrixProjection[12], -1.0f);
+    EXPECT_FLOAT_EQ(matrixProjection[15], 1.0f);
+}
+
+}  // namespace
