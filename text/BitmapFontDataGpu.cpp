@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 float BitmapFontData::quadVertices[20] = {};
 
@@ -194,6 +195,20 @@ int BitmapFontData::drawText(float x, float y, const char* text)
     glUniform1i(locMap0, 0);
     glBindVertexArray(vertexArrayId);
 
+    // One upload and one draw for each run of glyphs on the same page, instead of one per
+    // glyph: the triangles, their order and so the pixels are those of a strip per glyph.
+    static std::vector<float> batch;
+    batch.clear();
+    size_t batchPage = 0;
+    auto flush = [&]() {
+        if (batch.empty()) return;
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch.size() * sizeof(float)), batch.data(), GL_DYNAMIC_DRAW);
+        glBindTexture(GL_TEXTURE_2D, textureIds[batchPage]);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(batch.size() / 5));
+        batch.clear();
+    };
+    if (*text) glBindBuffer(GL_ARRAY_BUFFER, vertexBufferId);
+
     long long pen = 0;
     int16_t previous = 0;
     for (const char* p = text; *p; ++p) {
@@ -207,15 +222,20 @@ int BitmapFontData::drawText(float x, float y, const char* text)
         const float quad[20] = {left,  top,    0, c.s1, c.t1, left,  bottom, 0, c.s1, c.t2,
                                 right, top,    0, c.s2, c.t1, right, bottom, 0, c.s2, c.t2};
         std::copy(quad, quad + 20, quadVertices);
-        glBindBuffer(GL_ARRAY_BUFFER, vertexBufferId);
-        glBufferData(GL_ARRAY_BUFFER, QUAD_BYTES, quadVertices, GL_DYNAMIC_DRAW);
-        // Only one page is ever loaded: glyphs of another page are drawn from the first.
-        size_t page = c.page >= 0 && size_t(c.page) < textureIds.size() ? size_t(c.page) : 0;
-        glBindTexture(GL_TEXTURE_2D, textureIds[page]);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         pen += k + c.xadvance;
         previous = id;
+        if (c.width == 0 || c.height == 0) continue;   // no area, no pixels
+
+        // Only one page is ever loaded: glyphs of another page are drawn from the first.
+        size_t page = c.page >= 0 && size_t(c.page) < textureIds.size() ? size_t(c.page) : 0;
+        if (page != batchPage) {
+            flush();
+            batchPage = page;
+        }
+        // The strip's two triangles, (0, 1, 2) and (2, 1, 3).
+        for (int v : {0, 1, 2, 2, 1, 3}) batch.insert(batch.end(), quad + 5 * v, quad + 5 * v + 5);
     }
+    flush();
 
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindVertexArray(0);
