@@ -122,10 +122,18 @@ void applyDrawMode()
     }
 }
 
+// Each size query is a round trip to the window system, and every frame reads the sizes twice.
+// GLFW reports every change through the size callbacks, so until one arrives the sizes read last
+// are still the window's.
+bool sizesChanged = true;
+
 void readSizes()
 {
-    glfwGetWindowSize(window, &windowWidth, &windowHeight);
-    glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
+    if (sizesChanged) {
+        glfwGetWindowSize(window, &windowWidth, &windowHeight);
+        glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
+        sizesChanged = false;
+    }
     glViewport(0, 0, fbWidth, fbHeight);
 }
 
@@ -448,9 +456,15 @@ void showFPS()
 
 void framebufferSizeCallback(GLFWwindow*, int, int)
 {
+    sizesChanged = true;
     toPerspective();
     std::cout << "Framebuffer resized: " << fbWidth << "x" << fbHeight << " (Window: " << windowWidth
               << "x" << windowHeight << ")" << std::endl;
+}
+
+void windowSizeCallback(GLFWwindow*, int, int)
+{
+    sizesChanged = true;
 }
 
 void keyCallback(GLFWwindow* w, int key, int, int action, int)
@@ -536,6 +550,7 @@ int main(int, char** argv)
     bmFont.loadFont(fontCourier20, bitmapCourier20);
 
     glfwSetFramebufferSizeCallback(window, framebufferSizeCallback);
+    glfwSetWindowSizeCallback(window, windowSizeCallback);
     glfwSetKeyCallback(window, keyCallback);
     glfwSetMouseButtonCallback(window, mouseButtonCallback);
     glfwSetCursorPosCallback(window, cursorPosCallback);

@@ -53,7 +53,7 @@ void BM_Frame(benchmark::State& state)
         glFinish();
     }
 }
-BENCHMARK(BM_Frame)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_FrameWithoutOverlay(benchmark::State& state)
 {
@@ -64,7 +64,7 @@ void BM_FrameWithoutOverlay(benchmark::State& state)
         glFinish();
     }
 }
-BENCHMARK(BM_FrameWithoutOverlay)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameWithoutOverlay)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
