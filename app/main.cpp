@@ -409,14 +409,7 @@ void toOrtho()
     readSizes();
     if (windowWidth <= 0 || windowHeight <= 0) return;
 
-    float m[16] = {};
-    m[0] = 2.0f / float(windowWidth);
-    m[5] = 2.0f / float(windowHeight);
-    m[10] = -1.0f;
-    m[12] = -1.0f;
-    m[13] = -1.0f;
-    m[15] = 1.0f;
-    matrixProjection.set(m);
+    matrixProjection = Matrix4::ortho(0, float(windowWidth), 0, float(windowHeight), -1, 1);
 }
 
 void showInfo()

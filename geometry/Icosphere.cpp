@@ -518,6 +518,16 @@ std::vector<float> Icosphere::computeIcosahedronVertices() const
     return corners;
 }
 
+// Frees the storage of the attribute and index arrays, not only their contents.
+void Icosphere::releaseArrays()
+{
+    FloatArray().swap(vertices);
+    FloatArray().swap(normals);
+    FloatArray().swap(texCoords);
+    IndexArray().swap(indices);
+    IndexArray().swap(lineIndices);
+}
+
 void Icosphere::buildVerticesFlat()
 {
     // Vertex numbers are 32-bit: a level whose 60 * 4^n vertices they cannot count could never be
@@ -530,11 +540,7 @@ void Icosphere::buildVerticesFlat()
 
     std::vector<float> corners = computeIcosahedronVertices();
 
-    FloatArray().swap(vertices);
-    FloatArray().swap(normals);
-    FloatArray().swap(texCoords);
-    IndexArray().swap(indices);
-    IndexArray().swap(lineIndices);
+    releaseArrays();
 
     const float* c = corners.data();
     float n[3];
@@ -630,11 +636,7 @@ void Icosphere::buildVerticesSmooth()
 {
     std::vector<float> corners = computeIcosahedronVertices();
 
-    FloatArray().swap(vertices);
-    FloatArray().swap(normals);
-    FloatArray().swap(texCoords);
-    IndexArray().swap(indices);
-    IndexArray().swap(lineIndices);
+    releaseArrays();
     sharedIndices.clear();
 
     const float* c = corners.data();

@@ -92,6 +92,7 @@ protected:
 
     // The 12 corners of the icosahedron at the current radius, 3 floats each.
     std::vector<float> computeIcosahedronVertices() const;
+    void releaseArrays();
     void buildVerticesFlat();
     // Also writes the interleaved array of the level it reaches.
     void subdivideVerticesFlat();

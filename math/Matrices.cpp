@@ -233,6 +233,19 @@ Matrix4& Matrix4::identity()
     return *this;
 }
 
+Matrix4 Matrix4::ortho(float left, float right, float bottom, float top, float zNear, float zFar)
+{
+    Matrix4 p;
+    p.m[0] = 2.0f / (right - left);
+    p.m[5] = 2.0f / (top - bottom);
+    p.m[10] = -2.0f / (zFar - zNear);
+    p.m[12] = -(right + left) / (right - left);
+    p.m[13] = -(top + bottom) / (top - bottom);
+    // Adding +0 keeps a zero offset positive zero, as in a matrix written out by hand.
+    p.m[14] = -(zFar + zNear) / (zFar - zNear) + 0.0f;
+    return p;
+}
+
 Matrix4 Matrix4::operator*(const Matrix4& rhs) const
 {
     Matrix4 r;
@@ -313,50 +326,26 @@ Matrix4& Matrix4::rotate(float angle, float x, float y, float z)
 
 Matrix4& Matrix4::rotate(float angle, const Vector3& axis) { return rotate(angle, axis.x, axis.y, axis.z); }
 
-Matrix4& Matrix4::rotateX(float angle)
+// Rotation about a coordinate axis mixes two rows: about x rows 1 and 2, about y rows 2 and 0,
+// about z rows 0 and 1, each pair (a, b) of a column becoming (c·a − s·b, s·a + c·b).
+Matrix4& Matrix4::rotateRows(int first, int second, float angle)
 {
     float a = angle * DEG2RAD;
     float s = std::sin(a);
     float c = std::cos(a);
     for (int j = 0; j < 16; j += 4)
     {
-        float v1 = m[j + 1];
-        float v2 = m[j + 2];
-        m[j + 1] = c * v1 - s * v2;
-        m[j + 2] = s * v1 + c * v2;
+        float v1 = m[j + first];
+        float v2 = m[j + second];
+        m[j + first] = c * v1 - s * v2;
+        m[j + second] = s * v1 + c * v2;
     }
     return *this;
 }
 
-Matrix4& Matrix4::rotateY(float angle)
-{
-    float a = angle * DEG2RAD;
-    float s = std::sin(a);
-    float c = std::cos(a);
-    for (int j = 0; j < 16; j += 4)
-    {
-        float v0 = m[j];
-        float v2 = m[j + 2];
-        m[j] = c * v0 + s * v2;
-        m[j + 2] = -s * v0 + c * v2;
-    }
-    return *this;
-}
-
-Matrix4& Matrix4::rotateZ(float angle)
-{
-    float a = angle * DEG2RAD;
-    float s = std::sin(a);
-    float c = std::cos(a);
-    for (int j = 0; j < 16; j += 4)
-    {
-        float v0 = m[j];
-        float v1 = m[j + 1];
-        m[j] = c * v0 - s * v1;
-        m[j + 1] = s * v0 + c * v1;
-    }
-    return *this;
-}
+Matrix4& Matrix4::rotateX(float angle) { return rotateRows(1, 2, angle); }
+Matrix4& Matrix4::rotateY(float angle) { return rotateRows(2, 0, angle); }
+Matrix4& Matrix4::rotateZ(float angle) { return rotateRows(0, 1, angle); }
 
 Matrix4& Matrix4::lookAt(const Vector3& target)
 {

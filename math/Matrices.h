@@ -83,6 +83,10 @@ public:
              float m8, float m9, float m10, float m11, float m12, float m13, float m14, float m15);
     Matrix4& identity();
 
+    // The orthographic projection of the box from (left, bottom, -zNear) to (right, top, -zFar)
+    // onto the cube from -1 to 1; (0, w, 0, h, -1, 1) maps a window of w x h pixels.
+    static Matrix4 ortho(float left, float right, float bottom, float top, float zNear, float zFar);
+
     // Pointer to element 0 of the 16 in storage order.
     const float* get() const { return m; }
     float operator[](int index) const { return m[index]; }
@@ -139,5 +143,7 @@ public:
     Vector3 getAngle() const;
 
 private:
+    Matrix4& rotateRows(int first, int second, float angle);
+
     float m[16];
 };

@@ -158,13 +158,7 @@ void BitmapFontData::initUVs()
 
 void BitmapFontData::setWindowSize(int width, int height)
 {
-    projection = Matrix4();
-    projection[0] = 2.0f / float(width);
-    projection[5] = 2.0f / float(height);
-    projection[10] = -1.0f;
-    projection[12] = -1.0f;
-    projection[13] = -1.0f;
-    projection[15] = 1.0f;
+    projection = Matrix4::ortho(0, float(width), 0, float(height), -1, 1);
 }
 
 void BitmapFontData::setColor(float r, float g, float b, float a)

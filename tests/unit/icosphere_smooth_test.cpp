@@ -1,5 +1,6 @@
 // Smooth icosphere: the shared base mesh, the net's cut lines, smooth subdivision and the lookup map.
 #include "geometry/Icosphere.h"
+#include "tests/unit/IcosphereFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,7 @@
 
 namespace {
 
-constexpr float S = 0.0908203125f;   // column step of the texture net
-constexpr float T = 0.314453125f;    // band step
+using namespace icosphere_test;
 constexpr float U = 1.0f / 11.0f;    // units of the cut-line table
 constexpr float W = 1.0f / 3.0f;
 
@@ -26,27 +26,6 @@ struct Probe : Icosphere {
     using Icosphere::SharedIndexMap;
     using Icosphere::sharedIndices;
 };
-
-template <typename V>
-std::string bytesOf(const V* data, size_t count)
-{
-    return std::string(reinterpret_cast<const char*>(data), count * sizeof(V));
-}
-
-std::string snapshot(const Icosphere& s)
-{
-    return bytesOf(s.getVertices(), s.getVertexCount() * 3) + "|" +
-           bytesOf(s.getNormals(), s.getNormalCount() * 3) + "|" +
-           bytesOf(s.getTexCoords(), s.getTexCoordCount() * 2) + "|" +
-           bytesOf(s.getIndices(), s.getIndexCount()) + "|" +
-           bytesOf(s.getLineIndices(), s.getLineIndexCount()) + "|" +
-           bytesOf(s.getInterleavedVertices(), s.getInterleavedVertexCount() * 8);
-}
-
-double length3(const float* p)
-{
-    return std::sqrt(double(p[0]) * p[0] + double(p[1]) * p[1] + double(p[2]) * p[2]);
-}
 
 std::vector<unsigned> range(const unsigned* data, unsigned from, unsigned count)
 {
@@ -290,32 +269,14 @@ TEST(IcosphereSmooth, GeometryInvariantsAtEveryLevel)
     }
 }
 
-// Edges are compared by their end positions: across a cut of the net one edge of the sphere has
-// different vertex numbers on its two sides.
 TEST(IcosphereSmooth, LineListCoversEveryEdge)
 {
-    using Point = std::tuple<float, float, float>;
-    using Edge = std::pair<Point, Point>;
     for (int level = 0; level <= 4; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
         Icosphere sphere(1.0f, level, true);
-        const float* v = sphere.getVertices();
-        auto edge = [v](unsigned a, unsigned b) {
-            Point pa{v[3 * a], v[3 * a + 1], v[3 * a + 2]}, pb{v[3 * b], v[3 * b + 1], v[3 * b + 2]};
-            return pa < pb ? Edge(pa, pb) : Edge(pb, pa);
-        };
-        std::set<Edge> lines;
-        for (unsigned i = 0; i < sphere.getLineIndexCount(); i += 2)
-            lines.insert(edge(sphere.getLineIndices()[i], sphere.getLineIndices()[i + 1]));
-        std::set<Edge> edges;
-        for (unsigned i = 0; i < sphere.getIndexCount(); i += 3) {
-            const unsigned* tri = sphere.getIndices() + i;
-            edges.insert(edge(tri[0], tri[1]));
-            edges.insert(edge(tri[1], tri[2]));
-            edges.insert(edge(tri[2], tri[0]));
-        }
+        std::set<Edge> edges = triangleEdges(sphere);
         EXPECT_EQ(edges.size(), 30u << (2 * level));
-        EXPECT_EQ(lines, edges);
+        EXPECT_EQ(lineEdges(sphere), edges);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using matref::near;
@@ -289,3 +291,29 @@ TEST(Matrix4LookAt, GivenUpIsMadeOrthogonalToForward)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Matrix4Ortho, MapsAWindowOntoTheUnitCube)
+{
+    // A 500 x 500 window: exactly the matrix the text overlay and the viewer load.
+    Matrix4 window = Matrix4::ortho(0, 500, 0, 500, -1, 1);
+    const float expected[16] = {0.004f, 0, 0, 0, 0, 0.004f, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1};
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(window[i], expected[i]) << i;
+        EXPECT_FALSE(std::signbit(window[i]) && window[i] == 0) << "no negative zero at " << i;
+    }
+
+    // A general box: its corners go to the corners of the cube.
+    Matrix4 box = Matrix4::ortho(-2, 6, 1, 5, 0.5f, 10.5f);
+    const Vector4 nearCorner = box * Vector4(-2, 1, -0.5f, 1);
+    const Vector4 farCorner = box * Vector4(6, 5, -10.5f, 1);
+    EXPECT_NEAR(nearCorner.x, -1, TOLERANCE);
+    EXPECT_NEAR(nearCorner.y, -1, TOLERANCE);
+    EXPECT_NEAR(nearCorner.z, -1, TOLERANCE);
+    EXPECT_NEAR(farCorner.x, 1, TOLERANCE);
+    EXPECT_NEAR(farCorner.y, 1, TOLERANCE);
+    EXPECT_NEAR(farCorner.z, 1, TOLERANCE);
+}
+
+}  // namespace
