@@ -557,6 +557,7 @@ int main(int, char** argv)
         double t = glfwGetTime();
         double frameTime = t - runTime;
         runTime = t;
+        preFrame(frameTime);
         frame(frameTime);
         postFrame(frameTime);
         glfwPollEvents();
