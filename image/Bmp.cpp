@@ -9,6 +9,14 @@
 #include <iostream>
 #include <utility>
 
+#if __has_include(<sys/uio.h>)
+#include <cerrno>
+
+#include <sys/uio.h>
+#include <unistd.h>
+#define BMP_HAS_PREADV 1
+#endif
+
 namespace Image {
 
 namespace {
@@ -20,8 +28,13 @@ const uint64_t MIN_FILE_BYTES = 54;
 // Runs reach at most 127.5 pixels per byte of codes; twice that leaves room for skipped pixels
 // while a header still cannot claim an image that no file of its size could describe.
 const uint64_t RLE_MAX_EXPANSION = 256;
+#ifdef BMP_HAS_PREADV
+// Rows given to one preadv call: two iovecs a row (pixels, then padding) within the usual IOV_MAX of 1024.
+const uint64_t ROWS_PER_READ = 512;
+#else
 // Stored rows are read through a buffer of about this size, small enough to stay in cache.
 const uint64_t READ_CHUNK_BYTES = 64 * 1024;
+#endif
 
 const uint32_t BI_RGB = 0;
 const uint32_t BI_RLE8 = 1;
@@ -100,6 +113,58 @@ void copyPixels(const unsigned char* source, unsigned char* target, size_t size,
     } else if (source != target) {
         std::memcpy(target, source, size);
     }
+}
+
+#ifdef BMP_HAS_PREADV
+// preadv until every iovec is full, from `offset` on; false on an error or the end of the file.
+bool preadFully(int fd, iovec* iov, int count, off_t offset)
+{
+    while (count > 0) {
+        ssize_t got = preadv(fd, iov, count, offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        offset += got;
+        // A short read leaves the rest for the next call: drop the full iovecs, trim the partly filled one.
+        for (; count > 0 && size_t(got) >= iov->iov_len; ++iov, --count) got -= ssize_t(iov->iov_len);
+        if (count > 0) {
+            iov->iov_base = static_cast<unsigned char*>(iov->iov_base) + got;
+            iov->iov_len -= size_t(got);
+        }
+    }
+    return true;
+}
+#endif
+
+// Reads `rows` stored rows of rowBytes pixel bytes and `padding` bytes each, from the file's offset
+// dataOffset on, into `target` without padding, the first stored row last when bottomUp.
+bool readRows(std::FILE* file, uint64_t dataOffset, uint64_t rows, uint64_t rowBytes, uint64_t padding,
+              bool bottomUp, unsigned char* target)
+{
+    auto rowPlace = [&](uint64_t stored) { return target + (bottomUp ? rows - 1 - stored : stored) * rowBytes; };
+#ifdef BMP_HAS_PREADV
+    // The kernel copies each row straight to its place; padding lands in a scratch buffer.
+    unsigned char scratch[3];
+    iovec iov[2 * ROWS_PER_READ];
+    for (uint64_t first = 0; first < rows; first += ROWS_PER_READ) {
+        const uint64_t count = std::min(ROWS_PER_READ, rows - first);
+        int n = 0;
+        for (uint64_t i = 0; i < count; ++i) {
+            iov[n++] = {rowPlace(first + i), size_t(rowBytes)};
+            if (padding) iov[n++] = {scratch, size_t(padding)};
+        }
+        if (!preadFully(fileno(file), iov, n, off_t(dataOffset + first * (rowBytes + padding)))) return false;
+    }
+#else
+    const uint64_t stride = rowBytes + padding;
+    const uint64_t chunkRows = std::max<uint64_t>(1, READ_CHUNK_BYTES / stride);
+    std::unique_ptr<unsigned char[]> chunk(new unsigned char[chunkRows * stride]);
+    for (uint64_t first = 0; first < rows; first += chunkRows) {
+        const uint64_t count = std::min(chunkRows, rows - first);
+        if (std::fread(chunk.get(), 1, count * stride, file) != count * stride) return false;
+        for (uint64_t i = 0; i < count; ++i) std::memcpy(rowPlace(first + i), chunk.get() + i * stride, rowBytes);
+    }
+#endif
+    return true;
 }
 
 struct FileCloser {
@@ -231,25 +296,10 @@ bool Bmp::read(const char* fileName)
     allocate(dataSize);
     const bool bottomUp = fileHeight > 0;
     if (!runLength) {
-        // Rows go straight to their top-down places, without padding, a few stored rows at a
-        // time, each into data as it is and into dataRGB with red and blue exchanged.
-        const uint64_t stride = rowBytes + padding;
-        const uint64_t chunkRows = std::max<uint64_t>(1, READ_CHUNK_BYTES / stride);
-        std::unique_ptr<unsigned char[]> chunk(new unsigned char[chunkRows * stride]);
-        for (uint64_t first = 0; first < rows; first += chunkRows) {
-            const uint64_t count = std::min(chunkRows, rows - first);
-            if (std::fread(chunk.get(), 1, count * stride, file.get()) != count * stride)
-                return fail("Failed to read the BMP file.");
-            for (uint64_t i = 0; i < count; ++i) {
-                const uint64_t row = bottomUp ? rows - 1 - (first + i) : first + i;
-                std::memcpy(data + row * rowBytes, chunk.get() + i * stride, rowBytes);
-                copyPixels(chunk.get() + i * stride, dataRGB + row * rowBytes, rowBytes, bitCount);
-            }
-        }
+        if (!readRows(file.get(), dataOffset, rows, rowBytes, padding, bottomUp, data))
+            return fail("Failed to read the BMP file.");
         // Bit counts that are not whole bytes leave a few bytes after the last row.
-        const uint64_t rest = imageBytes - rows * rowBytes;
-        std::memset(data + rows * rowBytes, 0, rest);
-        std::memset(dataRGB + rows * rowBytes, 0, rest);
+        std::memset(data + rows * rowBytes, 0, imageBytes - rows * rowBytes);
     } else {
         // Codes past INT_MAX bytes could not change an image that size anyway.
         const int encSize = int(std::min<uint64_t>(pixelSpan, INT_MAX));
@@ -259,8 +309,10 @@ bool Bmp::read(const char* fileName)
         if (!decodeRLE8(encoded.get(), encSize, data, dataSize, int(rowBytes)))
             return fail("Run-length data is truncated or corrupt.");
         if (bottomUp) flipImage(data, int(rowBytes), height, 1);
-        copyPixels(data, dataRGB, size_t(dataSize), bitCount);
     }
+    // Rows are a whole number of pixels, so one pass over the image exchanges the same bytes as
+    // one pass a row would.
+    copyPixels(data, dataRGB, size_t(dataSize), bitCount);
     return true;
 }
 
