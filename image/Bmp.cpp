@@ -17,6 +17,11 @@
 #define BMP_HAS_PREADV 1
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define BMP_HAS_SSSE3 1
+#endif
+
 namespace Image {
 
 namespace {
@@ -74,10 +79,60 @@ int bitsSet(uint32_t v)
 // True when a * b does not exceed limit.
 bool fitsIn(uint64_t a, uint64_t b, uint64_t limit) { return b == 0 || a <= limit / b; }
 
+#ifdef BMP_HAS_SSSE3
+// The pshufb code is built for SSSE3 whatever the target, and taken only where the CPU has it.
+bool hasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+// Exchanges red and blue in the whole 48-byte (24-bit) or 16-byte (32-bit) groups of `size`
+// bytes, each group read before it is written; returns the number of bytes done.
+__attribute__((target("ssse3"))) size_t swapGroupsSsse3(const unsigned char* source, unsigned char* target,
+                                                          size_t size, int bitCount)
+{
+    const auto load = [](const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const auto store = [](unsigned char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+    size_t i = 0;
+    if (bitCount == 32) {
+        const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+        for (; i + 16 <= size; i += 16) store(target + i, _mm_shuffle_epi8(load(source + i), order));
+        return i;
+    }
+    // Sixteen pixels in three vectors v0, v1, v2. Pixels 5 and 10 straddle two vectors, so each
+    // output vector also takes a byte or two from its neighbours; -1 selects zero to OR with.
+    const __m128i o0v0 = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, -1);
+    const __m128i o0v1 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1);
+    const __m128i o1v0 = _mm_setr_epi8(-1, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i o1v1 = _mm_setr_epi8(0, -1, 4, 3, 2, 7, 6, 5, 10, 9, 8, 13, 12, 11, -1, 15);
+    const __m128i o1v2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, -1);
+    const __m128i o2v1 = _mm_setr_epi8(14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i o2v2 = _mm_setr_epi8(-1, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13);
+    for (; i + 48 <= size; i += 48) {
+        const __m128i v0 = load(source + i), v1 = load(source + i + 16), v2 = load(source + i + 32);
+        store(target + i, _mm_or_si128(_mm_shuffle_epi8(v0, o0v0), _mm_shuffle_epi8(v1, o0v1)));
+        store(target + i + 16, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v0, o1v0), _mm_shuffle_epi8(v1, o1v1)),
+                                            _mm_shuffle_epi8(v2, o1v2)));
+        store(target + i + 32, _mm_or_si128(_mm_shuffle_epi8(v1, o2v1), _mm_shuffle_epi8(v2, o2v2)));
+    }
+    return i;
+}
+#endif
+
 // Copies `size` bytes, exchanging bytes 0 and 2 of every pixel for 24 and 32 bits a pixel.
 // Source and target may be the same array (each group is read before it is written).
 void copyPixels(const unsigned char* source, unsigned char* target, size_t size, int bitCount)
 {
+#ifdef BMP_HAS_SSSE3
+    if ((bitCount == 24 || bitCount == 32) && hasSsse3()) {
+        // Whole pixels are done; the code below takes the rest.
+        const size_t done = swapGroupsSsse3(source, target, size, bitCount);
+        source += done;
+        target += done;
+        size -= done;
+    }
+#endif
     if (bitCount == 24) {
         // Eight pixels as three little-endian 64-bit words at a time: blue bytes move up two
         // places, red bytes down two, green stays; A, B and C select bytes 0, 3, 6 / 1, 4, 7 / 2, 5.
