@@ -33,6 +33,10 @@ const uint64_t MIN_FILE_BYTES = 54;
 // Runs reach at most 127.5 pixels per byte of codes; twice that leaves room for skipped pixels
 // while a header still cannot claim an image that no file of its size could describe.
 const uint64_t RLE_MAX_EXPANSION = 256;
+// Pixel arrays at least this large are written around the cache: they would push the rest of
+// the caller's data out of it anyway, and plain stores would first read every target line.
+const size_t STREAM_BYTES = 4 << 20;
+
 #ifdef BMP_HAS_PREADV
 // Rows given to one preadv call: two iovecs a row (pixels, then padding) within the usual IOV_MAX of 1024.
 const uint64_t ROWS_PER_READ = 512;
@@ -88,16 +92,23 @@ bool hasSsse3()
 }
 
 // Exchanges red and blue in the whole 48-byte (24-bit) or 16-byte (32-bit) groups of `size`
-// bytes, each group read before it is written; returns the number of bytes done.
+// bytes, each group read before it is written; returns the number of bytes done. `stream` takes
+// non-temporal stores, for a 16-byte aligned target.
 __attribute__((target("ssse3"))) size_t swapGroupsSsse3(const unsigned char* source, unsigned char* target,
-                                                          size_t size, int bitCount)
+                                                          size_t size, int bitCount, bool stream)
 {
     const auto load = [](const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    const auto store = [](unsigned char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+    const auto store = [stream](unsigned char* p, __m128i v) {
+        if (stream)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    };
     size_t i = 0;
     if (bitCount == 32) {
         const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
         for (; i + 16 <= size; i += 16) store(target + i, _mm_shuffle_epi8(load(source + i), order));
+        if (stream) _mm_sfence();
         return i;
     }
     // Sixteen pixels in three vectors v0, v1, v2. Pixels 5 and 10 straddle two vectors, so each
@@ -116,18 +127,22 @@ __attribute__((target("ssse3"))) size_t swapGroupsSsse3(const unsigned char* sou
                                             _mm_shuffle_epi8(v2, o1v2)));
         store(target + i + 32, _mm_or_si128(_mm_shuffle_epi8(v1, o2v1), _mm_shuffle_epi8(v2, o2v2)));
     }
+    // Streamed stores are ordered before any that follow.
+    if (stream) _mm_sfence();
     return i;
 }
 #endif
 
 // Copies `size` bytes, exchanging bytes 0 and 2 of every pixel for 24 and 32 bits a pixel.
 // Source and target may be the same array (each group is read before it is written).
-void copyPixels(const unsigned char* source, unsigned char* target, size_t size, int bitCount)
+// `stream` asks for stores around the cache, for a separate target of STREAM_BYTES or more.
+void copyPixels(const unsigned char* source, unsigned char* target, size_t size, int bitCount, bool stream = false)
 {
 #ifdef BMP_HAS_SSSE3
     if ((bitCount == 24 || bitCount == 32) && hasSsse3()) {
+        stream = stream && source != target && reinterpret_cast<uintptr_t>(target) % 16 == 0;
         // Whole pixels are done; the code below takes the rest.
-        const size_t done = swapGroupsSsse3(source, target, size, bitCount);
+        const size_t done = swapGroupsSsse3(source, target, size, bitCount, stream);
         source += done;
         target += done;
         size -= done;
@@ -244,8 +259,8 @@ Bmp::Bmp(const Bmp& rhs)
 {
     if (rhs.data) {
         allocate(dataSize);
-        std::memcpy(storage.get(), rhs.data, size_t(dataSize));
-        std::memcpy(storage.get() + dataSize, rhs.dataRGB, size_t(dataSize));
+        std::memcpy(data, rhs.data, size_t(dataSize));
+        std::memcpy(dataRGB, rhs.dataRGB, size_t(dataSize));
     }
 }
 
@@ -276,9 +291,11 @@ void Bmp::init()
 
 void Bmp::allocate(int size)
 {
-    storage.reset(new unsigned char[2 * size_t(size)]);
+    // dataRGB starts on a 16-byte boundary (the block does), where copyPixels can stream to it.
+    const size_t rgbOffset = (size_t(size) + 15) / 16 * 16;
+    storage.reset(new unsigned char[rgbOffset + size_t(size)]);
     data = storage.get();
-    dataRGB = data + size;
+    dataRGB = data + rgbOffset;
 }
 
 bool Bmp::fail(const char* message)
@@ -367,7 +384,7 @@ bool Bmp::read(const char* fileName)
     }
     // Rows are a whole number of pixels, so one pass over the image exchanges the same bytes as
     // one pass a row would.
-    copyPixels(data, dataRGB, size_t(dataSize), bitCount);
+    copyPixels(data, dataRGB, size_t(dataSize), bitCount, size_t(dataSize) >= STREAM_BYTES);
     return true;
 }
 

@@ -162,6 +162,28 @@ TEST_F(BmpTest, ReadsEveryWidthOfWholePixelsExactly)
     }
 }
 
+// Past 4 MiB dataRGB is written around the cache; sizes and rows that are not multiples of 16.
+TEST_F(BmpTest, ReadsImagesLargeEnoughToStreamExactly)
+{
+    for (const Layout& layout : {Layout(1201, 1165, 24), Layout(1025, -1024, 32)}) {
+        SCOPED_TRACE(std::to_string(layout.bitCount) + " bits");
+        const size_t pixelBytes = size_t(layout.bitCount / 8);
+        std::vector<Bytes> rows(size_t(std::abs(layout.height)), Bytes(size_t(layout.width) * pixelBytes));
+        for (size_t y = 0; y < rows.size(); ++y)
+            for (size_t x = 0; x < rows[y].size(); ++x) rows[y][x] = uint8_t(y * 31 + x * 7 + x / 251);
+        const Bytes data = concat(rows);
+        Bytes rgb = data;
+        for (size_t i = 0; i < rgb.size(); i += pixelBytes) std::swap(rgb[i], rgb[i + 2]);
+
+        Image::Bmp bmp;
+        const Bytes file = makeBmp(layout, storeRows(rows, layout.height > 0));
+        ASSERT_TRUE(bmp.read(dir.write("large.bmp", file).c_str())) << bmp.getError();
+        ASSERT_EQ(bmp.getDataSize(), int(data.size()));
+        EXPECT_TRUE(bytesOf(bmp.getData(), bmp.getDataSize()) == data);
+        EXPECT_TRUE(bytesOf(bmp.getDataRGB(), bmp.getDataSize()) == rgb);
+    }
+}
+
 struct RejectCase {
     const char* name;
     Bytes file;
