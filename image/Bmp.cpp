@@ -136,7 +136,8 @@ __attribute__((target("ssse3"))) size_t swapGroupsSsse3(const unsigned char* sou
 // Copies `size` bytes, exchanging bytes 0 and 2 of every pixel for 24 and 32 bits a pixel.
 // Source and target may be the same array (each group is read before it is written).
 // `stream` asks for stores around the cache, for a separate target of STREAM_BYTES or more.
-void copyPixels(const unsigned char* source, unsigned char* target, size_t size, int bitCount, bool stream = false)
+void copyPixels(const unsigned char* source, unsigned char* target, size_t size, int bitCount,
+                [[maybe_unused]] bool stream = false)
 {
 #ifdef BMP_HAS_SSSE3
     if ((bitCount == 24 || bitCount == 32) && hasSsse3()) {
@@ -206,12 +207,18 @@ bool preadFully(int fd, iovec* iov, int count, off_t offset)
 #endif
 
 // Reads `rows` stored rows of rowBytes pixel bytes and `padding` bytes each, from the file's offset
-// dataOffset on, into `target` without padding, the first stored row last when bottomUp.
-bool readRows(std::FILE* file, uint64_t dataOffset, uint64_t rows, uint64_t rowBytes, uint64_t padding,
-              bool bottomUp, unsigned char* target)
+// dataOffset on (where the file is positioned), into `target` without padding, the first stored
+// row last when bottomUp.
+bool readRows(std::FILE* file, [[maybe_unused]] uint64_t dataOffset, uint64_t rows, uint64_t rowBytes,
+              uint64_t padding, bool bottomUp, unsigned char* target)
 {
     auto rowPlace = [&](uint64_t stored) { return target + (bottomUp ? rows - 1 - stored : stored) * rowBytes; };
 #ifdef BMP_HAS_PREADV
+    // Top-down rows without padding lie in the file as in target: one block, one copy.
+    if (!bottomUp && padding == 0) {
+        rowBytes *= rows;
+        rows = 1;
+    }
     // The kernel copies each row straight to its place; padding lands in a scratch buffer.
     unsigned char scratch[3];
     iovec iov[2 * ROWS_PER_READ];
