@@ -9,6 +9,20 @@
 #include <iostream>
 #include <utility>
 
+// Linux has preadv; elsewhere the rows come through a buffer with stdio.
+#ifdef __linux__
+#include <cerrno>
+
+#include <sys/uio.h>
+#include <unistd.h>
+#define BMP_HAS_PREADV 1
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define BMP_HAS_SSSE3 1
+#endif
+
 namespace Image {
 
 namespace {
@@ -20,8 +34,19 @@ const uint64_t MIN_FILE_BYTES = 54;
 // Runs reach at most 127.5 pixels per byte of codes; twice that leaves room for skipped pixels
 // while a header still cannot claim an image that no file of its size could describe.
 const uint64_t RLE_MAX_EXPANSION = 256;
+// Pixel arrays at least this large are written around the cache: they would push the rest of
+// the caller's data out of it anyway, and plain stores would first read every target line
+// (measured: below about 3 MiB plain stores are faster, at 6 MiB streaming is).
+const size_t STREAM_BYTES = 4 << 20;
+
+#ifdef BMP_HAS_PREADV
+// Rows given to one preadv call: two iovecs a row (pixels, then padding), within Linux's IOV_MAX
+// of 1024.
+const uint64_t ROWS_PER_READ = 512;
+#else
 // Stored rows are read through a buffer of about this size, small enough to stay in cache.
 const uint64_t READ_CHUNK_BYTES = 64 * 1024;
+#endif
 
 const uint32_t BI_RGB = 0;
 const uint32_t BI_RLE8 = 1;
@@ -61,10 +86,72 @@ int bitsSet(uint32_t v)
 // True when a * b does not exceed limit.
 bool fitsIn(uint64_t a, uint64_t b, uint64_t limit) { return b == 0 || a <= limit / b; }
 
+#ifdef BMP_HAS_SSSE3
+// The pshufb code is built for SSSE3 whatever the target, and taken only where the CPU has it.
+bool hasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+// Exchanges red and blue in the whole 48-byte (24-bit) or 16-byte (32-bit) groups of `size`
+// bytes, each group read before it is written; returns the number of bytes done. `stream` takes
+// non-temporal stores, for a 16-byte aligned target.
+__attribute__((target("ssse3"))) size_t swapGroupsSsse3(const unsigned char* source, unsigned char* target,
+                                                          size_t size, int bitCount, bool stream)
+{
+    const auto load = [](const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const auto store = [stream](unsigned char* p, __m128i v) {
+        if (stream)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    };
+    size_t i = 0;
+    if (bitCount == 32) {
+        const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+        for (; i + 16 <= size; i += 16) store(target + i, _mm_shuffle_epi8(load(source + i), order));
+        if (stream) _mm_sfence();
+        return i;
+    }
+    // Sixteen pixels in three vectors v0, v1, v2. Pixels 5 and 10 straddle two vectors, so each
+    // output vector also takes a byte or two from its neighbours; -1 selects zero to OR with.
+    const __m128i o0v0 = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, -1);
+    const __m128i o0v1 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1);
+    const __m128i o1v0 = _mm_setr_epi8(-1, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i o1v1 = _mm_setr_epi8(0, -1, 4, 3, 2, 7, 6, 5, 10, 9, 8, 13, 12, 11, -1, 15);
+    const __m128i o1v2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, -1);
+    const __m128i o2v1 = _mm_setr_epi8(14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i o2v2 = _mm_setr_epi8(-1, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13);
+    for (; i + 48 <= size; i += 48) {
+        const __m128i v0 = load(source + i), v1 = load(source + i + 16), v2 = load(source + i + 32);
+        store(target + i, _mm_or_si128(_mm_shuffle_epi8(v0, o0v0), _mm_shuffle_epi8(v1, o0v1)));
+        store(target + i + 16, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v0, o1v0), _mm_shuffle_epi8(v1, o1v1)),
+                                            _mm_shuffle_epi8(v2, o1v2)));
+        store(target + i + 32, _mm_or_si128(_mm_shuffle_epi8(v1, o2v1), _mm_shuffle_epi8(v2, o2v2)));
+    }
+    // Streamed stores are ordered before any that follow.
+    if (stream) _mm_sfence();
+    return i;
+}
+#endif
+
 // Copies `size` bytes, exchanging bytes 0 and 2 of every pixel for 24 and 32 bits a pixel.
 // Source and target may be the same array (each group is read before it is written).
-void copyPixels(const unsigned char* source, unsigned char* target, size_t size, int bitCount)
+// `stream` asks for stores around the cache, for a separate target of STREAM_BYTES or more.
+void copyPixels(const unsigned char* source, unsigned char* target, size_t size, int bitCount,
+                [[maybe_unused]] bool stream = false)
 {
+#ifdef BMP_HAS_SSSE3
+    if ((bitCount == 24 || bitCount == 32) && hasSsse3()) {
+        stream = stream && source != target && reinterpret_cast<uintptr_t>(target) % 16 == 0;
+        // Whole pixels are done; the code below takes the rest.
+        const size_t done = swapGroupsSsse3(source, target, size, bitCount, stream);
+        source += done;
+        target += done;
+        size -= done;
+    }
+#endif
     if (bitCount == 24) {
         // Eight pixels as three little-endian 64-bit words at a time: blue bytes move up two
         // places, red bytes down two, green stays; A, B and C select bytes 0, 3, 6 / 1, 4, 7 / 2, 5.
@@ -102,6 +189,64 @@ void copyPixels(const unsigned char* source, unsigned char* target, size_t size,
     }
 }
 
+#ifdef BMP_HAS_PREADV
+// preadv until every iovec is full, from `offset` on; false on an error or the end of the file.
+bool preadFully(int fd, iovec* iov, int count, off_t offset)
+{
+    while (count > 0) {
+        ssize_t got = preadv(fd, iov, count, offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        offset += got;
+        // A short read leaves the rest for the next call: drop the full iovecs, trim the partly filled one.
+        for (; count > 0 && size_t(got) >= iov->iov_len; ++iov, --count) got -= ssize_t(iov->iov_len);
+        if (count > 0) {
+            iov->iov_base = static_cast<unsigned char*>(iov->iov_base) + got;
+            iov->iov_len -= size_t(got);
+        }
+    }
+    return true;
+}
+#endif
+
+// Reads `rows` stored rows of rowBytes pixel bytes and `padding` bytes each, from the file's offset
+// dataOffset on (where the file is positioned), into `target` without padding, the first stored
+// row last when bottomUp.
+bool readRows(std::FILE* file, [[maybe_unused]] uint64_t dataOffset, uint64_t rows, uint64_t rowBytes,
+              uint64_t padding, bool bottomUp, unsigned char* target)
+{
+    auto rowPlace = [&](uint64_t stored) { return target + (bottomUp ? rows - 1 - stored : stored) * rowBytes; };
+#ifdef BMP_HAS_PREADV
+    // Top-down rows without padding lie in the file as in target: one block, one copy.
+    if (!bottomUp && padding == 0) {
+        rowBytes *= rows;
+        rows = 1;
+    }
+    // The kernel copies each row straight to its place; padding lands in a scratch buffer.
+    unsigned char scratch[3];
+    iovec iov[2 * ROWS_PER_READ];
+    for (uint64_t first = 0; first < rows; first += ROWS_PER_READ) {
+        const uint64_t count = std::min(ROWS_PER_READ, rows - first);
+        int n = 0;
+        for (uint64_t i = 0; i < count; ++i) {
+            iov[n++] = {rowPlace(first + i), size_t(rowBytes)};
+            if (padding) iov[n++] = {scratch, size_t(padding)};
+        }
+        if (!preadFully(fileno(file), iov, n, off_t(dataOffset + first * (rowBytes + padding)))) return false;
+    }
+#else
+    const uint64_t stride = rowBytes + padding;
+    const uint64_t chunkRows = std::max<uint64_t>(1, READ_CHUNK_BYTES / stride);
+    std::unique_ptr<unsigned char[]> chunk(new unsigned char[chunkRows * stride]);
+    for (uint64_t first = 0; first < rows; first += chunkRows) {
+        const uint64_t count = std::min(chunkRows, rows - first);
+        if (std::fread(chunk.get(), 1, count * stride, file) != count * stride) return false;
+        for (uint64_t i = 0; i < count; ++i) std::memcpy(rowPlace(first + i), chunk.get() + i * stride, rowBytes);
+    }
+#endif
+    return true;
+}
+
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -124,8 +269,8 @@ Bmp::Bmp(const Bmp& rhs)
 {
     if (rhs.data) {
         allocate(dataSize);
-        std::memcpy(storage.get(), rhs.data, size_t(dataSize));
-        std::memcpy(storage.get() + dataSize, rhs.dataRGB, size_t(dataSize));
+        std::memcpy(data, rhs.data, size_t(dataSize));
+        std::memcpy(dataRGB, rhs.dataRGB, size_t(dataSize));
     }
 }
 
@@ -156,9 +301,11 @@ void Bmp::init()
 
 void Bmp::allocate(int size)
 {
-    storage.reset(new unsigned char[2 * size_t(size)]);
+    // dataRGB starts on a 16-byte boundary (the block does), where copyPixels can stream to it.
+    const size_t rgbOffset = (size_t(size) + 15) / 16 * 16;
+    storage.reset(new unsigned char[rgbOffset + size_t(size)]);
     data = storage.get();
-    dataRGB = data + size;
+    dataRGB = data + rgbOffset;
 }
 
 bool Bmp::fail(const char* message)
@@ -231,25 +378,10 @@ bool Bmp::read(const char* fileName)
     allocate(dataSize);
     const bool bottomUp = fileHeight > 0;
     if (!runLength) {
-        // Rows go straight to their top-down places, without padding, a few stored rows at a
-        // time, each into data as it is and into dataRGB with red and blue exchanged.
-        const uint64_t stride = rowBytes + padding;
-        const uint64_t chunkRows = std::max<uint64_t>(1, READ_CHUNK_BYTES / stride);
-        std::unique_ptr<unsigned char[]> chunk(new unsigned char[chunkRows * stride]);
-        for (uint64_t first = 0; first < rows; first += chunkRows) {
-            const uint64_t count = std::min(chunkRows, rows - first);
-            if (std::fread(chunk.get(), 1, count * stride, file.get()) != count * stride)
-                return fail("Failed to read the BMP file.");
-            for (uint64_t i = 0; i < count; ++i) {
-                const uint64_t row = bottomUp ? rows - 1 - (first + i) : first + i;
-                std::memcpy(data + row * rowBytes, chunk.get() + i * stride, rowBytes);
-                copyPixels(chunk.get() + i * stride, dataRGB + row * rowBytes, rowBytes, bitCount);
-            }
-        }
+        if (!readRows(file.get(), dataOffset, rows, rowBytes, padding, bottomUp, data))
+            return fail("Failed to read the BMP file.");
         // Bit counts that are not whole bytes leave a few bytes after the last row.
-        const uint64_t rest = imageBytes - rows * rowBytes;
-        std::memset(data + rows * rowBytes, 0, rest);
-        std::memset(dataRGB + rows * rowBytes, 0, rest);
+        std::memset(data + rows * rowBytes, 0, imageBytes - rows * rowBytes);
     } else {
         // Codes past INT_MAX bytes could not change an image that size anyway.
         const int encSize = int(std::min<uint64_t>(pixelSpan, INT_MAX));
@@ -259,8 +391,10 @@ bool Bmp::read(const char* fileName)
         if (!decodeRLE8(encoded.get(), encSize, data, dataSize, int(rowBytes)))
             return fail("Run-length data is truncated or corrupt.");
         if (bottomUp) flipImage(data, int(rowBytes), height, 1);
-        copyPixels(data, dataRGB, size_t(dataSize), bitCount);
     }
+    // Rows are a whole number of pixels, so one pass over the image exchanges the same bytes as
+    // one pass a row would.
+    copyPixels(data, dataRGB, size_t(dataSize), bitCount, size_t(dataSize) >= STREAM_BYTES);
     return true;
 }
 

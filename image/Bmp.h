@@ -66,7 +66,7 @@ private:
     int height;
     int bitCount;
     int dataSize;
-    // data and dataRGB are the two halves of this one block: a re-read of the same size then gets
+    // data and dataRGB are the two parts of this one block: a re-read of the same size then gets
     // warm memory back from the heap instead of fresh pages.
     std::unique_ptr<unsigned char[]> storage;
     unsigned char* data;

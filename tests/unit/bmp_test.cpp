@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -129,6 +131,56 @@ TEST_F(BmpTest, ReadsPicturesTopDownInBothChannelOrders)
         ASSERT_EQ(bmp.getDataSize(), int(c.data.size()));
         EXPECT_EQ(bytesOf(bmp.getData(), bmp.getDataSize()), c.data);
         EXPECT_EQ(bytesOf(bmp.getDataRGB(), bmp.getDataSize()), c.dataRGB);
+    }
+}
+
+// Widths around the groups the pixel code takes at a time (16 pixels of 24 bits, 4 of 32) and
+// their tails, rows padded as stored: dataRGB is data with bytes 0 and 2 of each pixel exchanged.
+TEST_F(BmpTest, ReadsEveryWidthOfWholePixelsExactly)
+{
+    for (int bits : {24, 32}) {
+        for (int32_t width = 1; width <= 70; ++width) {
+            for (int32_t height : {3, -2}) {
+                SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(width) + " x " +
+                             std::to_string(height));
+                const size_t pixelBytes = size_t(bits / 8);
+                std::vector<Bytes> rows(size_t(std::abs(height)));
+                for (size_t y = 0; y < rows.size(); ++y)
+                    for (size_t x = 0; x < size_t(width) * pixelBytes; ++x)
+                        rows[y].push_back(uint8_t(y * 101 + x * 7 + 1));
+                const Bytes data = concat(rows);
+                Bytes rgb = data;
+                for (size_t i = 0; i < rgb.size(); i += pixelBytes) std::swap(rgb[i], rgb[i + 2]);
+
+                Image::Bmp bmp;
+                const Bytes file = makeBmp({width, height, bits}, storeRows(rows, height > 0));
+                ASSERT_TRUE(bmp.read(dir.write("width.bmp", file).c_str())) << bmp.getError();
+                EXPECT_EQ(bytesOf(bmp.getData(), bmp.getDataSize()), data);
+                EXPECT_EQ(bytesOf(bmp.getDataRGB(), bmp.getDataSize()), rgb);
+            }
+        }
+    }
+}
+
+// Past 4 MiB dataRGB is written around the cache; sizes and rows that are not multiples of 16.
+TEST_F(BmpTest, ReadsImagesLargeEnoughToStreamExactly)
+{
+    for (const Layout& layout : {Layout(1201, 1165, 24), Layout(1025, -1024, 32)}) {
+        SCOPED_TRACE(std::to_string(layout.bitCount) + " bits");
+        const size_t pixelBytes = size_t(layout.bitCount / 8);
+        std::vector<Bytes> rows(size_t(std::abs(layout.height)), Bytes(size_t(layout.width) * pixelBytes));
+        for (size_t y = 0; y < rows.size(); ++y)
+            for (size_t x = 0; x < rows[y].size(); ++x) rows[y][x] = uint8_t(y * 31 + x * 7 + x / 251);
+        const Bytes data = concat(rows);
+        Bytes rgb = data;
+        for (size_t i = 0; i < rgb.size(); i += pixelBytes) std::swap(rgb[i], rgb[i + 2]);
+
+        Image::Bmp bmp;
+        const Bytes file = makeBmp(layout, storeRows(rows, layout.height > 0));
+        ASSERT_TRUE(bmp.read(dir.write("large.bmp", file).c_str())) << bmp.getError();
+        ASSERT_EQ(bmp.getDataSize(), int(data.size()));
+        EXPECT_TRUE(bytesOf(bmp.getData(), bmp.getDataSize()) == data);
+        EXPECT_TRUE(bytesOf(bmp.getDataRGB(), bmp.getDataSize()) == rgb);
     }
 }
 
@@ -344,6 +396,28 @@ TEST(BmpHelpers, SwapRedBlueExchangesFirstAndThirdByteOfWholePixels)
     Image::Bmp::swapRedBlue(partial.data(), 4, 2);
     EXPECT_EQ(partial, (Bytes{1, 2, 3, 4, 5}));
     Image::Bmp::swapRedBlue(nullptr, 6, 3);
+}
+
+// In place from any start, for every count of whole pixels around the groups the pixel code
+// takes at a time; the bytes on either side stay as they are.
+TEST(BmpHelpers, SwapRedBlueInPlaceForEveryLengthAndStart)
+{
+    for (int channels : {3, 4}) {
+        for (size_t start = 0; start < 4; ++start) {
+            for (int pixels = 1; pixels <= 40; ++pixels) {
+                SCOPED_TRACE(std::to_string(channels) + " channels from " + std::to_string(start) + ", " +
+                             std::to_string(pixels) + " pixels");
+                const int size = pixels * channels;
+                Bytes buffer(start + size_t(size) + 4);
+                for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = uint8_t(i * 13 + 5);
+                Bytes expected = buffer;
+                for (size_t i = start; i < start + size_t(size); i += size_t(channels))
+                    std::swap(expected[i], expected[i + 2]);
+                Image::Bmp::swapRedBlue(buffer.data() + start, size, channels);
+                EXPECT_EQ(buffer, expected);
+            }
+        }
+    }
 }
 
 TEST(BmpHelpers, GetColorCountCountsDistinctBytes)
