@@ -8,6 +8,10 @@
 #include <iostream>
 #include <new>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Steps of the texture net: a column is 186 of 2048 pixels, a band 322 of 1024, both exact floats.
@@ -76,6 +80,92 @@ double length3(const float* p)
     out[1] = (t1[1] + t2[1]) * 0.5f;
 }
 
+// The flat subdivision holds a point, normal or texture coordinate in the first lanes of four
+// floats, the others carrying no meaning. With SSE2 that is one register: two arcs, or two face
+// normals, are then computed side by side in the lanes of packed double instructions, each lane
+// doing the scalar helper's operations in its order (the packed square root and division are
+// correctly rounded like the scalar ones), and the output goes out in 16-byte stores.
+#ifdef __SSE2__
+using Vec = __m128;
+
+// 3 floats, not reading past them.
+inline Vec loadPoint(const float* p)
+{
+    return _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p)), _mm_load_ss(p + 2));
+}
+
+inline Vec loadTexCoord(const float* t)
+{
+    return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(t));
+}
+
+inline Vec halfTexCoordOf(Vec t1, Vec t2) { return _mm_mul_ps(_mm_add_ps(t1, t2), _mm_set1_ps(0.5f)); }
+
+// The coordinates of p and q widened to double, p in the low lane.
+inline void widen(Vec p, Vec q, __m128d& x, __m128d& y, __m128d& z)
+{
+    __m128 xy = _mm_unpacklo_ps(p, q);   // px qx py qy
+    x = _mm_cvtps_pd(xy);
+    y = _mm_cvtps_pd(_mm_movehl_ps(xy, xy));
+    z = _mm_cvtps_pd(_mm_unpackhi_ps(p, q));
+}
+
+// The inverse of widen, rounding to float.
+inline void narrow(__m128d x, __m128d y, __m128d z, Vec& p, Vec& q)
+{
+    __m128 xy = _mm_unpacklo_ps(_mm_cvtpd_ps(x), _mm_cvtpd_ps(y));   // px py qx qy
+    __m128 zz = _mm_cvtpd_ps(z);                                      // pz qz 0 0
+    p = _mm_movelh_ps(xy, zz);
+    q = _mm_shuffle_ps(xy, zz, _MM_SHUFFLE(1, 1, 3, 2));
+}
+
+// halfVertex of (a1, b1) and of (a2, b2).
+[[gnu::always_inline]] inline void halfVertices(Vec a1, Vec b1, Vec a2, Vec b2, float length, Vec& m1, Vec& m2)
+{
+    __m128d ax, ay, az, bx, by, bz;
+    widen(a1, a2, ax, ay, az);
+    widen(b1, b2, bx, by, bz);
+    __m128d x = _mm_add_pd(ax, bx), y = _mm_add_pd(ay, by), z = _mm_add_pd(az, bz);
+    __m128d squares = _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z));
+    __m128d scale = _mm_div_pd(_mm_set1_pd(length), _mm_sqrt_pd(squares));
+    narrow(_mm_mul_pd(x, scale), _mm_mul_pd(y, scale), _mm_mul_pd(z, scale), m1, m2);
+}
+
+// A lone arc takes both lanes: it costs the divider what a scalar one would.
+[[gnu::always_inline]] inline Vec halfVertexOf(Vec a, Vec b, float length)
+{
+    Vec m, same;
+    halfVertices(a, b, a, b, length, m, same);
+    return m;
+}
+
+// faceNormal of (a0, b0, c0) and of (a1, b1, c1).
+[[gnu::always_inline]] inline void faceNormals(Vec a0, Vec b0, Vec c0, Vec a1, Vec b1, Vec c1, Vec& n0, Vec& n1)
+{
+    const double EPSILON = 0.000001f;
+    __m128d ax, ay, az, bx, by, bz, cx, cy, cz;
+    widen(a0, a1, ax, ay, az);
+    widen(b0, b1, bx, by, bz);
+    widen(c0, c1, cx, cy, cz);
+    __m128d ex1 = _mm_sub_pd(bx, ax), ey1 = _mm_sub_pd(by, ay), ez1 = _mm_sub_pd(bz, az);
+    __m128d ex2 = _mm_sub_pd(cx, ax), ey2 = _mm_sub_pd(cy, ay), ez2 = _mm_sub_pd(cz, az);
+    __m128d nx = _mm_sub_pd(_mm_mul_pd(ey1, ez2), _mm_mul_pd(ez1, ey2));
+    __m128d ny = _mm_sub_pd(_mm_mul_pd(ez1, ex2), _mm_mul_pd(ex1, ez2));
+    __m128d nz = _mm_sub_pd(_mm_mul_pd(ex1, ey2), _mm_mul_pd(ey1, ex2));
+    __m128d length = _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(nx, nx), _mm_mul_pd(ny, ny)), _mm_mul_pd(nz, nz)));
+    // A degenerate lane divides by its tiny length all the same, and the mask then zeroes it.
+    __m128d kept = _mm_cmpgt_pd(length, _mm_set1_pd(EPSILON));
+    __m128d scale = _mm_div_pd(_mm_set1_pd(1.0), length);
+    narrow(_mm_and_pd(kept, _mm_mul_pd(nx, scale)), _mm_and_pd(kept, _mm_mul_pd(ny, scale)),
+           _mm_and_pd(kept, _mm_mul_pd(nz, scale)), n0, n1);
+}
+
+// a with its last lane replaced by the first of b.
+inline Vec withFirstOf(Vec a, Vec b)
+{
+    return _mm_shuffle_ps(a, _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 2, 2)), _MM_SHUFFLE(2, 0, 1, 0));
+}
+
 // Output cursors of the flat subdivision's last level, one per array.
 struct FlatWriter {
     float* v;
@@ -86,15 +176,114 @@ struct FlatWriter {
     unsigned int* lines;
     unsigned int next;   // number of the next vertex
 
-    // One triangle with its face normal on all three vertices.
-    [[gnu::always_inline]] void triangle(const float* a, const float* b, const float* c,
-                                         const float* ta, const float* tb, const float* tc)
+    // One triangle with its face normal n on all three vertices: 9 position floats as 4 + 4 + 1,
+    // the same for the normals, 6 texture floats as 4 + 2, and 8 floats per interleaved vertex.
+    [[gnu::always_inline]] void triangle(Vec a, Vec b, Vec c, Vec ta, Vec tb, Vec tc, Vec n)
     {
-        float n[3];
-        faceNormal(a, b, c, n);
-        vertex(a, ta, n);
-        vertex(b, tb, n);
-        vertex(c, tc, n);
+        // The stores may alias anything, so the cursors are read once rather than after each.
+        float* pv = v;
+        float* pn = normal;
+        float* pt = texCoord;
+        float* pi = interleaved;
+        _mm_storeu_ps(pv, withFirstOf(a, b));
+        _mm_storeu_ps(pv + 4, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 0, 2, 1)));
+        _mm_store_ss(pv + 8, _mm_movehl_ps(c, c));
+        _mm_storeu_ps(pn, _mm_shuffle_ps(n, n, _MM_SHUFFLE(0, 2, 1, 0)));
+        _mm_storeu_ps(pn + 4, _mm_shuffle_ps(n, n, _MM_SHUFFLE(1, 0, 2, 1)));
+        _mm_store_ss(pn + 8, _mm_movehl_ps(n, n));
+        _mm_storeu_ps(pt, _mm_movelh_ps(ta, tb));
+        _mm_storel_pi(reinterpret_cast<__m64*>(pt + 4), tc);
+        Vec normalAndT = _mm_shuffle_ps(n, n, _MM_SHUFFLE(2, 2, 2, 1));   // ny nz, then s t below
+        _mm_storeu_ps(pi, withFirstOf(a, n));
+        _mm_storeu_ps(pi + 4, _mm_movelh_ps(normalAndT, ta));
+        _mm_storeu_ps(pi + 8, withFirstOf(b, n));
+        _mm_storeu_ps(pi + 12, _mm_movelh_ps(normalAndT, tb));
+        _mm_storeu_ps(pi + 16, withFirstOf(c, n));
+        _mm_storeu_ps(pi + 20, _mm_movelh_ps(normalAndT, tc));
+        v = pv + 9;
+        normal = pn + 9;
+        texCoord = pt + 6;
+        interleaved = pi + 24;
+    }
+
+    // The 12 vertex numbers of a split's four triangles, and its segments: addSubLineIndices for
+    // p1, m12, p2, m23, p3, m13 as the triangles number them.
+    void splitIndices()
+    {
+        alignas(16) static const unsigned int SEGMENTS[16] = {0, 1, 1, 9, 1, 4, 1, 5, 9, 5, 4, 5, 5, 11};
+        __m128i k = _mm_set1_epi32(int(next));
+        __m128i ramp = _mm_add_epi32(k, _mm_setr_epi32(0, 1, 2, 3));
+        __m128i four = _mm_set1_epi32(4);
+        unsigned int* pi = index;
+        unsigned int* pl = lines;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pi), ramp);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pi + 4), _mm_add_epi32(ramp, four));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pi + 8), _mm_add_epi32(ramp, _mm_add_epi32(four, four)));
+        const __m128i* segments = reinterpret_cast<const __m128i*>(SEGMENTS);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pl), _mm_add_epi32(k, _mm_load_si128(segments)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pl + 4), _mm_add_epi32(k, _mm_load_si128(segments + 1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pl + 8), _mm_add_epi32(k, _mm_load_si128(segments + 2)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pl + 12), _mm_add_epi32(k, _mm_load_si128(segments + 3)));
+        index = pi + 12;
+        lines = pl + 14;
+        next += 12;
+    }
+};
+#else
+struct Vec {
+    float f[4];
+};
+
+inline Vec loadPoint(const float* p) { return Vec{{p[0], p[1], p[2], 0.0f}}; }
+inline Vec loadTexCoord(const float* t) { return Vec{{t[0], t[1], 0.0f, 0.0f}}; }
+
+inline Vec halfTexCoordOf(const Vec& t1, const Vec& t2)
+{
+    Vec u{};
+    halfTexCoord(t1.f, t2.f, u.f);
+    return u;
+}
+
+[[gnu::always_inline]] inline Vec halfVertexOf(const Vec& a, const Vec& b, float length)
+{
+    Vec m{};
+    halfVertex(a.f, b.f, length, m.f);
+    return m;
+}
+
+[[gnu::always_inline]] inline void halfVertices(const Vec& a1, const Vec& b1, const Vec& a2, const Vec& b2,
+                                                float length, Vec& m1, Vec& m2)
+{
+    m1 = halfVertexOf(a1, b1, length);
+    m2 = halfVertexOf(a2, b2, length);
+}
+
+[[gnu::always_inline]] inline void faceNormals(const Vec& a0, const Vec& b0, const Vec& c0,
+                                               const Vec& a1, const Vec& b1, const Vec& c1, Vec& n0, Vec& n1)
+{
+    n0 = Vec{};
+    n1 = Vec{};
+    faceNormal(a0.f, b0.f, c0.f, n0.f);
+    faceNormal(a1.f, b1.f, c1.f, n1.f);
+}
+
+// Output cursors of the flat subdivision's last level, one per array.
+struct FlatWriter {
+    float* v;
+    float* normal;
+    float* texCoord;
+    float* interleaved;
+    unsigned int* index;
+    unsigned int* lines;
+    unsigned int next;   // number of the next vertex
+
+    // One triangle with its face normal n on all three vertices.
+    [[gnu::always_inline]] void triangle(const Vec& a, const Vec& b, const Vec& c,
+                                         const Vec& ta, const Vec& tb, const Vec& tc, const Vec& n)
+    {
+        vertex(a.f, ta.f, n.f);
+        vertex(b.f, tb.f, n.f);
+        vertex(c.f, tc.f, n.f);
     }
 
     // Element by element: a block copy would make the compiler reload the cursors after it.
@@ -112,22 +301,30 @@ struct FlatWriter {
         normal += 3;
         texCoord += 2;
         interleaved += 8;
-        *index++ = next++;
+    }
+
+    // The 12 vertex numbers of a split's four triangles, and its segments: addSubLineIndices for
+    // p1, m12, p2, m23, p3, m13 as the triangles number them.
+    void splitIndices()
+    {
+        unsigned int k = next;
+        for (unsigned int i = 0; i < 12; ++i) *index++ = k + i;
+        const unsigned int segments[] = {k, k + 1, k + 1, k + 9, k + 1, k + 4, k + 1, k + 5,
+                                         k + 9, k + 5, k + 4, k + 5, k + 5, k + 11};
+        for (unsigned int line : segments) *lines++ = line;
+        next += 12;
     }
 };
+#endif
 
 // Splits (p1, p2, p3) `levels` times onto the sphere of the given radius, writing the last
 // level's triangles and line segments.
-void splitFlat(FlatWriter& out, const float* p1, const float* p2, const float* p3,
-               const float* t1, const float* t2, const float* t3, float radius, int levels)
+void splitFlat(FlatWriter& out, Vec p1, Vec p2, Vec p3, Vec t1, Vec t2, Vec t3, float radius, int levels)
 {
-    float m12[3], m23[3], m13[3], u12[2], u23[2], u13[2];
-    halfVertex(p1, p2, radius, m12);
-    halfVertex(p2, p3, radius, m23);
-    halfVertex(p1, p3, radius, m13);
-    halfTexCoord(t1, t2, u12);
-    halfTexCoord(t2, t3, u23);
-    halfTexCoord(t1, t3, u13);
+    Vec m12, m23;
+    halfVertices(p1, p2, p2, p3, radius, m12, m23);
+    Vec m13 = halfVertexOf(p1, p3, radius);
+    Vec u12 = halfTexCoordOf(t1, t2), u23 = halfTexCoordOf(t2, t3), u13 = halfTexCoordOf(t1, t3);
 
     if (levels > 1) {
         splitFlat(out, p1, m12, m13, t1, u12, u13, radius, levels - 1);
@@ -136,15 +333,14 @@ void splitFlat(FlatWriter& out, const float* p1, const float* p2, const float* p
         splitFlat(out, m13, m23, p3, u13, u23, t3, radius, levels - 1);
         return;
     }
-    unsigned int k = out.next;
-    out.triangle(p1, m12, m13, t1, u12, u13);
-    out.triangle(m12, p2, m23, u12, t2, u23);
-    out.triangle(m12, m23, m13, u12, u23, u13);
-    out.triangle(m13, m23, p3, u13, u23, t3);
-    // The segments of addSubLineIndices for p1, m12, p2, m23, p3, m13 as numbered above.
-    const unsigned int lines[] = {k, k + 1, k + 1, k + 9, k + 1, k + 4, k + 1, k + 5,
-                                  k + 9, k + 5, k + 4, k + 5, k + 5, k + 11};
-    for (unsigned int line : lines) *out.lines++ = line;
+    Vec n0, n1, n2, n3;
+    faceNormals(p1, m12, m13, m12, p2, m23, n0, n1);
+    faceNormals(m12, m23, m13, m13, m23, p3, n2, n3);
+    out.triangle(p1, m12, m13, t1, u12, u13, n0);
+    out.triangle(m12, p2, m23, u12, t2, u23, n1);
+    out.triangle(m12, m23, m13, u12, u23, u13, n2);
+    out.triangle(m13, m23, p3, u13, u23, t3, n3);
+    out.splitIndices();
 }
 
 }  // namespace
@@ -625,8 +821,9 @@ void Icosphere::subdivideVerticesFlat()
                    indices.data(), lineIndices.data(), 0};
     for (size_t j = 0; j < prevIndices.size(); j += 3) {
         unsigned int i1 = prevIndices[j], i2 = prevIndices[j + 1], i3 = prevIndices[j + 2];
-        splitFlat(out, &prevVertices[3 * i1], &prevVertices[3 * i2], &prevVertices[3 * i3],
-                  &prevTexCoords[2 * i1], &prevTexCoords[2 * i2], &prevTexCoords[2 * i3], radius, subdivision);
+        splitFlat(out, loadPoint(&prevVertices[3 * i1]), loadPoint(&prevVertices[3 * i2]),
+                  loadPoint(&prevVertices[3 * i3]), loadTexCoord(&prevTexCoords[2 * i1]),
+                  loadTexCoord(&prevTexCoords[2 * i2]), loadTexCoord(&prevTexCoords[2 * i3]), radius, subdivision);
     }
 }
 
