@@ -317,30 +317,75 @@ struct FlatWriter {
 };
 #endif
 
+// The last level for N sibling splits, each given by its corners and their texture coordinates,
+// 3 per split: first all their arcs, then all their face normals, then the output. The pairs of
+// one stage do not wait on each other, so the divider takes them back to back.
+template <int N>
+[[gnu::always_inline]] inline void writeSplits(FlatWriter& out, const Vec* corners, const Vec* texCoords, float radius)
+{
+    // A split's points: corners 1, 2, 3, then the middles of 1-2, 2-3 and 1-3.
+    static const int ARCS[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+    static const int TRIANGLES[4][3] = {{0, 3, 5}, {3, 1, 4}, {3, 4, 5}, {5, 4, 2}};
+    Vec p[N][6], t[N][6];
+    for (int s = 0; s < N; ++s)
+        for (int c = 0; c < 3; ++c) {
+            p[s][c] = corners[3 * s + c];
+            t[s][c] = texCoords[3 * s + c];
+        }
+    // Arc a of the list is arc a % 3 of split a / 3, and arcs go two to a call; with N = 1 the
+    // lone last one takes both lanes. The stages are unrolled so that the tables pick registers
+    // (GCC keeps the loops at -O2, and then loads every operand through them).
+#pragma GCC unroll 8
+    for (int a = 0; a < 3 * N; a += 2) {
+        int b = std::min(a + 1, 3 * N - 1);
+        const int* ea = ARCS[a % 3];
+        const int* eb = ARCS[b % 3];
+        halfVertices(p[a / 3][ea[0]], p[a / 3][ea[1]], p[b / 3][eb[0]], p[b / 3][eb[1]], radius,
+                     p[a / 3][3 + a % 3], p[b / 3][3 + b % 3]);
+    }
+    for (int s = 0; s < N; ++s)
+        for (int e = 0; e < 3; ++e) t[s][3 + e] = halfTexCoordOf(t[s][ARCS[e][0]], t[s][ARCS[e][1]]);
+    Vec n[N][4];
+#pragma GCC unroll 8
+    for (int s = 0; s < N; ++s)
+        for (int i = 0; i < 4; i += 2) {
+            const int* a = TRIANGLES[i];
+            const int* b = TRIANGLES[i + 1];
+            faceNormals(p[s][a[0]], p[s][a[1]], p[s][a[2]], p[s][b[0]], p[s][b[1]], p[s][b[2]], n[s][i], n[s][i + 1]);
+        }
+    for (int s = 0; s < N; ++s) {
+        for (int i = 0; i < 4; ++i) {
+            const int* c = TRIANGLES[i];
+            out.triangle(p[s][c[0]], p[s][c[1]], p[s][c[2]], t[s][c[0]], t[s][c[1]], t[s][c[2]], n[s][i]);
+        }
+        out.splitIndices();
+    }
+}
+
 // Splits (p1, p2, p3) `levels` times onto the sphere of the given radius, writing the last
 // level's triangles and line segments.
 void splitFlat(FlatWriter& out, Vec p1, Vec p2, Vec p3, Vec t1, Vec t2, Vec t3, float radius, int levels)
 {
+    if (levels == 1) {
+        const Vec corners[] = {p1, p2, p3}, texCoords[] = {t1, t2, t3};
+        writeSplits<1>(out, corners, texCoords, radius);
+        return;
+    }
     Vec m12, m23;
     halfVertices(p1, p2, p2, p3, radius, m12, m23);
     Vec m13 = halfVertexOf(p1, p3, radius);
     Vec u12 = halfTexCoordOf(t1, t2), u23 = halfTexCoordOf(t2, t3), u13 = halfTexCoordOf(t1, t3);
-
-    if (levels > 1) {
-        splitFlat(out, p1, m12, m13, t1, u12, u13, radius, levels - 1);
-        splitFlat(out, m12, p2, m23, u12, t2, u23, radius, levels - 1);
-        splitFlat(out, m12, m23, m13, u12, u23, u13, radius, levels - 1);
-        splitFlat(out, m13, m23, p3, u13, u23, t3, radius, levels - 1);
+    if (levels == 2) {
+        // The children in the order of the recursion below.
+        const Vec corners[] = {p1, m12, m13, m12, p2, m23, m12, m23, m13, m13, m23, p3};
+        const Vec texCoords[] = {t1, u12, u13, u12, t2, u23, u12, u23, u13, u13, u23, t3};
+        writeSplits<4>(out, corners, texCoords, radius);
         return;
     }
-    Vec n0, n1, n2, n3;
-    faceNormals(p1, m12, m13, m12, p2, m23, n0, n1);
-    faceNormals(m12, m23, m13, m13, m23, p3, n2, n3);
-    out.triangle(p1, m12, m13, t1, u12, u13, n0);
-    out.triangle(m12, p2, m23, u12, t2, u23, n1);
-    out.triangle(m12, m23, m13, u12, u23, u13, n2);
-    out.triangle(m13, m23, p3, u13, u23, t3, n3);
-    out.splitIndices();
+    splitFlat(out, p1, m12, m13, t1, u12, u13, radius, levels - 1);
+    splitFlat(out, m12, p2, m23, u12, t2, u23, radius, levels - 1);
+    splitFlat(out, m12, m23, m13, u12, u23, u13, radius, levels - 1);
+    splitFlat(out, m13, m23, p3, u13, u23, t3, radius, levels - 1);
 }
 
 }  // namespace
