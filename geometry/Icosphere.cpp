@@ -160,6 +160,23 @@ inline void narrow(__m128d x, __m128d y, __m128d z, Vec& p, Vec& q)
            _mm_and_pd(kept, _mm_mul_pd(nz, scale)), n0, n1);
 }
 
+// vertexNormal of p and of q.
+[[gnu::always_inline]] inline void vertexNormals(Vec p, Vec q, Vec& np, Vec& nq)
+{
+    __m128d x, y, z;
+    widen(p, q, x, y, z);
+    __m128d length = _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z)));
+    __m128d scale = _mm_div_pd(_mm_set1_pd(1.0), length);
+    narrow(_mm_mul_pd(x, scale), _mm_mul_pd(y, scale), _mm_mul_pd(z, scale), np, nq);
+}
+
+// 3 floats, not writing past them.
+inline void storePoint(float* out, Vec p)
+{
+    _mm_storel_pi(reinterpret_cast<__m64*>(out), p);
+    _mm_store_ss(out + 2, _mm_movehl_ps(p, p));
+}
+
 // a with its last lane replaced by the first of b.
 inline Vec withFirstOf(Vec a, Vec b)
 {
@@ -266,6 +283,16 @@ inline Vec halfTexCoordOf(const Vec& t1, const Vec& t2)
     faceNormal(a0.f, b0.f, c0.f, n0.f);
     faceNormal(a1.f, b1.f, c1.f, n1.f);
 }
+
+[[gnu::always_inline]] inline void vertexNormals(const Vec& p, const Vec& q, Vec& np, Vec& nq)
+{
+    np = Vec{};
+    nq = Vec{};
+    vertexNormal(p.f, np.f);
+    vertexNormal(q.f, nq.f);
+}
+
+inline void storePoint(float* out, const Vec& p) { std::memcpy(out, p.f, 3 * sizeof(float)); }
 
 // Output cursors of the flat subdivision's last level, one per array.
 struct FlatWriter {
@@ -499,29 +526,46 @@ constexpr float SEGMENTS[20][4] = {
     {9 * U, 2 * W, 10 * U, 1}, {1, 2 * W, 10 * U, 1},
 };
 
-// Which segments may hold a point of each cell of a 32 x 32 grid over the unit square: those
-// whose box (the range tests of the on-segment test) meets the cell. A point's cell is found
-// exactly (scaling by 32 is exact), so only the segments of its cell can hold it.
-constexpr int GRID = 32;
+// Which segments may hold a point of each cell of a grid over the unit square: those whose box
+// (the range tests of the on-segment test) meets the cell and whose band of tolerance about the
+// line reaches it. The cross product is affine in the point, so over a cell it lies between its
+// values at the corners; the margin covers the rounding of the test's own arithmetic many times
+// over. A point's cell is found exactly (scaling by a power of two is exact), so only the
+// segments of its cell can hold it, and most cells have none.
+constexpr int GRID = 64;
 
 constexpr int cellOf(float x)
 {
-    return x < 0 ? 0 : x >= 1 ? GRID - 1 : int(x * GRID);
+    return x >= 1 ? GRID - 1 : int(x * GRID);
 }
 
 struct SegmentGrid {
     uint32_t cells[GRID][GRID] = {};   // [s cell][t cell], bit i for segment i
 };
 
+constexpr double crossAt(const float* g, double s, double t)
+{
+    return (double(g[2]) - g[0]) * (t - g[1]) - (s - g[0]) * (double(g[3]) - g[1]);
+}
+
 constexpr SegmentGrid makeGrid()
 {
+    const double REACH = double(0.0001f) + 1e-9;
     SegmentGrid grid;
     for (int i = 0; i < 20; ++i) {
         const float* g = SEGMENTS[i];
         int s0 = cellOf(g[0] < g[2] ? g[0] : g[2]), s1 = cellOf(g[0] < g[2] ? g[2] : g[0]);
         int t0 = cellOf(g[1] < g[3] ? g[1] : g[3]), t1 = cellOf(g[1] < g[3] ? g[3] : g[1]);
         for (int cs = s0; cs <= s1; ++cs)
-            for (int ct = t0; ct <= t1; ++ct) grid.cells[cs][ct] |= 1u << i;
+            for (int ct = t0; ct <= t1; ++ct) {
+                double low = 1e300, high = -1e300;
+                for (int corner = 0; corner < 4; ++corner) {
+                    double c = crossAt(g, double(cs + corner % 2) / GRID, double(ct + corner / 2) / GRID);
+                    low = c < low ? c : low;
+                    high = c > high ? c : high;
+                }
+                if (low <= REACH && high >= -REACH) grid.cells[cs][ct] |= 1u << i;
+            }
     }
     return grid;
 }
@@ -529,19 +573,29 @@ constexpr SegmentGrid makeGrid()
 // Constant-initialised: spheres built during static initialisation elsewhere can rely on it.
 constexpr SegmentGrid SEGMENT_GRID = makeGrid();
 
-}  // namespace
-
-bool Icosphere::isSharedTexCoord(const float* texCoord)
+[[gnu::always_inline]] inline bool sharedTexCoord(const float* texCoord)
 {
     const float s = texCoord[0], t = texCoord[1];
+    uint32_t candidates;
+    if (s >= 0 && s <= 1 && t >= 0 && t <= 1)
+        candidates = SEGMENT_GRID.cells[cellOf(s)][cellOf(t)];
+    else if (s == s && t == t)
+        return true;   // outside every segment's range
+    else
+        candidates = 0xFFFFFu;   // a NaN passes the range tests, so it is tried on all
     // Segments in order; the first that holds the point ends the search.
-    uint32_t candidates = 0xFFFFFu;   // a NaN passes the range tests, so it is tried on all
-    if (s == s && t == t) candidates = SEGMENT_GRID.cells[cellOf(s)][cellOf(t)];
     for (; candidates; candidates &= candidates - 1) {
         const float* g = SEGMENTS[__builtin_ctz(candidates)];
         if (onSegment(g, g + 2, texCoord)) return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool Icosphere::isSharedTexCoord(const float* texCoord)
+{
+    return sharedTexCoord(texCoord);
 }
 
 // --- shared index map ------------------------------------------------------------------------
@@ -934,13 +988,49 @@ void Icosphere::buildVerticesSmooth()
     buildInterleavedVertices();
 }
 
+namespace {
+
+// The positions and normals of vertices first, first + 1, ...: the middles of the arcs whose end
+// vertices `ends` lists in pairs. Two arcs go to a call, and the calls do not wait on each other.
+void writeArcMiddles(float* vertices, float* normals, size_t first, const std::vector<unsigned int>& ends,
+                     float radius)
+{
+    const size_t count = ends.size() / 2;
+    float* v = vertices + 3 * first;
+    float* n = normals + 3 * first;
+    size_t i = 0;
+    for (; i + 2 <= count; i += 2, v += 6, n += 6) {
+        const unsigned int* e = &ends[2 * i];
+        Vec m1, m2, n1, n2;
+        halfVertices(loadPoint(vertices + 3 * e[0]), loadPoint(vertices + 3 * e[1]), loadPoint(vertices + 3 * e[2]),
+                     loadPoint(vertices + 3 * e[3]), radius, m1, m2);
+        vertexNormals(m1, m2, n1, n2);
+        storePoint(v, m1);
+        storePoint(v + 3, m2);
+        storePoint(n, n1);
+        storePoint(n + 3, n2);
+    }
+    if (i < count) {
+        const unsigned int* e = &ends[2 * i];
+        Vec m = halfVertexOf(loadPoint(vertices + 3 * e[0]), loadPoint(vertices + 3 * e[1]), radius);
+        Vec normal, same;
+        vertexNormals(m, m, normal, same);
+        storePoint(v, m);
+        storePoint(n, normal);
+    }
+}
+
+}  // namespace
+
 void Icosphere::subdivideVerticesSmooth()
 {
     if (subdivision <= 0) return;
     // The map ends with about one entry per vertex, 10 * 4^n of them.
     if (subdivision < 12) sharedIndices.reserve(sharedIndices.size() + (size_t(10) << (2 * subdivision)));
 
+    const size_t AHEAD = 8;   // triangles
     IndexArray prevIndices;
+    std::vector<unsigned int> arcEnds;   // the end vertices of each vertex a level appends
     for (int level = 1; level <= subdivision; ++level) {
         // The previous level's triangles; both lists are rewritten whole, in place.
         prevIndices.swap(indices);
@@ -948,43 +1038,52 @@ void Icosphere::subdivideVerticesSmooth()
         indices.resize(parents * 12);
         lineIndices.resize(parents * 14);
         // About one new vertex per edge, 3/2 per parent, and some more along the cuts of the net.
-        size_t expected = vertices.size() / 3 + parents * 3 / 2 + parents / 8 + 64;
-        vertices.reserve(expected * 3);
-        normals.reserve(expected * 3);
+        const size_t first = texCoords.size() / 2;
+        size_t expected = first + parents * 3 / 2 + parents / 8 + 64;
         texCoords.reserve(expected * 2);
+        arcEnds.clear();
+        arcEnds.reserve((expected - first) * 2);
 
+        // First the numbering, which the texture coordinates alone decide: addSubVertexAttribs for
+        // the three midpoints in order. The positions and normals of the vertices it appends come
+        // after, all in one pass (a found vertex would discard them).
         unsigned int* triangle = indices.data();
         unsigned int* lines = lineIndices.data();
-        float p[3][3], u[3][2];
         for (size_t j = 0; j < prevIndices.size(); j += 3) {
-            const unsigned int corner[3] = {prevIndices[j], prevIndices[j + 1], prevIndices[j + 2]};
-            // Copies: appending below may move the arrays.
-            float t[3][2];
-            for (int c = 0; c < 3; ++c) {
-                std::memcpy(p[c], &vertices[3 * corner[c]], sizeof p[c]);
-                std::memcpy(t[c], &texCoords[2 * corner[c]], sizeof t[c]);
+            // The map is far larger than the caches from level 7 on: its slots are asked for a few
+            // triangles ahead, so that several misses are under way at once.
+            if (j + 3 * AHEAD + 2 < prevIndices.size()) {
+                const unsigned int* ahead = &prevIndices[j + 3 * AHEAD];
+                const float* a = &texCoords[2 * ahead[0]];
+                const float* b = &texCoords[2 * ahead[1]];
+                const float* c = &texCoords[2 * ahead[2]];
+                float w[2];
+                halfTexCoord(a, b, w);
+                sharedIndices.prefetch(w[0], w[1]);
+                halfTexCoord(b, c, w);
+                sharedIndices.prefetch(w[0], w[1]);
+                halfTexCoord(c, a, w);
+                sharedIndices.prefetch(w[0], w[1]);
             }
+            const unsigned int corner[3] = {prevIndices[j], prevIndices[j + 1], prevIndices[j + 2]};
+            // Copies: appending below may move the array.
+            float t[3][2], u[3][2];
+            for (int c = 0; c < 3; ++c) std::memcpy(t[c], &texCoords[2 * corner[c]], sizeof t[c]);
             halfTexCoord(t[0], t[1], u[0]);
             halfTexCoord(t[1], t[2], u[1]);
             halfTexCoord(t[2], t[0], u[2]);
 
-            // addSubVertexAttribs for the three midpoints in order, with the position and normal
-            // computed only for a vertex that is appended (a found one would discard them).
             bool shared[3];
-            for (int e = 0; e < 3; ++e) {
-                shared[e] = isSharedTexCoord(u[e]);
-                if (shared[e]) sharedIndices.prefetch(u[e][0], u[e][1]);
-            }
+            for (int e = 0; e < 3; ++e) shared[e] = sharedTexCoord(u[e]);
             static const int ENDS[3][2] = {{0, 1}, {1, 2}, {0, 2}};
             unsigned int k[3];
             for (int e = 0; e < 3; ++e) {
                 unsigned int next = (unsigned int)(texCoords.size() / 2);
                 k[e] = shared[e] ? sharedIndices.insert(u[e][0], u[e][1], next) : next;
                 if (k[e] != next) continue;
-                float m[3], n[3];
-                halfVertex(p[ENDS[e][0]], p[ENDS[e][1]], radius, m);
-                vertexNormal(m, n);
-                appendVertex(m, n, u[e]);
+                addTexCoord(u[e][0], u[e][1]);
+                arcEnds.push_back(corner[ENDS[e][0]]);
+                arcEnds.push_back(corner[ENDS[e][1]]);
             }
 
             const unsigned int i1 = corner[0], i2 = corner[1], i3 = corner[2];
@@ -995,5 +1094,10 @@ void Icosphere::subdivideVerticesSmooth()
             const unsigned int segments[] = {i1, k1, k1, k3, k1, i2, k1, k2, k3, k2, i2, k2, k2, i3};
             for (unsigned int c : segments) *lines++ = c;
         }
+
+        const size_t count = texCoords.size() / 2;
+        vertices.resize(count * 3);
+        normals.resize(count * 3);
+        writeArcMiddles(vertices.data(), normals.data(), first, arcEnds, radius);
     }
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <tuple>
@@ -344,6 +345,47 @@ TEST(IcosphereSmooth, SharedTexCoord)
     EXPECT_EQ(9 * U, 0.8181818723678589f);
     EXPECT_EQ(U, 0.09090909361839294f);
     EXPECT_EQ(W, 0.3333333432674408f);
+}
+
+// The cut-line test takes shortcuts (a grid of candidate lines); it must agree with trying every
+// line in turn, above all for points at the edge of a line's band of tolerance.
+TEST(IcosphereSmooth, SharedTexCoordAgreesWithEveryCutLine)
+{
+    const float cuts[20][4] = {
+        {U, 0, 0, W},              {U, 0, 2 * U, W},          {3 * U, 0, 2 * U, W},
+        {3 * U, 0, 4 * U, W},      {5 * U, 0, 4 * U, W},      {5 * U, 0, 6 * U, W},
+        {7 * U, 0, 6 * U, W},      {7 * U, 0, 8 * U, W},      {9 * U, 0, 8 * U, W},
+        {9 * U, 0, 1, 2 * W},      {0, W, 2 * U, 1},          {3 * U, 2 * W, 2 * U, 1},
+        {3 * U, 2 * W, 4 * U, 1},  {5 * U, 2 * W, 4 * U, 1},  {5 * U, 2 * W, 6 * U, 1},
+        {7 * U, 2 * W, 6 * U, 1},  {7 * U, 2 * W, 8 * U, 1},  {9 * U, 2 * W, 8 * U, 1},
+        {9 * U, 2 * W, 10 * U, 1}, {1, 2 * W, 10 * U, 1},
+    };
+    auto onAnyCut = [&](const float* p) {
+        for (const auto& g : cuts)
+            if (Icosphere::isOnLineSegment(g, g + 2, p)) return true;
+        return false;
+    };
+    std::vector<std::pair<float, float>> points;
+    std::mt19937 random(20261222);
+    std::uniform_real_distribution<float> anywhere(-0.05f, 1.05f), along(-0.02f, 1.02f), across(-1.3f, 1.3f);
+    for (int i = 0; i < 200000; ++i) points.emplace_back(anywhere(random), anywhere(random));
+    for (const auto& g : cuts) {
+        // The band is 0.0001 wide in the cross product, which is the distance times the length.
+        double ds = double(g[2]) - g[0], dt = double(g[3]) - g[1];
+        double length = std::sqrt(ds * ds + dt * dt), band = 0.0001 / length;
+        for (int i = 0; i < 20000; ++i) {
+            double a = along(random), d = across(random) * band;
+            points.emplace_back(float(g[0] + a * ds - d * dt / length), float(g[1] + a * dt + d * ds / length));
+        }
+    }
+    size_t on = 0;
+    for (const auto& [s, t] : points) {
+        const float p[2] = {s, t};
+        bool expected = !onAnyCut(p);
+        on += !expected;
+        ASSERT_EQ(Icosphere::isSharedTexCoord(p), expected) << s << ", " << t;
+    }
+    EXPECT_GT(on, 100000u);   // the bands were really probed, on both sides of their edges
 }
 
 TEST(IcosphereSmooth, HalfTexCoord)
