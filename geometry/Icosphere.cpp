@@ -80,6 +80,17 @@ double length3(const float* p)
     out[1] = (t1[1] + t2[1]) * 0.5f;
 }
 
+// Output cursors of the flat subdivision's last level, one per array.
+struct FlatCursors {
+    float* v;
+    float* normal;
+    float* texCoord;
+    float* interleaved;
+    unsigned int* index;
+    unsigned int* lines;
+    unsigned int next;   // number of the next vertex
+};
+
 // The flat subdivision holds a point, normal or texture coordinate in the first lanes of four
 // floats, the others carrying no meaning. With SSE2 that is one register: two arcs, or two face
 // normals, are then computed side by side in the lanes of packed double instructions, each lane
@@ -183,15 +194,8 @@ inline Vec withFirstOf(Vec a, Vec b)
     return _mm_shuffle_ps(a, _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 2, 2)), _MM_SHUFFLE(2, 0, 1, 0));
 }
 
-// Output cursors of the flat subdivision's last level, one per array.
-struct FlatWriter {
-    float* v;
-    float* normal;
-    float* texCoord;
-    float* interleaved;
-    unsigned int* index;
-    unsigned int* lines;
-    unsigned int next;   // number of the next vertex
+// Writes the flat subdivision's last level through the cursors.
+struct FlatWriter : FlatCursors {
 
     // One triangle with its face normal n on all three vertices: 9 position floats as 4 + 4 + 1,
     // the same for the normals, 6 texture floats as 4 + 2, and 8 floats per interleaved vertex.
@@ -294,15 +298,8 @@ inline Vec halfTexCoordOf(const Vec& t1, const Vec& t2)
 
 inline void storePoint(float* out, const Vec& p) { std::memcpy(out, p.f, 3 * sizeof(float)); }
 
-// Output cursors of the flat subdivision's last level, one per array.
-struct FlatWriter {
-    float* v;
-    float* normal;
-    float* texCoord;
-    float* interleaved;
-    unsigned int* index;
-    unsigned int* lines;
-    unsigned int next;   // number of the next vertex
+// Writes the flat subdivision's last level through the cursors.
+struct FlatWriter : FlatCursors {
 
     // One triangle with its face normal n on all three vertices.
     [[gnu::always_inline]] void triangle(const Vec& a, const Vec& b, const Vec& c,
@@ -916,8 +913,8 @@ void Icosphere::subdivideVerticesFlat()
     FloatArray().swap(interleavedVertices);
     interleavedVertices.resize(triangles * 24);
 
-    FlatWriter out{vertices.data(), normals.data(), texCoords.data(), interleavedVertices.data(),
-                   indices.data(), lineIndices.data(), 0};
+    FlatWriter out{{vertices.data(), normals.data(), texCoords.data(), interleavedVertices.data(),
+                    indices.data(), lineIndices.data(), 0}};
     for (size_t j = 0; j < prevIndices.size(); j += 3) {
         unsigned int i1 = prevIndices[j], i2 = prevIndices[j + 1], i3 = prevIndices[j + 2];
         splitFlat(out, loadPoint(&prevVertices[3 * i1]), loadPoint(&prevVertices[3 * i2]),
