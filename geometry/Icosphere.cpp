@@ -417,10 +417,7 @@ void splitFlat(FlatWriter& out, Vec p1, Vec p2, Vec p3, Vec t1, Vec t2, Vec t3, 
 Icosphere::Icosphere(float r, int level, bool smoothShading)
     : radius(r), subdivision(level), smooth(smoothShading), interleavedStride(32)
 {
-    if (smooth)
-        buildVerticesSmooth();
-    else
-        buildVerticesFlat();
+    buildVertices();
 }
 
 void Icosphere::setRadius(float r)
@@ -432,16 +429,18 @@ void Icosphere::setRadius(float r)
 void Icosphere::setSubdivision(int level)
 {
     subdivision = level;
-    if (smooth)
-        buildVerticesSmooth();
-    else
-        buildVerticesFlat();
+    buildVertices();
 }
 
 void Icosphere::setSmooth(bool smoothShading)
 {
     if (smooth == smoothShading) return;
     smooth = smoothShading;
+    buildVertices();
+}
+
+void Icosphere::buildVertices()
+{
     if (smooth)
         buildVerticesSmooth();
     else

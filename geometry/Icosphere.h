@@ -93,6 +93,8 @@ protected:
     // The 12 corners of the icosahedron at the current radius, 3 floats each.
     std::vector<float> computeIcosahedronVertices() const;
     void releaseArrays();
+    // The build the shading asks for.
+    void buildVertices();
     void buildVerticesFlat();
     // Also writes the interleaved array of the level it reaches.
     void subdivideVerticesFlat();

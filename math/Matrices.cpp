@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -17,11 +18,12 @@ bool nearZero(float v) { return v > -EPSILON && v < EPSILON; }
 // Rounding can push a rotation's sine just past 1, where asin would give NaN.
 float clampUnit(float v) { return v > 1 ? 1 : (v < -1 ? -1 : v); }
 
-void swap(float& a, float& b)
+// The rotation part of a view looking along forward, its axes in the first three columns.
+void setAxes(float* m, const Vector3& left, const Vector3& up, const Vector3& forward)
 {
-    float t = a;
-    a = b;
-    b = t;
+    m[0] = left.x;    m[1] = left.y;    m[2] = left.z;
+    m[4] = up.x;      m[5] = up.y;      m[6] = up.z;
+    m[8] = forward.x; m[9] = forward.y; m[10] = forward.z;
 }
 
 // Euler angles of a rotation Rx(pitch) Ry(yaw) Rz(roll) from the elements (row, column) that
@@ -104,7 +106,7 @@ Matrix2 Matrix2::operator-() const { return Matrix2(-m[0], -m[1], -m[2], -m[3]);
 
 Matrix2& Matrix2::transpose()
 {
-    swap(m[1], m[2]);
+    std::swap(m[1], m[2]);
     return *this;
 }
 
@@ -167,9 +169,9 @@ Vector3 Matrix3::operator*(const Vector3& v) const
 
 Matrix3& Matrix3::transpose()
 {
-    swap(m[1], m[3]);
-    swap(m[2], m[6]);
-    swap(m[5], m[7]);
+    std::swap(m[1], m[3]);
+    std::swap(m[2], m[6]);
+    std::swap(m[5], m[7]);
     return *this;
 }
 
@@ -362,9 +364,7 @@ Matrix4& Matrix4::lookAt(const Vector3& target)
     left.normalize();
     up = forward.cross(left); // unit already: forward and left are orthonormal
 
-    m[0] = left.x;    m[1] = left.y;    m[2] = left.z;
-    m[4] = up.x;      m[5] = up.y;      m[6] = up.z;
-    m[8] = forward.x; m[9] = forward.y; m[10] = forward.z;
+    setAxes(m, left, up, forward);
     return *this;
 }
 
@@ -381,9 +381,7 @@ Matrix4& Matrix4::lookAt(const Vector3& target, const Vector3& up)
     Vector3 upOrtho = forward.cross(left);
     upOrtho.normalize();
 
-    m[0] = left.x;    m[1] = left.y;    m[2] = left.z;
-    m[4] = upOrtho.x; m[5] = upOrtho.y; m[6] = upOrtho.z;
-    m[8] = forward.x; m[9] = forward.y; m[10] = forward.z;
+    setAxes(m, left, upOrtho, forward);
     return *this;
 }
 
@@ -399,12 +397,12 @@ Matrix3 Matrix4::getRotationMatrix() const
 
 Matrix4& Matrix4::transpose()
 {
-    swap(m[1], m[4]);
-    swap(m[2], m[8]);
-    swap(m[3], m[12]);
-    swap(m[6], m[9]);
-    swap(m[7], m[13]);
-    swap(m[11], m[14]);
+    std::swap(m[1], m[4]);
+    std::swap(m[2], m[8]);
+    std::swap(m[3], m[12]);
+    std::swap(m[6], m[9]);
+    std::swap(m[7], m[13]);
+    std::swap(m[11], m[14]);
     return *this;
 }
 
@@ -432,9 +430,9 @@ Matrix4& Matrix4::invert()
 // The inverse of [R t; 0 1] is [R^T -R^T t; 0 1].
 Matrix4& Matrix4::invertEuclidean()
 {
-    swap(m[1], m[4]);
-    swap(m[2], m[8]);
-    swap(m[6], m[9]);
+    std::swap(m[1], m[4]);
+    std::swap(m[2], m[8]);
+    std::swap(m[6], m[9]);
 
     float x = m[12], y = m[13], z = m[14];
     m[12] = -(m[0] * x + m[4] * y + m[8] * z);
