@@ -208,15 +208,20 @@ int16_t BitmapFontData::kerning(int16_t previous, int16_t current) const
     return found == kernings.end() ? int16_t(0) : found->second;
 }
 
+int BitmapFontData::roundToPixel(float v)
+{
+    // Held to the int range (a NaN gives 0) so that absurd fonts, scales and places cannot overflow.
+    double rounded = double(v) + 0.5;
+    if (std::isnan(rounded)) return 0;
+    if (rounded >= double(INT_MAX)) return INT_MAX;
+    if (rounded <= double(INT_MIN)) return INT_MIN;
+    return int(rounded);
+}
+
 int BitmapFontData::roundWidth(long long pen) const
 {
-    // pen * scale.x in single precision, plus one half, truncated toward zero; held to the int
-    // range (a NaN scale measures 0) so that absurd fonts and scales cannot overflow.
-    double width = double(float(pen) * scale.x) + 0.5;
-    if (std::isnan(width)) return 0;
-    if (width >= double(INT_MAX)) return INT_MAX;
-    if (width <= double(INT_MIN)) return INT_MIN;
-    return int(width);
+    // pen * scale.x in single precision.
+    return roundToPixel(float(pen) * scale.x);
 }
 
 int BitmapFontData::getTextWidth(const char* text) const

@@ -111,6 +111,8 @@ public:
     KerningMap kernings;
 
 private:
+    // The glyph tables and the page textures.
+    void releaseGlyphs();
     void parseCommon(Tokenizer& words);
     void parseCharacterCount(Tokenizer& words);
     void parseCharacter(Tokenizer& words);
@@ -120,6 +122,8 @@ private:
     // Missing glyphs count as all-zero ones, missing pairs as 0.
     const BitmapCharacter& glyph(int16_t id) const;
     int16_t kerning(int16_t previous, int16_t current) const;
+    // v + 0.5 truncated toward zero.
+    static int roundToPixel(float v);
     int roundWidth(long long pen) const;
 
     unsigned int vertexBufferId = 0;

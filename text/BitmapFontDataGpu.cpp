@@ -4,8 +4,6 @@
 #include <glad/gl.h>
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 #include <iostream>
 #include <vector>
 
@@ -57,16 +55,6 @@ bool compile(GLuint shader, const char* source, const char* logHeader)
     return false;
 }
 
-// Pen coordinate of a float position: x + 0.5 truncated toward zero, held to the int range.
-int penCoordinate(float v)
-{
-    double rounded = double(v) + 0.5;
-    if (std::isnan(rounded)) return 0;
-    if (rounded >= double(INT_MAX)) return INT_MAX;
-    if (rounded <= double(INT_MIN)) return INT_MIN;
-    return int(rounded);
-}
-
 }  // namespace
 
 BitmapFontData::~BitmapFontData()
@@ -74,12 +62,17 @@ BitmapFontData::~BitmapFontData()
     release();
 }
 
-void BitmapFontData::release()
+void BitmapFontData::releaseGlyphs()
 {
     for (unsigned int id : textureIds) glDeleteTextures(1, &id);
     textureIds.clear();
     characters.clear();
     kernings.clear();
+}
+
+void BitmapFontData::release()
+{
+    releaseGlyphs();
     if (vertexBufferId) {
         glDeleteBuffers(1, &vertexBufferId);
         vertexBufferId = 0;
@@ -100,10 +93,7 @@ bool BitmapFontData::loadFont(const char* descriptor, const unsigned char* bitma
     // Neither result stops the load: a failed shader has printed its log.
     initShader();
     initVBO();
-    for (unsigned int id : textureIds) glDeleteTextures(1, &id);
-    textureIds.clear();
-    kernings.clear();
-    characters.clear();
+    releaseGlyphs();
     parseDescriptor(descriptor);
     textureIds.push_back(generateTexture(bitmap));
     initUVs();
@@ -126,6 +116,7 @@ bool BitmapFontData::initShader()
     locMatrixModelViewProjection = glGetUniformLocation(programId, "matrixModelViewProjection");
     locMaterialDiffuse = glGetUniformLocation(programId, "materialDiffuse");
     locMap0 = glGetUniformLocation(programId, "map0");
+    glUniform1i(locMap0, 0);
     glUseProgram(0);
     glDeleteShader(vertexShader);
     glDeleteShader(fragmentShader);
@@ -188,25 +179,17 @@ int BitmapFontData::drawText(float x, float y, const char* text)
     Matrix4 model;
     model.rotate(angle, 0, 0, 1);
     model.scale(scale.x, scale.y, 1);
-    model.translate(float(penCoordinate(x)), float(penCoordinate(y)), 0);
+    model.translate(float(roundToPixel(x)), float(roundToPixel(y)), 0);
     Matrix4 modelViewProjection = projection * model;
     glUniformMatrix4fv(locMatrixModelViewProjection, 1, GL_FALSE, modelViewProjection.get());
     glUniform4f(locMaterialDiffuse, color.x, color.y, color.z, color.w);
-    glUniform1i(locMap0, 0);
     glBindVertexArray(vertexArrayId);
 
-    // One upload and one draw for each run of glyphs on the same page, instead of one per
-    // glyph: the triangles, their order and so the pixels are those of a strip per glyph.
+    // One upload and one draw for the whole text instead of one per glyph: the triangles, their
+    // order and so the pixels are those of a strip per glyph. Only one page is ever loaded, so
+    // every glyph, whatever its page, is drawn from it.
     static std::vector<float> batch;
     batch.clear();
-    size_t batchPage = 0;
-    auto flush = [&]() {
-        if (batch.empty()) return;
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch.size() * sizeof(float)), batch.data(), GL_DYNAMIC_DRAW);
-        glBindTexture(GL_TEXTURE_2D, textureIds[batchPage]);
-        glDrawArrays(GL_TRIANGLES, 0, GLsizei(batch.size() / 5));
-        batch.clear();
-    };
     if (*text) glBindBuffer(GL_ARRAY_BUFFER, vertexBufferId);
 
     long long pen = 0;
@@ -226,16 +209,14 @@ int BitmapFontData::drawText(float x, float y, const char* text)
         previous = id;
         if (c.width == 0 || c.height == 0) continue;   // no area, no pixels
 
-        // Only one page is ever loaded: glyphs of another page are drawn from the first.
-        size_t page = c.page >= 0 && size_t(c.page) < textureIds.size() ? size_t(c.page) : 0;
-        if (page != batchPage) {
-            flush();
-            batchPage = page;
-        }
         // The strip's two triangles, (0, 1, 2) and (2, 1, 3).
         for (int v : {0, 1, 2, 2, 1, 3}) batch.insert(batch.end(), quad + 5 * v, quad + 5 * v + 5);
     }
-    flush();
+    if (!batch.empty()) {
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch.size() * sizeof(float)), batch.data(), GL_DYNAMIC_DRAW);
+        glBindTexture(GL_TEXTURE_2D, textureIds[0]);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(batch.size() / 5));
+    }
 
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindVertexArray(0);

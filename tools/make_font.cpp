@@ -148,34 +148,31 @@ bool fitGlyph(FT_Face face, const FixedBox& box, Glyph& glyph)
     FT_BBox outline;
     FT_Outline_Get_CBox(&face->glyph->outline, &outline);
     long centerX = (outline.xMin + outline.xMax) / 2, centerY = (outline.yMin + outline.yMax) / 2;
-    int bestCost = -1;
-    Glyph best;
-    for (int sy = -MAX_SCALE_STEPS; sy <= MAX_SCALE_STEPS; ++sy)
-        for (int sx = -MAX_SCALE_STEPS; sx <= MAX_SCALE_STEPS; ++sx) {
-            int cost = std::abs(sx) + std::abs(sy);
-            if (bestCost >= 0 && cost >= bestCost) continue;
-            for (int dy = -32; dy < 32; dy += SHIFT_STEP)
-                for (int dx = -32; dx < 32; dx += SHIFT_STEP) {
-                    // Scales about the centre of the outline's box, then shifts.
-                    FT_Matrix m = {FT_Fixed((100 + sx) * 65536 / 100), 0, 0, FT_Fixed((100 + sy) * 65536 / 100)};
-                    FT_Vector d = {FT_Pos(-centerX * sx / 100 + dx), FT_Pos(-centerY * sy / 100 + dy)};
-                    FT_Set_Transform(face, &m, &d);
-                    FT_Error error = FT_Load_Char(face, FT_ULong(box.id), FT_LOAD_RENDER | UNHINTED);
-                    FT_Set_Transform(face, nullptr, nullptr);
-                    if (error) return fail("cannot render glyph " + std::to_string(box.id));
-                    Glyph candidate = cropSlot(face->glyph, box.id);
-                    if (!matches(candidate, box) || (bestCost >= 0 && cost >= bestCost)) continue;
-                    bestCost = cost;
-                    best = candidate;
-                    char note[96];
-                    std::snprintf(note, sizeof note, "unhinted, scaled %.2f x %.2f, shifted (%d/64, %d/64) px",
-                                  (100 + sx) / 100.0, (100 + sy) / 100.0, dx, dy);
-                    best.note = note;
-                }
-        }
-    if (bestCost < 0) return fail("no rendering of glyph " + std::to_string(box.id) + " fits its box");
-    glyph = best;
-    return true;
+    // Costs in rising order, so the first transform that fits is the one nearest to none.
+    for (int cost = 0; cost <= 2 * MAX_SCALE_STEPS; ++cost)
+        for (int sy = -MAX_SCALE_STEPS; sy <= MAX_SCALE_STEPS; ++sy)
+            for (int sx = -MAX_SCALE_STEPS; sx <= MAX_SCALE_STEPS; ++sx) {
+                if (std::abs(sx) + std::abs(sy) != cost) continue;
+                for (int dy = -32; dy < 32; dy += SHIFT_STEP)
+                    for (int dx = -32; dx < 32; dx += SHIFT_STEP) {
+                        // Scales about the centre of the outline's box, then shifts.
+                        FT_Matrix m = {FT_Fixed((100 + sx) * 65536 / 100), 0, 0, FT_Fixed((100 + sy) * 65536 / 100)};
+                        FT_Vector d = {FT_Pos(-centerX * sx / 100 + dx), FT_Pos(-centerY * sy / 100 + dy)};
+                        FT_Set_Transform(face, &m, &d);
+                        FT_Error error = FT_Load_Char(face, FT_ULong(box.id), FT_LOAD_RENDER | UNHINTED);
+                        FT_Set_Transform(face, nullptr, nullptr);
+                        if (error) return fail("cannot render glyph " + std::to_string(box.id));
+                        Glyph candidate = cropSlot(face->glyph, box.id);
+                        if (!matches(candidate, box)) continue;
+                        char note[96];
+                        std::snprintf(note, sizeof note, "unhinted, scaled %.2f x %.2f, shifted (%d/64, %d/64) px",
+                                      (100 + sx) / 100.0, (100 + sy) / 100.0, dx, dy);
+                        glyph = candidate;
+                        glyph.note = note;
+                        return true;
+                    }
+            }
+    return fail("no rendering of glyph " + std::to_string(box.id) + " fits its box");
 }
 
 // First fit around what is already placed: the topmost, then leftmost, free place of the box

@@ -1,6 +1,7 @@
 // Draws the viewer's texture "icosahedron_template1.bmp": the icosahedron net of the sphere's
 // texture coordinates, each of the 20 faces in its own colour, outlined and numbered.
 // Usage: make_template OUTPUT.bmp
+#include "geometry/Icosphere.h"
 #include "image/Bmp.h"
 
 #include <algorithm>
@@ -15,9 +16,6 @@ namespace {
 // Twice as wide as high, so that the net's equilateral triangles fall on whole pixels.
 const int WIDTH = 2048;
 const int HEIGHT = 1024;
-// Column and band steps of the net in texture coordinates (186 and 322 pixels here).
-const double S = 186.0 / 2048.0;
-const double T = 322.0 / 1024.0;
 const int FACE_COUNT = 20;
 
 // A light outline: a wireframe samples the texture along the edges, so dark edges would vanish.
@@ -41,21 +39,22 @@ using Face = std::array<Point, 3>;
 
 Point texel(double s, double t) { return {s * WIDTH, t * HEIGHT}; }
 
-// The 20 faces in the order the flat icosphere build emits them: four per strip of the net.
+// The 20 faces of the flat icosahedron in the order it lists them, by their texture coordinates.
 std::vector<Face> netFaces()
 {
-    std::vector<Face> faces;
-    for (int i = 1; i <= 5; ++i) {
-        const Point ta = texel((2 * i - 1) * S, 0), tb = texel((2 * i - 2) * S, T), tc = texel(2 * i * S, T);
-        const Point td = texel((2 * i - 1) * S, 2 * T), te = texel((2 * i + 1) * S, 2 * T);
-        const Point tf = texel(2 * i * S, 3 * T);
-        faces.push_back({ta, tb, tc});
-        faces.push_back({tb, td, tc});
-        faces.push_back({tc, td, te});
-        faces.push_back({td, tf, te});
-    }
+    const Icosphere icosahedron(1.0f, 0, false);
+    const float* t = icosahedron.getTexCoords();
+    const unsigned int* index = icosahedron.getIndices();
+    std::vector<Face> faces(icosahedron.getTriangleCount());
+    for (Face& face : faces)
+        for (Point& corner : face) {
+            corner = texel(t[2 * *index], t[2 * *index + 1]);
+            ++index;
+        }
     return faces;
 }
+
+Point centre(const Face& f) { return {(f[0].x + f[1].x + f[2].x) / 3, (f[0].y + f[1].y + f[2].y) / 3}; }
 
 // Signed distance of p from the line a-b, positive on the side of `inside`.
 double edgeDistance(const Point& a, const Point& b, const Point& p, const Point& inside)
@@ -110,7 +109,7 @@ public:
     // Every pixel whose centre lies in the face: its colour, or the outline near an edge.
     void drawFace(const Face& f, const unsigned char rgb[3])
     {
-        const Point centre = {(f[0].x + f[1].x + f[2].x) / 3, (f[0].y + f[1].y + f[2].y) / 3};
+        const Point inside = centre(f);
         const int x0 = int(std::floor(std::min({f[0].x, f[1].x, f[2].x})));
         const int x1 = int(std::ceil(std::max({f[0].x, f[1].x, f[2].x})));
         const int y0 = int(std::floor(std::min({f[0].y, f[1].y, f[2].y})));
@@ -118,8 +117,8 @@ public:
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0; x <= x1; ++x) {
                 const Point p = {x + 0.5, y + 0.5};
-                const double d = std::min({edgeDistance(f[0], f[1], p, centre), edgeDistance(f[1], f[2], p, centre),
-                                           edgeDistance(f[2], f[0], p, centre)});
+                const double d = std::min({edgeDistance(f[0], f[1], p, inside), edgeDistance(f[1], f[2], p, inside),
+                                           edgeDistance(f[2], f[0], p, inside)});
                 if (d >= 0) set(x, y, d < OUTLINE ? OUTLINE_RGB : rgb);
             }
         }
@@ -165,7 +164,8 @@ int main(int argc, char** argv)
         faceColour(i, rgb);
         const Face& f = faces[size_t(i)];
         canvas.drawFace(f, rgb);
-        canvas.drawNumber(i, (f[0].x + f[1].x + f[2].x) / 3, (f[0].y + f[1].y + f[2].y) / 3);
+        const Point middle = centre(f);
+        canvas.drawNumber(i, middle.x, middle.y);
     }
 
     // Bottom-up rows with a positive height: the layout every BMP reader knows.
