@@ -29,13 +29,15 @@ void build(benchmark::State& state, bool smooth)
 {
     const int level = int(state.range(0));
     size_t bytes = 0;
+    unsigned int vertices = 0;
     for (auto _ : state) {
         Icosphere sphere(1.0f, level, smooth);
         benchmark::DoNotOptimize(sphere.getInterleavedVertices());
         bytes = sizesOf(sphere).bytes();
+        vertices = sphere.getVertexCount();
     }
     state.SetBytesProcessed(int64_t(state.iterations() * bytes));
-    state.counters["vertices"] = double(Icosphere(1.0f, level, smooth).getVertexCount());
+    state.counters["vertices"] = double(vertices);
 }
 
 void BM_FlatBuild(benchmark::State& state) { build(state, false); }

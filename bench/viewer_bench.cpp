@@ -1,6 +1,7 @@
 // The viewer's costs on llvmpipe: a SPACE press at level 6 (rebuild and re-upload) and the frame
 // time at levels 3 and 6 with and without the text overlay, swap interval 0, on a private Xvfb.
 #include "app/Viewer.h"
+#include "tests/support/CoutCapture.h"
 #include "tests/support/Xvfb.h"
 #include "text/Courier20.h"
 
@@ -8,9 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
-#include <sstream>
 
 namespace {
 
@@ -66,6 +65,29 @@ void BM_FrameWithoutOverlay(benchmark::State& state)
 }
 BENCHMARK(BM_FrameWithoutOverlay)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The viewer's own start-up with swap interval 0, its console lines kept out of the report.
+bool startViewer()
+{
+    testsupport::CoutCapture quiet;
+    initSharedMem();
+    glfwInit();
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    window = glfwCreateWindow(500, 500, "viewer_bench", nullptr, nullptr);
+    if (!window) return false;
+    glfwMakeContextCurrent(window);
+    gladLoadGL(glfwGetProcAddress);
+    initGL();
+    initGLSL();
+    initVBO();
+    bmFont.loadFont(fontCourier20, bitmapCourier20);
+    texId = loadTexture("icosahedron_template1.bmp", true);
+    toPerspective();
+    glfwSwapInterval(0);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -81,30 +103,10 @@ int main(int argc, char** argv)
         setenv("DISPLAY", server->display().c_str(), 1);
     }
 
-    // The viewer's own start-up, its console lines kept out of the report.
-    std::ostringstream quiet;
-    std::streambuf* out = std::cout.rdbuf(quiet.rdbuf());
-    initSharedMem();
-    glfwInit();
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    window = glfwCreateWindow(500, 500, "viewer_bench", nullptr, nullptr);
-    if (!window) {
-        std::cout.rdbuf(out);
+    if (!startViewer()) {
         std::fprintf(stderr, "no window\n");
         return 1;
     }
-    glfwMakeContextCurrent(window);
-    gladLoadGL(glfwGetProcAddress);
-    initGL();
-    initGLSL();
-    initVBO();
-    bmFont.loadFont(fontCourier20, bitmapCourier20);
-    texId = loadTexture("icosahedron_template1.bmp", true);
-    toPerspective();
-    glfwSwapInterval(0);
-    std::cout.rdbuf(out);
     if (!texId) std::fprintf(stderr, "note: no icosahedron_template1.bmp in the working folder\n");
 
     benchmark::RunSpecifiedBenchmarks();

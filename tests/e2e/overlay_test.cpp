@@ -17,33 +17,17 @@ using testsupport::ViewerSession;
 
 const int TEXT_ROWS = 30;   // the text lies in this many rows at the bottom and at the top
 
-struct Box {
-    int left, top, right, bottom;   // inclusive, rows from the top
-    bool operator==(const Box& o) const
-    {
-        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const Box& b)
-{
-    return out << "[" << b.left << ".." << b.right << "] x [" << b.top << ".." << b.bottom << "]";
-}
+using testsupport::Box;
 
 // The box of the pixels of exactly one colour in rows [fromRow, toRow).
 Box colourBox(const Picture& p, int fromRow, int toRow, uint8_t r, uint8_t g, uint8_t b)
 {
-    Box box{p.width, p.height, -1, -1};
-    for (int y = fromRow; y < toRow; ++y)
-        for (int x = 0; x < p.width; ++x) {
+    return p.boxOf(
+        [&](int x, int y) {
             const uint8_t* c = p.at(x, y);
-            if (c[0] != r || c[1] != g || c[2] != b) continue;
-            box.left = std::min(box.left, x);
-            box.right = std::max(box.right, x);
-            box.top = std::min(box.top, y);
-            box.bottom = std::max(box.bottom, y);
-        }
-    return box;
+            return c[0] == r && c[1] == g && c[2] == b;
+        },
+        fromRow, toRow);
 }
 
 class Overlay : public testing::Test {

@@ -84,36 +84,17 @@ bool litNear(const Picture& p, double x, double y, int threshold = 8)
     return false;
 }
 
-struct Box {
-    int left = 0, top = 0, right = -1, bottom = -1;
-    int width() const { return right - left + 1; }
-    int height() const { return bottom - top + 1; }
-    double centerX() const { return (left + right + 1) / 2.0; }
-    double centerY() const { return (top + bottom + 1) / 2.0; }
-};
+using testsupport::Box;
 
 // The lit area between the text rows.
 Box sphereBox(const Picture& p)
 {
-    Box b{p.width, p.height, -1, -1};
-    for (int y = TEXT_MARGIN; y < p.height - TEXT_MARGIN; ++y)
-        for (int x = 0; x < p.width; ++x)
-            if (!p.isBlack(x, y)) {
-                b.left = std::min(b.left, x);
-                b.right = std::max(b.right, x);
-                b.top = std::min(b.top, y);
-                b.bottom = std::max(b.bottom, y);
-            }
-    return b;
+    return p.boxOf([&](int x, int y) { return !p.isBlack(x, y); }, TEXT_MARGIN, p.height - TEXT_MARGIN);
 }
 
 int litBetweenTextRows(const Picture& p)
 {
-    int n = 0;
-    for (int y = TEXT_MARGIN; y < p.height - TEXT_MARGIN; ++y)
-        for (int x = 0; x < p.width; ++x)
-            if (!p.isBlack(x, y)) ++n;
-    return n;
+    return p.count([&](int x, int y) { return !p.isBlack(x, y); }, TEXT_MARGIN, p.height - TEXT_MARGIN);
 }
 
 int differingPixels(const Picture& a, const Picture& b)
@@ -205,7 +186,9 @@ protected:
     {
         session->sendDeleteMessage();
         EXPECT_EQ(session->process().waitExit(20s), 0) << session->process().output();
-        EXPECT_EQ(session->process().outputLines().back(), "Terminate program");
+        const auto lines = session->process().outputLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "Terminate program");
     }
     void pressTimes(unsigned long key, int n)
     {
@@ -418,7 +401,9 @@ TEST_F(SphereSession, EscapeEndsTheProgram)
     session->waitForPicture(showsTheStartSphere);
     session->pressKey(XK_Escape);
     EXPECT_EQ(session->process().waitExit(20s), 0);
-    EXPECT_EQ(session->process().outputLines().back(), "Terminate program");
+    const auto lines = session->process().outputLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Terminate program");
 }
 
 long residentKb(pid_t pid)

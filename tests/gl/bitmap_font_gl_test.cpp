@@ -70,6 +70,21 @@ protected:
 
     static bool lit(const Picture& p, int x, int glY) { return !p.isBlack(x, p.height - 1 - glY, 127); }
 
+    // Pixels are lit exactly where the sheet has ink inside the quad of width x height whose
+    // bottom left is (left, bottom) in window coordinates; the quad's top row shows sheet row
+    // sheetY, its left column sheet column sheetX.
+    static void expectInkOfQuad(const Picture& p, int left, int bottom, int width, int height,
+                                const unsigned char* sheet, int sheetWidth, int sheetX, int sheetY)
+    {
+        for (int glY = 0; glY < H; ++glY)
+            for (int x = 0; x < W; ++x) {
+                bool inQuad = x >= left && x < left + width && glY >= bottom && glY < bottom + height;
+                bool ink = inQuad &&
+                           sheet[(sheetY + bottom + height - 1 - glY) * sheetWidth + sheetX + x - left] == 255;
+                ASSERT_EQ(lit(p, x, glY), ink) << x << "," << glY;
+            }
+    }
+
     testsupport::HiddenContext context;
     std::unique_ptr<testsupport::Framebuffer> target;
     BitmapFontData font;
@@ -82,12 +97,7 @@ TEST_F(FontDrawing, GlyphCoversExactlyItsQuad)
     EXPECT_EQ(width, 10);
     const BitmapCharacter& a = font.characters.at(65);
     // The quad spans x 10 to 20 and y 20 to 30; its top row shows the rectangle's top row.
-    for (int glY = 0; glY < H; ++glY)
-        for (int x = 0; x < W; ++x) {
-            bool inQuad = x >= 10 && x < 20 && glY >= 20 && glY < 30;
-            bool ink = inQuad && bitmapCourier20[(a.y + 29 - glY) * 256 + a.x + x - 10] == 255;
-            ASSERT_EQ(lit(p, x, glY), ink) << x << "," << glY;
-        }
+    ASSERT_NO_FATAL_FAILURE(expectInkOfQuad(p, 10, 20, 10, 10, bitmapCourier20, 256, a.x, a.y));
     Box box;
     ASSERT_TRUE(litBox(p, box));
     EXPECT_EQ(box.left, 10);
@@ -253,12 +263,7 @@ TEST_F(FontDrawing, OddWidthSheetUploadsWholeAndMissingPagesUsePageZero)
         SCOPED_TRACE(text);
         Picture p = draw(odd, 2, 7, text);
         // The quad spans x 2 to 7 and y 7 to 10; the sheet's top row is its top row.
-        for (int glY = 0; glY < H; ++glY)
-            for (int x = 0; x < W; ++x) {
-                bool inQuad = x >= 2 && x < 7 && glY >= 7 && glY < 10;
-                bool ink = inQuad && ODD_SHEET[(9 - glY) * 5 + x - 2] == 255;
-                ASSERT_EQ(lit(p, x, glY), ink) << x << "," << glY;
-            }
+        ASSERT_NO_FATAL_FAILURE(expectInkOfQuad(p, 2, 7, 5, 3, ODD_SHEET, 5, 0, 0));
     }
     odd.release();
 }

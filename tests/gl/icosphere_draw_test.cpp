@@ -51,11 +51,8 @@ TEST_F(IcosphereDraw, DrawFillsTheOutlineOfTheIcosahedron)
     testsupport::Picture picture = target->read();
 
     // Unlit and untextured, every covered pixel takes the default white.
-    int white = 0, other = 0;
-    for (int y = 0; y < SIZE; ++y)
-        for (int x = 0; x < SIZE; ++x)
-            if (isWhite(picture.at(x, y))) ++white;
-            else if (!picture.isBlack(x, y)) ++other;
+    const int white = picture.count([&](int x, int y) { return isWhite(picture.at(x, y)); }, 0, SIZE);
+    const int other = picture.countLit() - white;
     EXPECT_NEAR(white, decagonPixels(0.8f), 0.02 * decagonPixels(0.8f));
     EXPECT_EQ(other, 0);
 
@@ -87,9 +84,8 @@ TEST_F(IcosphereDraw, DrawLinesIsUnlitAndRestoresLightingAndTexturing)
     EXPECT_EQ(color[2], 0.0f);
 
     testsupport::Picture picture = target->read();
-    int red = 0, lit = picture.countLit();
-    for (int y = 0; y < SIZE; ++y)
-        for (int x = 0; x < SIZE; ++x) red += isRed(picture.at(x, y));
+    const int red = picture.count([&](int x, int y) { return isRed(picture.at(x, y)); }, 0, SIZE);
+    const int lit = picture.countLit();
     EXPECT_EQ(red, lit);
     // Thin lines, not a filled area, spanning the outline.
     EXPECT_GT(red, 200);
@@ -115,12 +111,8 @@ TEST_F(IcosphereDraw, DrawWithLinesShowsEdgesOverTheSolidAndDisablesPolygonOffse
     EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
 
     testsupport::Picture picture = target->read();
-    int white = 0, red = 0;
-    for (int y = 0; y < SIZE; ++y)
-        for (int x = 0; x < SIZE; ++x) {
-            white += isWhite(picture.at(x, y));
-            red += isRed(picture.at(x, y));
-        }
+    const int white = picture.count([&](int x, int y) { return isWhite(picture.at(x, y)); }, 0, SIZE);
+    const int red = picture.count([&](int x, int y) { return isRed(picture.at(x, y)); }, 0, SIZE);
     // The front edges pass the depth test over the offset solid; the back ones are hidden.
     EXPECT_GT(red, 300);
     EXPECT_GT(white, red);

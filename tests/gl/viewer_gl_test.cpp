@@ -1,13 +1,14 @@
 // The viewer's GL set-up in a hidden core-profile window: buffers, shader logs, textures, projection.
 #include "app/Viewer.h"
 #include "image/Bmp.h"
+#include "tests/support/CoutCapture.h"
 #include "tests/support/GlTest.h"
+#include "tests/unit/BmpFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -15,16 +16,7 @@
 
 namespace {
 
-// Captures std::cout while it lives.
-class CoutCapture {
-public:
-    CoutCapture() : old(std::cout.rdbuf(text.rdbuf())) {}
-    ~CoutCapture() { std::cout.rdbuf(old); }
-    std::string str() const { return text.str(); }
-private:
-    std::ostringstream text;
-    std::streambuf* old;
-};
+using testsupport::CoutCapture;
 
 template <typename T>
 std::vector<T> bufferContents(GLenum target, GLuint id)
@@ -209,9 +201,7 @@ struct TextureCase {
 
 TEST_F(ViewerGl, LoadsBmpFilesAsTexturesOfTheirSizeAndFormat)
 {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("viewer_gl_test_" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    bmptest::TempDir dir;
     const TextureCase cases[] = {
         {"24-bit", 8, 4, 3, 8, 8, 0, true},
         {"32-bit with alpha", 4, 4, 4, 8, 8, 8, true},
@@ -222,7 +212,7 @@ TEST_F(ViewerGl, LoadsBmpFilesAsTexturesOfTheirSizeAndFormat)
         SCOPED_TRACE(c.name);
         std::vector<unsigned char> pixels(size_t(c.width) * c.height * c.channels);
         for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 37 + 11);
-        const std::string file = (dir / (std::string(c.name) + ".bmp")).string();
+        const std::string file = dir.path(std::string(c.name) + ".bmp");
         Image::Bmp writer;
         // A negative height stores the first row first, which is the texture's first row.
         ASSERT_TRUE(writer.save(file.c_str(), c.width, -c.height, c.channels, pixels.data())) << writer.getError();
@@ -268,32 +258,15 @@ TEST_F(ViewerGl, LoadsBmpFilesAsTexturesOfTheirSizeAndFormat)
         glBindTexture(GL_TEXTURE_2D, 0);
         glDeleteTextures(1, &id);
     }
-    fs::remove_all(dir);
 }
 
 TEST_F(ViewerGl, UnreadableOrUnsupportedFilesGiveNoTexture)
 {
     EXPECT_EQ(loadTexture("no such file.bmp", true), 0u);
 
-    // A valid 16-bit file: reads, but is no texture format of ours.
-    namespace fs = std::filesystem;
-    const fs::path file = fs::temp_directory_path() / ("viewer16_" + std::to_string(getpid()) + ".bmp");
-    std::vector<unsigned char> bytes(54 + 4, 0);
-    auto put = [&](size_t at, uint32_t v, int n) { for (int i = 0; i < n; ++i) bytes[at + i] = uint8_t(v >> (8 * i)); };
-    bytes[0] = 'B'; bytes[1] = 'M';
-    put(2, uint32_t(bytes.size()), 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, 2, 4);    // width
-    put(22, 1, 4);    // height
-    put(26, 1, 2);
-    put(28, 16, 2);   // bits per pixel
-    {
-        FILE* f = std::fopen(file.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
+    // A valid 16-bit file, 2 x 1: reads, but is no texture format of ours.
+    bmptest::TempDir dir;
+    const std::string file = dir.write("16-bit.bmp", bmptest::makeBmp({2, 1, 16}, bmptest::Bytes(4, 0)));
     Image::Bmp check;
     ASSERT_TRUE(check.read(file.c_str())) << check.getError();
     GLint before = 0;
@@ -302,7 +275,6 @@ TEST_F(ViewerGl, UnreadableOrUnsupportedFilesGiveNoTexture)
     GLint after = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &after);
     EXPECT_EQ(after, before) << "nothing was created or bound";
-    fs::remove(file);
 }
 
 TEST_F(ViewerGl, PerspectiveFollowsTheWindowAndSurvivesAZeroHeight)

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -15,14 +14,14 @@ int main(int argc, char** argv)
     // Listing the tests needs no display.
     if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
 
-    auto server = std::make_unique<testsupport::XvfbServer>();
-    if (!server->ok()) {
+    testsupport::XvfbServer server;
+    if (!server.ok()) {
         std::fprintf(stderr, "could not start Xvfb\n");
         return 1;
     }
-    setenv("DISPLAY", server->display().c_str(), 1);
+    setenv("DISPLAY", server.display().c_str(), 1);
     if (!glfwInit()) {
-        std::fprintf(stderr, "glfwInit failed on %s\n", server->display().c_str());
+        std::fprintf(stderr, "glfwInit failed on %s\n", server.display().c_str());
         return 1;
     }
     int result = RUN_ALL_TESTS();

@@ -13,29 +13,17 @@ bool Picture::isBlack(int x, int y, int threshold) const
 
 bool Picture::litBox(int& left, int& top, int& right, int& bottom, int threshold) const
 {
-    left = width;
-    top = height;
-    right = -1;
-    bottom = -1;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (isBlack(x, y, threshold)) continue;
-            if (x < left) left = x;
-            if (x > right) right = x;
-            if (y < top) top = y;
-            if (y > bottom) bottom = y;
-        }
-    }
-    return right >= 0;
+    const Box box = boxOf([&](int x, int y) { return !isBlack(x, y, threshold); }, 0, height);
+    left = box.left;
+    top = box.top;
+    right = box.right;
+    bottom = box.bottom;
+    return !box.empty();
 }
 
 int Picture::countLit(int threshold) const
 {
-    int n = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (!isBlack(x, y, threshold)) ++n;
-    return n;
+    return count([&](int x, int y) { return !isBlack(x, y, threshold); }, 0, height);
 }
 
 bool Picture::writePpm(const std::string& path) const

@@ -6,11 +6,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-#include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -147,20 +144,6 @@ int ChildProcess::waitExit(std::chrono::milliseconds timeout)
     // Whatever the child wrote before it ended is still in the pipe.
     for (int i = 0; i < 50 && outFd >= 0; ++i) pump(10);
     return exitCode;
-}
-
-// --- TempDir --------------------------------------------------------------------------------
-
-TempDir::TempDir()
-{
-    std::string pattern = (fs::temp_directory_path() / "icosphere-test-XXXXXX").string();
-    if (mkdtemp(pattern.data())) dir = pattern;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    if (!dir.empty()) fs::remove_all(dir, ec);
 }
 
 // --- ViewerSession --------------------------------------------------------------------------

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "tests/support/Picture.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,18 +47,6 @@ private:
     int exitCode = -1;
     bool exited = false;
     std::string captured;
-};
-
-// A fresh working folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return dir; }
-private:
-    std::string dir;
 };
 
 // One Xvfb, one viewer in its own working folder, and an X connection to drive the viewer's window.

@@ -2,7 +2,6 @@
 // screenshot of its window, then closes it through its close button as a window manager would.
 #include "tests/support/XSession.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 

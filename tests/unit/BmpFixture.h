@@ -1,9 +1,10 @@
 // Small BMP files built in memory, and a private folder to put them in, for the BMP tests.
 #pragma once
 
+#include "tests/support/TempDir.h"
+
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -93,6 +94,16 @@ inline Bytes concat(const std::vector<Bytes>& rows)
     return out;
 }
 
+inline Bytes bytesOf(const unsigned char* p, int n) { return p ? Bytes(p, p + n) : Bytes(); }
+
+// b with bytes 0 and 2 exchanged in every pixel of pixelBytes, over `count` bytes from `from`.
+inline Bytes redBlueSwapped(Bytes b, size_t pixelBytes, size_t from = 0, size_t count = SIZE_MAX)
+{
+    const size_t end = std::min(b.size(), count == SIZE_MAX ? b.size() : from + count);
+    for (size_t i = from; i < end; i += pixelBytes) std::swap(b[i], b[i + 2]);
+    return b;
+}
+
 inline Bytes readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -101,40 +112,16 @@ inline Bytes readFile(const std::string& path)
 
 inline bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-// A folder of its own for each test, so that tests running in parallel never share a file.
-class TempDir {
+// A folder of its own for each test, and files of bytes in it.
+class TempDir : public testsupport::TempDir {
 public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/bmptest.XXXXXX";
-        const char* made = mkdtemp(pattern);
-        dir = made ? made : "/tmp";
-    }
-    ~TempDir()
-    {
-        for (const std::string& f : files) std::remove(f.c_str());
-        if (dir != "/tmp") rmdir(dir.c_str());
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    // A path in the folder, removed with it.
-    std::string path(const std::string& name)
-    {
-        files.push_back(dir + "/" + name);
-        return files.back();
-    }
-    std::string write(const std::string& name, const Bytes& bytes)
+    std::string write(const std::string& name, const Bytes& bytes) const
     {
         const std::string p = path(name);
         std::ofstream out(p, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return p;
     }
-
-private:
-    std::string dir;
-    std::vector<std::string> files;
 };
 
 }  // namespace bmptest

@@ -4,6 +4,7 @@
 #include "geometry/Icosphere.h"
 
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
 #include <tuple>
@@ -34,6 +35,30 @@ inline std::string snapshot(const Icosphere& s)
 inline double length3(const float* p)
 {
     return std::sqrt(double(p[0]) * p[0] + double(p[1]) * p[1] + double(p[2]) * p[2]);
+}
+
+// Vertices that break what every build keeps: on the sphere of its radius, unit normals, and the
+// interleaved array holding the attribute arrays' values bit for bit.
+struct VertexFaults {
+    unsigned offSphere = 0, notUnit = 0, notInterleaved = 0;
+};
+
+inline VertexFaults vertexFaults(const Icosphere& s)
+{
+    const float* v = s.getVertices();
+    const float* n = s.getNormals();
+    const float* t = s.getTexCoords();
+    const float* iv = s.getInterleavedVertices();
+    const double radius = s.getRadius();
+    VertexFaults faults;
+    for (unsigned k = 0; k < s.getVertexCount(); ++k) {
+        if (std::fabs(length3(v + 3 * k) - radius) > 1e-6 * radius) ++faults.offSphere;
+        if (std::fabs(length3(n + 3 * k) - 1.0) > 1e-6) ++faults.notUnit;
+        if (std::memcmp(iv + 8 * k, v + 3 * k, 12) != 0 || std::memcmp(iv + 8 * k + 3, n + 3 * k, 12) != 0 ||
+            std::memcmp(iv + 8 * k + 6, t + 2 * k, 8) != 0)
+            ++faults.notInterleaved;
+    }
+    return faults;
 }
 
 // An edge by its end positions, bit for bit: across a cut of the net, and between the triangles

@@ -16,6 +16,7 @@
 extern char** environ;
 
 using bmptest::Bytes;
+using bmptest::bytesOf;
 using bmptest::get32;
 
 namespace {
@@ -169,7 +170,7 @@ TEST_F(ImageMagickTest, ReadsFilesImageMagickWrites)
         if (c.bitCount == 8)
             EXPECT_EQ(throughColourTable(file, bmp.getData(), bmp.getDataSize()), expected);
         else
-            EXPECT_EQ(Bytes(bmp.getDataRGB(), bmp.getDataRGB() + bmp.getDataSize()), expected);
+            EXPECT_EQ(bytesOf(bmp.getDataRGB(), bmp.getDataSize()), expected);
     }
 }
 

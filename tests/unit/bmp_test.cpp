@@ -7,11 +7,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 using bmptest::Bytes;
+using bmptest::bytesOf;
+using bmptest::redBlueSwapped;
 using bmptest::Layout;
 using bmptest::concat;
 using bmptest::get32;
@@ -41,8 +42,6 @@ Bytes with16(Bytes b, size_t offset, uint32_t v)
 }
 
 Bytes prefix(const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + long(n)); }
-
-Bytes bytesOf(const unsigned char* p, int n) { return p ? Bytes(p, p + n) : Bytes(); }
 
 void expectEmpty(const Image::Bmp& bmp)
 {
@@ -149,8 +148,7 @@ TEST_F(BmpTest, ReadsEveryWidthOfWholePixelsExactly)
                     for (size_t x = 0; x < size_t(width) * pixelBytes; ++x)
                         rows[y].push_back(uint8_t(y * 101 + x * 7 + 1));
                 const Bytes data = concat(rows);
-                Bytes rgb = data;
-                for (size_t i = 0; i < rgb.size(); i += pixelBytes) std::swap(rgb[i], rgb[i + 2]);
+                const Bytes rgb = redBlueSwapped(data, pixelBytes);
 
                 Image::Bmp bmp;
                 const Bytes file = makeBmp({width, height, bits}, storeRows(rows, height > 0));
@@ -172,8 +170,7 @@ TEST_F(BmpTest, ReadsImagesLargeEnoughToStreamExactly)
         for (size_t y = 0; y < rows.size(); ++y)
             for (size_t x = 0; x < rows[y].size(); ++x) rows[y][x] = uint8_t(y * 31 + x * 7 + x / 251);
         const Bytes data = concat(rows);
-        Bytes rgb = data;
-        for (size_t i = 0; i < rgb.size(); i += pixelBytes) std::swap(rgb[i], rgb[i + 2]);
+        const Bytes rgb = redBlueSwapped(data, pixelBytes);
 
         Image::Bmp bmp;
         const Bytes file = makeBmp(layout, storeRows(rows, layout.height > 0));
@@ -410,9 +407,7 @@ TEST(BmpHelpers, SwapRedBlueInPlaceForEveryLengthAndStart)
                 const int size = pixels * channels;
                 Bytes buffer(start + size_t(size) + 4);
                 for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = uint8_t(i * 13 + 5);
-                Bytes expected = buffer;
-                for (size_t i = start; i < start + size_t(size); i += size_t(channels))
-                    std::swap(expected[i], expected[i + 2]);
+                const Bytes expected = redBlueSwapped(buffer, size_t(channels), start, size_t(size));
                 Image::Bmp::swapRedBlue(buffer.data() + start, size, channels);
                 EXPECT_EQ(buffer, expected);
             }

@@ -10,7 +10,6 @@
 #include <random>
 #include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -248,21 +247,15 @@ TEST(IcosphereSmooth, GeometryInvariantsAtEveryLevel)
             Icosphere sphere(radius, level, true);
             const float* v = sphere.getVertices();
             const float* n = sphere.getNormals();
-            const float* t = sphere.getTexCoords();
             const float* iv = sphere.getInterleavedVertices();
-            unsigned offSphere = 0, notUnit = 0, notRadial = 0, notInterleaved = 0;
-            for (unsigned k = 0; k < sphere.getVertexCount(); ++k) {
-                if (std::fabs(length3(v + 3 * k) - radius) > 1e-6 * radius) ++offSphere;
-                if (std::fabs(length3(n + 3 * k) - 1.0) > 1e-6) ++notUnit;
-                for (int i = 0; i < 3; ++i) notRadial += std::fabs(n[3 * k + i] - v[3 * k + i] / radius) > 2e-7;
-                if (std::memcmp(iv + 8 * k, v + 3 * k, 12) != 0 || std::memcmp(iv + 8 * k + 3, n + 3 * k, 12) != 0 ||
-                    std::memcmp(iv + 8 * k + 6, t + 2 * k, 8) != 0)
-                    ++notInterleaved;
-            }
-            EXPECT_EQ(offSphere, 0u);
-            EXPECT_EQ(notUnit, 0u);
+            unsigned notRadial = 0;
+            for (unsigned k = 0; k < 3 * sphere.getVertexCount(); ++k)
+                notRadial += std::fabs(n[k] - v[k] / radius) > 2e-7;
+            const VertexFaults faults = vertexFaults(sphere);
+            EXPECT_EQ(faults.offSphere, 0u);
+            EXPECT_EQ(faults.notUnit, 0u);
             EXPECT_EQ(notRadial, 0u);
-            EXPECT_EQ(notInterleaved, 0u);
+            EXPECT_EQ(faults.notInterleaved, 0u);
             if (radius == 1.0f) {
                 EXPECT_EQ(bytesOf(iv, 22 * 8), base22);
             }

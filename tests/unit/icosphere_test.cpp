@@ -1,5 +1,6 @@
 // Icosphere model, helpers, summary and the flat build with its subdivision.
 #include "geometry/Icosphere.h"
+#include "tests/support/CoutCapture.h"
 #include "tests/unit/IcosphereFixture.h"
 
 #include <gtest/gtest.h>
@@ -7,12 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iostream>
 #include <new>
 #include <set>
-#include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -93,9 +91,7 @@ TEST(IcosphereFlat, GeometryInvariantsAtEveryLevel)
         Icosphere sphere(c.radius, c.level, false);
         const float* v = sphere.getVertices();
         const float* n = sphere.getNormals();
-        const float* t = sphere.getTexCoords();
-        const float* iv = sphere.getInterleavedVertices();
-        unsigned offSphere = 0, notUnit = 0, inward = 0, unequal = 0, notInterleaved = 0;
+        unsigned inward = 0, unequal = 0;
         for (unsigned f = 0; f < sphere.getTriangleCount(); ++f) {
             const float* p = v + 9 * f;
             const float* nf = n + 9 * f;
@@ -104,18 +100,12 @@ TEST(IcosphereFlat, GeometryInvariantsAtEveryLevel)
             if (centroid[0] * nf[0] + centroid[1] * nf[1] + centroid[2] * nf[2] <= 0) ++inward;
             if (std::memcmp(nf, nf + 3, 12) != 0 || std::memcmp(nf, nf + 6, 12) != 0) ++unequal;
         }
-        for (unsigned k = 0; k < sphere.getVertexCount(); ++k) {
-            if (std::fabs(length3(v + 3 * k) - c.radius) > 1e-6 * c.radius) ++offSphere;
-            if (std::fabs(length3(n + 3 * k) - 1.0) > 1e-6) ++notUnit;
-            if (std::memcmp(iv + 8 * k, v + 3 * k, 12) != 0 || std::memcmp(iv + 8 * k + 3, n + 3 * k, 12) != 0 ||
-                std::memcmp(iv + 8 * k + 6, t + 2 * k, 8) != 0)
-                ++notInterleaved;
-        }
-        EXPECT_EQ(offSphere, 0u);
-        EXPECT_EQ(notUnit, 0u);
+        const VertexFaults faults = vertexFaults(sphere);
+        EXPECT_EQ(faults.offSphere, 0u);
+        EXPECT_EQ(faults.notUnit, 0u);
         EXPECT_EQ(inward, 0u);
         EXPECT_EQ(unequal, 0u);
-        EXPECT_EQ(notInterleaved, 0u);
+        EXPECT_EQ(faults.notInterleaved, 0u);
     }
 }
 
@@ -393,10 +383,8 @@ TEST(IcosphereModel, PrintSelf)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         Icosphere sphere(c.radius, c.level, c.smooth);
-        std::ostringstream captured;
-        std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
+        testsupport::CoutCapture captured;
         sphere.printSelf();
-        std::cout.rdbuf(old);
         EXPECT_EQ(captured.str(), c.expected);
     }
 }

@@ -290,10 +290,6 @@ TEST(Matrix4LookAt, GivenUpIsMadeOrthogonalToForward)
     EXPECT_TRUE(near(withUp, withoutUp, 1e-6));
 }
 
-} // namespace
-
-namespace {
-
 TEST(Matrix4Ortho, MapsAWindowOntoTheUnitCube)
 {
     // A 500 x 500 window: exactly the matrix the text overlay and the viewer load.
