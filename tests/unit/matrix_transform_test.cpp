@@ -194,6 +194,14 @@ void expectKept(const Matrix4& m, const Matrix4& before)
         EXPECT_EQ(m[i], before[i]) << "element " << i;
 }
 
+void expectSameElements(const Matrix4& a, const Matrix4& b)
+{
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(a[i], b[i]) << "element " << i;
+}
+
+Vector3 columnOf(const Matrix4& m, int first) { return Vector3(m[first], m[first + 1], m[first + 2]); }
+
 void expectColumn(const Matrix4& m, int first, Vector3 want, double tolerance)
 {
     EXPECT_NEAR(m[first], want.x, tolerance) << "element " << first;
@@ -214,13 +222,10 @@ TEST(Matrix4LookAt, FacesTheTargetWithAnUprightOrthonormalFrame)
         EXPECT_EQ(&returned, &byVector);
         Matrix4 byFloats = before;
         byFloats.lookAt(t.x, t.y, t.z);
-        for (int i = 0; i < 16; ++i)
-            EXPECT_EQ(byFloats[i], byVector[i]) << "element " << i;
+        expectSameElements(byFloats, byVector);
         expectKept(byVector, before);
 
-        Vector3 left(byVector[0], byVector[1], byVector[2]);
-        Vector3 up(byVector[4], byVector[5], byVector[6]);
-        Vector3 forward(byVector[8], byVector[9], byVector[10]);
+        Vector3 left = columnOf(byVector, 0), up = columnOf(byVector, 4), forward = columnOf(byVector, 8);
         Vector3 direction = t - position;
         expectColumn(byVector, 8, direction * (1 / direction.length()), 1e-6);
         EXPECT_NEAR(left.length(), 1, 1e-6);
@@ -272,12 +277,9 @@ TEST(Matrix4LookAt, GivenUpIsMadeOrthogonalToForward)
     EXPECT_EQ(&returned, &byVector);
     Matrix4 byFloats = before;
     byFloats.lookAt(5, -1, 0, givenUp.x, givenUp.y, givenUp.z);
-    for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(byFloats[i], byVector[i]) << "element " << i;
+    expectSameElements(byFloats, byVector);
     expectKept(byVector, before);
-    Vector3 left(byVector[0], byVector[1], byVector[2]);
-    Vector3 up(byVector[4], byVector[5], byVector[6]);
-    Vector3 forward(byVector[8], byVector[9], byVector[10]);
+    Vector3 left = columnOf(byVector, 0), up = columnOf(byVector, 4), forward = columnOf(byVector, 8);
     EXPECT_NEAR(up.length(), 1, 1e-6);
     EXPECT_NEAR(up.dot(forward), 0, 1e-6);
     EXPECT_NEAR(left.dot(givenUp), 0, 1e-6);
