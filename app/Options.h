@@ -1,0 +1,46 @@
+// The viewer's command line: what the options ask for, the keys it lists, and the parser.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+enum class TextureMapping {
+    Net,        // the mesh's own texture coordinates: the icosahedron net of the template
+    Equirect,   // longitude and latitude of the surface point, for world maps
+};
+
+// What the viewer does without options is what these defaults say.
+struct ViewerOptions {
+    static constexpr int MAX_LEVEL = 8;
+    static constexpr int MAX_SIDE = 16384;     // the largest framebuffer side common drivers take
+    static constexpr int MAX_MSAA = 16;
+
+    int level = 3;
+    bool smooth = false;
+    float radius = 1.0f;
+    std::string texture;                       // empty: the template in the working folder
+    TextureMapping mapping = TextureMapping::Net;
+    int width = 500;
+    int height = 500;
+    int msaa = 0;                              // samples per pixel; 0 is off
+    std::string screenshot;                    // a .png to save after the frames, then exit
+    int frames = 0;                            // 0: run until closed; else draw this many and exit
+};
+
+// One input of the viewer and what it does, as --help and the help overlay list them.
+struct KeyHelp {
+    const char* key;
+    const char* effect;
+};
+extern const KeyHelp KEY_HELP[];
+extern const int KEY_HELP_COUNT;
+
+// The program's version, as --version prints it.
+extern const char* const VIEWER_VERSION;
+
+// Reads the command line into `options`. Returns nothing when the viewer should run; otherwise
+// the exit code to end with: 0 after --help or --version (printed on `out`), 2 after a bad
+// option or value (one line on `err` naming it and pointing to --help). Throws nothing.
+std::optional<int> parseOptions(int argc, const char* const* argv, ViewerOptions& options,
+                                std::ostream& out, std::ostream& err);
