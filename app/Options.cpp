@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -15,19 +16,28 @@
 
 const char* const VIEWER_VERSION = ICOSPHERE_VERSION;
 
+// Short enough for a 500-pixel window in the help overlay: 46 characters with the key column.
 const KeyHelp KEY_HELP[] = {
-    {"left drag", "orbit the camera around the sphere"},
-    {"right drag", "move the camera nearer (down) or farther (up)"},
+    {"left drag", "orbit the camera"},
+    {"right drag", "camera nearer (down), farther (up)"},
     {"SPACE", "next subdivision level, 0 to 6"},
     {"D", "filled, wireframe, points"},
     {"F", "flat or smooth shading"},
     {"T", "texture off or on"},
     {"R", "reset the camera"},
-    {"S", "save a screenshot (PNG) in the current folder"},
+    {"S", "save a PNG in the current folder"},
     {"H", "show or hide this help"},
     {"Escape", "quit"},
 };
 const int KEY_HELP_COUNT = int(sizeof KEY_HELP / sizeof KEY_HELP[0]);
+
+std::string keyHelpLine(const KeyHelp& key)
+{
+    const size_t column = 12;
+    std::string line = key.key;
+    line.resize(std::max(column, line.size() + 1), ' ');
+    return line + key.effect;
+}
 
 namespace {
 
@@ -67,10 +77,7 @@ std::string keysText()
 {
     std::ostringstream text;
     text << "Keys and mouse:\n";
-    for (int i = 0; i < KEY_HELP_COUNT; ++i) {
-        std::string key = KEY_HELP[i].key;
-        text << "  " << key << std::string(key.size() < 14 ? 14 - key.size() : 1, ' ') << KEY_HELP[i].effect << "\n";
-    }
+    for (int i = 0; i < KEY_HELP_COUNT; ++i) text << "  " << keyHelpLine(KEY_HELP[i]) << "\n";
     return text.str();
 }
 

@@ -35,6 +35,8 @@ struct KeyHelp {
 };
 extern const KeyHelp KEY_HELP[];
 extern const int KEY_HELP_COUNT;
+// The key, padded to its column, then the effect.
+std::string keyHelpLine(const KeyHelp& key);
 
 // The program's version, as --version prints it.
 extern const char* const VIEWER_VERSION;

@@ -1,6 +1,7 @@
 // The viewer's shell as the tests see it: the globals and functions defined in app/main.cpp.
 #pragma once
 
+#include "app/Options.h"
 #include "geometry/Icosphere.h"
 #include "math/Matrices.h"
 #include "text/BitmapFontData.h"
@@ -8,6 +9,8 @@
 #include <glad/gl.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
+
+#include <string>
 
 extern int subdivision;
 extern const char* vsSource;
@@ -27,13 +30,22 @@ extern float cameraAngleX, cameraAngleY, cameraDistance;
 extern int drawMode;
 extern GLuint vaoId, vboId, iboId, texId, progId;
 
+extern int textureMapping;          // the shader's: 0 the mesh's coordinates, 1 equirectangular
+extern bool textureShown;           // T turns the texture off and on
+extern bool helpShown;              // H shows and hides the list of keys
+extern std::string screenshotFile;  // when set, saved at the end of the next frame, then cleared
+extern bool lastScreenshotSaved;
+
 // Start-up and shut-down.
+// The sphere and the texture mapping as the command line asks; before initSharedMem prints them.
+void applyOptions(const ViewerOptions& options);
 bool initSharedMem();
 void clearSharedMem();
 void initGL();
 bool initGLSL();
 void initVBO();
-// The name of a new mipmapped texture made from a BMP file, or 0 when none was made.
+// The name of a new mipmapped texture made from a BMP, PNG or JPEG file, or 0 when none was made
+// (after "[ERROR] <file>: <reason>").
 GLuint loadTexture(const char* fileName, bool wrap);
 
 // Per frame.
@@ -48,6 +60,9 @@ bool perspectiveProjection(int width, int height, Matrix4& projection);
 void toOrtho();
 void showInfo();
 void showFPS();
+void showHelp();
+// Saves the frame drawn so far as the PNG screenshotFile names, prints the outcome, clears it.
+void saveScreenshot();
 
 // GLFW callbacks.
 void errorCallback(int error, const char* description);

@@ -2,11 +2,14 @@
 // input, texture loading, the text overlay, and the start-up and shut-down around the frame loop.
 #include "app/Viewer.h"
 
-#include "image/Bmp.h"
+#include "app/Options.h"
+#include "app/Screenshot.h"
+#include "image/Picture.h"
 #include "text/Courier20.h"
 #include "timing/Timer.h"
 
 #include <cmath>
+#include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
@@ -26,16 +29,23 @@ layout(location = 2) in vec2 vertexTexCoord;
 out vec3 esVertex;
 out vec3 esNormal;
 out vec2 texCoord0;
+out vec3 osVertex;
 void main()
 {
     esVertex = vec3(matrixModelView * vec4(vertexPosition, 1.0));
     esNormal = vec3(matrixNormal * vec4(vertexNormal, 1.0));
     texCoord0 = vertexTexCoord;
+    osVertex = vertexPosition;
     gl_Position = matrixModelViewProjection * vec4(vertexPosition, 1.0);
 }
 )";
 
 // Phong per fragment in eye space; the texture modulates ambient and diffuse, not the highlight.
+// The texture is read at the mesh's coordinates, or (textureMapping 1) at the longitude and
+// latitude of the object-space point: longitude 0 faces the viewer at the start (object -y), east
+// to the right (+x), north up (+z). Its gradients come from the motion of the surface point, so
+// the mip level does not jump where the longitude wraps; the east-west step is measured along the
+// parallel, so it does not grow without bound where the parallels shrink to the poles.
 const char* fsSource = R"(#version 330
 uniform vec4 lightPosition;
 uniform vec4 lightAmbient;
@@ -47,10 +57,25 @@ uniform vec4 materialSpecular;
 uniform float materialShininess;
 uniform sampler2D map0;
 uniform bool textureUsed;
+uniform int textureMapping;
 in vec3 esVertex;
 in vec3 esNormal;
 in vec2 texCoord0;
+in vec3 osVertex;
 out vec4 fragColor;
+const float PI = 3.14159265;
+vec3 sampleEquirect()
+{
+    vec3 n = normalize(osVertex);
+    float lat = asin(clamp(n.z, -1.0, 1.0));
+    vec2 uv = vec2(atan(n.x, -n.y) / (2.0 * PI) + 0.5, 0.5 - lat / PI);
+    float parallel = max(length(n.xy), 1e-6);
+    vec3 nx = dFdx(n);
+    vec3 ny = dFdy(n);
+    vec2 gradX = vec2((n.x * nx.y - n.y * nx.x) / parallel / (2.0 * PI), -dFdx(lat) / PI);
+    vec2 gradY = vec2((n.x * ny.y - n.y * ny.x) / parallel / (2.0 * PI), -dFdy(lat) / PI);
+    return textureGrad(map0, uv, gradX, gradY).rgb;
+}
 void main()
 {
     vec3 normal = normalize(esNormal);
@@ -65,7 +90,7 @@ void main()
     vec3 color = lightAmbient.rgb * materialAmbient.rgb;
     color += lightDiffuse.rgb * materialDiffuse.rgb * max(dot(normal, light), 0.0);
     if (textureUsed)
-        color *= texture(map0, texCoord0).rgb;
+        color *= textureMapping == 1 ? sampleEquirect() : texture(map0, texCoord0).rgb;
     color += pow(max(dot(view, reflectVec), 0.0), materialShininess) * lightSpecular.rgb * materialSpecular.rgb;
     fragColor = vec4(color, materialDiffuse.a);
 }
@@ -88,16 +113,24 @@ float cameraAngleX = 0.0f, cameraAngleY = 0.0f, cameraDistance = 0.0f;
 int drawMode = 0;
 GLuint vaoId = 0, vboId = 0, iboId = 0, texId = 0, progId = 0;
 
+// What the command line and the keys beyond SPACE and D change.
+int textureMapping = 0;
+bool textureShown = true;
+bool helpShown = false;
+std::string screenshotFile;
+bool lastScreenshotSaved = false;
+
 GLint uniformMatrixModelView = 0, uniformMatrixModelViewProjection = 0, uniformMatrixNormal = 0;
 GLint uniformLightPosition = 0, uniformLightAmbient = 0, uniformLightDiffuse = 0, uniformLightSpecular = 0;
 GLint uniformMaterialAmbient = 0, uniformMaterialDiffuse = 0, uniformMaterialSpecular = 0;
-GLint uniformMaterialShininess = 0, uniformMap0 = 0, uniformTextureUsed = 0;
+GLint uniformMaterialShininess = 0, uniformMap0 = 0, uniformTextureUsed = 0, uniformTextureMapping = 0;
 GLint attribVertexPosition = 0, attribVertexNormal = 0, attribVertexTexCoord = 0;
 
 namespace {
 
 const int SUBDIVISION_LEVELS = 7;             // SPACE steps through 0..6
 const float ZOOM_PER_PIXEL = 0.2f;            // camera distance per screen unit of right-drag
+const float START_CAMERA_DISTANCE = 4.0f;
 const char* const INFO_TEXT = "Press SPACE to change the subdivision";
 const int LOG_SIZE = 2048;
 
@@ -149,7 +182,7 @@ bool initSharedMem()
     mouseX = mouseY = 0.0;
     mouseLeftDown = mouseRightDown = mouseMiddleDown = false;
     cameraAngleX = cameraAngleY = 0.0f;
-    cameraDistance = 4.0f;
+    cameraDistance = START_CAMERA_DISTANCE;
     drawMode = 0;
     vaoId = vboId = iboId = texId = 0;
     sphere.printSelf();
@@ -215,6 +248,7 @@ bool initGLSL()
     uniformMaterialShininess         = glGetUniformLocation(progId, "materialShininess");
     uniformMap0                      = glGetUniformLocation(progId, "map0");
     uniformTextureUsed               = glGetUniformLocation(progId, "textureUsed");
+    uniformTextureMapping            = glGetUniformLocation(progId, "textureMapping");
     attribVertexPosition = glGetAttribLocation(progId, "vertexPosition");
     attribVertexNormal   = glGetAttribLocation(progId, "vertexNormal");
     attribVertexTexCoord = glGetAttribLocation(progId, "vertexTexCoord");
@@ -237,6 +271,7 @@ bool initGLSL()
     glUniform1f(uniformMaterialShininess, 16.0f);
     glUniform1i(uniformMap0, 0);
     glUniform1i(uniformTextureUsed, 1);
+    glUniform1i(uniformTextureMapping, textureMapping);
 
     glUseProgram(0);
     glDeleteShader(vsId);
@@ -288,17 +323,23 @@ void initVBO()
 
 GLuint loadTexture(const char* fileName, bool wrap)
 {
-    Image::Bmp bmp;
-    if (!bmp.read(fileName)) return 0;
-
-    // The core profile has no luminance format: grey images are one red channel read as grey.
-    GLenum format;
-    switch (bmp.getBitCount()) {
-    case 8:  format = GL_RED; break;
-    case 24: format = GL_RGB; break;
-    case 32: format = GL_RGBA; break;
-    default: return 0;
+    Image::Picture picture;
+    if (!picture.load(fileName)) {
+        std::cout << "[ERROR] " << fileName << ": " << picture.getError() << std::endl;
+        return 0;
     }
+
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    if (picture.getWidth() > maxSide || picture.getHeight() > maxSide) {
+        std::cout << "[ERROR] " << fileName << ": Picture is larger than the largest texture (" << maxSide
+                  << " pixels a side)." << std::endl;
+        return 0;
+    }
+
+    // The core profile has no luminance formats: grey (and alpha) are read from red (and green).
+    static const GLenum FORMATS[] = {GL_RED, GL_RG, GL_RGB, GL_RGBA};
+    const GLenum format = FORMATS[picture.getChannels() - 1];
 
     GLuint id = 0;
     glGenTextures(1, &id);
@@ -308,17 +349,17 @@ GLuint loadTexture(const char* fileName, bool wrap)
     GLint wrapMode = wrap ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapMode);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapMode);
-    if (format == GL_RED) {
-        const GLint grey[] = {GL_RED, GL_RED, GL_RED, GL_ONE};
+    if (format == GL_RED || format == GL_RG) {
+        const GLint grey[] = {GL_RED, GL_RED, GL_RED, format == GL_RG ? GL_GREEN : GL_ONE};
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, grey);
     }
 
-    // The reader's rows are unpadded; any row size must upload without reading past the array.
+    // The picture's rows are unpadded; any row size must upload without reading past the array.
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), bmp.getWidth(), bmp.getHeight(), 0, format,
-                 GL_UNSIGNED_BYTE, bmp.getDataRGB());
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), picture.getWidth(), picture.getHeight(), 0, format,
+                 GL_UNSIGNED_BYTE, picture.getPixels());
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glGenerateMipmap(GL_TEXTURE_2D);
     return id;
@@ -378,7 +419,22 @@ void frame(double)
 {
     drawScene();
     showInfo();
+    if (!screenshotFile.empty()) saveScreenshot();
     glfwSwapBuffers(window);
+}
+
+void saveScreenshot()
+{
+    std::string error;
+    const std::string name = screenshotFile;
+    screenshotFile.clear();
+    lastScreenshotSaved = saveFramebufferPng(name, fbWidth, fbHeight, error);
+    if (!lastScreenshotSaved) {
+        std::cout << "[ERROR] " << name << ": " << error << std::endl;
+        return;
+    }
+    std::error_code ignored;
+    std::cout << "Screenshot saved: " << std::filesystem::absolute(name, ignored).string() << std::endl;
 }
 
 bool perspectiveProjection(int width, int height, Matrix4& projection)
@@ -419,6 +475,7 @@ void showInfo()
     bmFont.setColor(1, 1, 1, 1);
     bmFont.drawText(1, 1, INFO_TEXT);
     showFPS();
+    if (helpShown) showHelp();
     toPerspective();
 }
 
@@ -445,6 +502,15 @@ void showFPS()
     bmFont.drawText(float(windowWidth - width - 1), float(windowHeight - bmFont.base), fps.c_str());
 }
 
+// Every key, one a line down the left from below the frame rate's line.
+void showHelp()
+{
+    bmFont.setColor(0.6f, 1, 1, 1);
+    for (int i = 0; i < KEY_HELP_COUNT; ++i)
+        bmFont.drawText(1, float(windowHeight - bmFont.base - (i + 1) * bmFont.lineHeight),
+                        keyHelpLine(KEY_HELP[i]).c_str());
+}
+
 // --- Input -----------------------------------------------------------------------------------
 
 void framebufferSizeCallback(GLFWwindow*, int, int)
@@ -469,13 +535,34 @@ void keyCallback(GLFWwindow* w, int key, int, int action, int)
         glfwSetWindowShouldClose(w, GLFW_TRUE);
         break;
     case GLFW_KEY_SPACE:
-        subdivision = (subdivision + 1) % SUBDIVISION_LEVELS;
+        // Levels 7 and 8, reachable only from the command line, also go on to 0.
+        subdivision = subdivision + 1 < SUBDIVISION_LEVELS ? subdivision + 1 : 0;
         sphere.setSubdivision(subdivision);
         initVBO();
         break;
     case GLFW_KEY_D:
         drawMode = (drawMode + 1) % 3;
         applyDrawMode();
+        break;
+    case GLFW_KEY_F:
+        sphere.setSmooth(!sphere.getSmooth());
+        initVBO();
+        break;
+    case GLFW_KEY_T:
+        textureShown = !textureShown;
+        glUseProgram(progId);
+        glUniform1i(uniformTextureUsed, textureShown);
+        glUseProgram(0);
+        break;
+    case GLFW_KEY_R:
+        cameraAngleX = cameraAngleY = 0.0f;
+        cameraDistance = START_CAMERA_DISTANCE;
+        break;
+    case GLFW_KEY_S:
+        screenshotFile = timestampedScreenshotName();
+        break;
+    case GLFW_KEY_H:
+        helpShown = !helpShown;
         break;
     default:
         break;
@@ -510,16 +597,31 @@ void cursorPosCallback(GLFWwindow*, double x, double y)
 
 // --- Entry -----------------------------------------------------------------------------------
 
-#ifndef ICOSPHERE_NO_MAIN
-int main(int, char** argv)
+void applyOptions(const ViewerOptions& options)
 {
+    subdivision = options.level;
+    textureMapping = options.mapping == TextureMapping::Equirect ? 1 : 0;
+    sphere.setSmooth(options.smooth);
+    if (sphere.getSubdivision() != subdivision) sphere.setSubdivision(subdivision);
+    if (sphere.getRadius() != options.radius) sphere.setRadius(options.radius);
+}
+
+#ifndef ICOSPHERE_NO_MAIN
+int main(int argc, char** argv)
+{
+    ViewerOptions options;
+    if (std::optional<int> exitCode = parseOptions(argc, argv, options, std::cout, std::cerr)) return *exitCode;
+    applyOptions(options);
     initSharedMem();
 
     glfwInit();   // a failure shows as a window that cannot be created
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    window = glfwCreateWindow(500, 500, argv[0], nullptr, nullptr);
+    if (options.msaa > 0) glfwWindowHint(GLFW_SAMPLES, options.msaa);
+    // A hidden window's framebuffer is drawn all the same: a screenshot needs nothing on screen.
+    if (!options.screenshot.empty()) glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    window = glfwCreateWindow(options.width, options.height, argv[0], nullptr, nullptr);
     if (!window) {
         std::cout << "[ERROR] Failed to create GLFW window" << std::endl;
         glfwTerminate();
@@ -549,24 +651,47 @@ int main(int, char** argv)
     glfwSetCursorPosCallback(window, cursorPosCallback);
     glfwSetErrorCallback(errorCallback);
 
-    texId = loadTexture("icosahedron_template1.bmp", true);
+    texId = loadTexture(options.texture.empty() ? "icosahedron_template1.bmp" : options.texture.c_str(), true);
+    if (texId && textureMapping == 1) {
+        // Longitude wraps around, latitude does not: the poles must not blend with each other.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
     toPerspective();
     glfwSwapInterval(1);
 
+    // With --frames or --screenshot the run ends by itself; the screenshot is of the last frame.
+    const int frameLimit = options.frames > 0 ? options.frames : options.screenshot.empty() ? 0 : 1;
+    int framesDrawn = 0;
+    const double loopStart = glfwGetTime();
+    bool screenshotSaved = options.screenshot.empty();
     while (!glfwWindowShouldClose(window)) {
+        const bool last = frameLimit > 0 && framesDrawn + 1 == frameLimit;
+        if (last && !options.screenshot.empty()) screenshotFile = options.screenshot;
         double t = glfwGetTime();
         double frameTime = t - runTime;
         runTime = t;
         preFrame(frameTime);
         frame(frameTime);
+        if (last && !options.screenshot.empty()) screenshotSaved = lastScreenshotSaved;
         postFrame(frameTime);
+        ++framesDrawn;
         glfwPollEvents();
+        if (last) break;
     }
+    const double loopTime = glfwGetTime() - loopStart;
 
     // The font's GPU objects go while their context still exists.
     bmFont.release();
     glfwTerminate();
+    if (options.frames > 0 && framesDrawn > 0) {
+        std::cout << "Average frame time: " << std::fixed << std::setprecision(3) << loopTime * 1000.0 / framesDrawn
+                  << " ms over " << framesDrawn << " frames" << std::endl;
+    }
     std::cout << "Terminate program" << std::endl;
+    if (!screenshotSaved) {
+        std::cerr << "icosphere: the screenshot " << options.screenshot << " was not saved" << std::endl;
+        return 1;
+    }
     return 0;
 }
 #endif
