@@ -62,7 +62,8 @@ void pngDataSizes(const unsigned char* bytes, std::size_t size, std::uint64_t& s
     needed = height * (1 + (width * samples * depth + 7) / 8);
     for (std::size_t at = 8; size - at >= 12;) {
         const std::uint64_t length = readBigEndian32(bytes + at);
-        if (std::memcmp(bytes + at + 4, "IDAT", 4) == 0) stored += length;
+        // Only the bytes really there count, whatever the chunk claims.
+        if (std::memcmp(bytes + at + 4, "IDAT", 4) == 0) stored += std::min<std::uint64_t>(length, size - at - 12);
         if (std::memcmp(bytes + at + 4, "IEND", 4) == 0 || length > size - at - 12) break;
         at += std::size_t(length) + 12;
     }
