@@ -39,6 +39,14 @@ extern bool lastScreenshotSaved;
 // Start-up and shut-down.
 // The sphere and the texture mapping as the command line asks; before initSharedMem prints them.
 void applyOptions(const ViewerOptions& options);
+// Everything before the frame loop, in order: the options applied to the sphere, the globals and
+// the sphere's summary, GLFW, a window of the options' size titled title with a 3.3 core context
+// made current, the loader, the GL state, the sphere's program and buffers, the font, the
+// callbacks, the texture, the projection and the swap interval. False, after "[ERROR] Failed to
+// create GLFW window" and glfwTerminate, when no window could be made.
+bool startViewer(const char* title, int swapInterval, const ViewerOptions& options = ViewerOptions());
+// Releases the font's GPU objects while the context exists, then terminates GLFW.
+void stopViewer();
 bool initSharedMem();
 void clearSharedMem();
 void initGL();

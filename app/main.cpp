@@ -6,6 +6,7 @@
 #include "app/Screenshot.h"
 #include "image/Picture.h"
 #include "text/Courier20.h"
+#include "text/ShaderProgram.h"
 #include "timing/Timer.h"
 
 #include <cmath>
@@ -132,15 +133,6 @@ const int SUBDIVISION_LEVELS = 7;             // SPACE steps through 0..6
 const float ZOOM_PER_PIXEL = 0.2f;            // camera distance per screen unit of right-drag
 const float START_CAMERA_DISTANCE = 4.0f;
 const char* const INFO_TEXT = "Press SPACE to change the subdivision";
-const int LOG_SIZE = 2048;
-
-void printShaderLog(GLuint shader, const char* header)
-{
-    char log[LOG_SIZE] = {};
-    glGetShaderInfoLog(shader, LOG_SIZE, nullptr, log);
-    std::cout << header << log << std::endl;
-}
-
 // 0 fill with depth test and culling; 1 wireframe, 2 points, both showing the back too.
 void applyDrawMode()
 {
@@ -215,24 +207,8 @@ void initGL()
 
 bool initGLSL()
 {
-    GLuint vsId = glCreateShader(GL_VERTEX_SHADER);
-    GLuint fsId = glCreateShader(GL_FRAGMENT_SHADER);
-    progId = glCreateProgram();
-
-    glShaderSource(vsId, 1, &vsSource, nullptr);
-    glShaderSource(fsId, 1, &fsSource, nullptr);
-    glCompileShader(vsId);
-    glCompileShader(fsId);
-
-    GLint status = GL_FALSE;
-    glGetShaderiv(vsId, GL_COMPILE_STATUS, &status);
-    if (status == GL_FALSE) printShaderLog(vsId, "===== Vertex Shader Log =====\n");
-    glGetShaderiv(fsId, GL_COMPILE_STATUS, &status);
-    if (status == GL_FALSE) printShaderLog(fsId, "===== Fragment Shader Log =====\n");
-
-    glAttachShader(progId, vsId);
-    glAttachShader(progId, fsId);
-    glLinkProgram(progId);
+    bool linked = false;
+    progId = buildShaderProgram(vsSource, fsSource, linked);
     glUseProgram(progId);
 
     uniformMatrixModelView           = glGetUniformLocation(progId, "matrixModelView");
@@ -274,17 +250,7 @@ bool initGLSL()
     glUniform1i(uniformTextureMapping, textureMapping);
 
     glUseProgram(0);
-    glDeleteShader(vsId);
-    glDeleteShader(fsId);
-
-    GLint linked = GL_FALSE;
-    glGetProgramiv(progId, GL_LINK_STATUS, &linked);
-    if (linked == GL_TRUE) return true;
-
-    char log[LOG_SIZE] = {};
-    glGetProgramInfoLog(progId, LOG_SIZE, nullptr, log);
-    std::cout << "===== GLSL Program Log =====\n" << log << std::endl;
-    return false;
+    return linked;
 }
 
 void initVBO()
@@ -606,11 +572,8 @@ void applyOptions(const ViewerOptions& options)
     if (sphere.getRadius() != options.radius) sphere.setRadius(options.radius);
 }
 
-#ifndef ICOSPHERE_NO_MAIN
-int main(int argc, char** argv)
+bool startViewer(const char* title, int swapInterval, const ViewerOptions& options)
 {
-    ViewerOptions options;
-    if (std::optional<int> exitCode = parseOptions(argc, argv, options, std::cout, std::cerr)) return *exitCode;
     applyOptions(options);
     initSharedMem();
 
@@ -621,11 +584,11 @@ int main(int argc, char** argv)
     if (options.msaa > 0) glfwWindowHint(GLFW_SAMPLES, options.msaa);
     // A hidden window's framebuffer is drawn all the same: a screenshot needs nothing on screen.
     if (!options.screenshot.empty()) glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    window = glfwCreateWindow(options.width, options.height, argv[0], nullptr, nullptr);
+    window = glfwCreateWindow(options.width, options.height, title, nullptr, nullptr);
     if (!window) {
         std::cout << "[ERROR] Failed to create GLFW window" << std::endl;
         glfwTerminate();
-        return 1;
+        return false;
     }
 
     int w, h, fbw, fbh;
@@ -657,7 +620,23 @@ int main(int argc, char** argv)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
     toPerspective();
-    glfwSwapInterval(1);
+    glfwSwapInterval(swapInterval);
+    return true;
+}
+
+void stopViewer()
+{
+    // The font's GPU objects go while their context still exists.
+    bmFont.release();
+    glfwTerminate();
+}
+
+#ifndef ICOSPHERE_NO_MAIN
+int main(int argc, char** argv)
+{
+    ViewerOptions options;
+    if (std::optional<int> exitCode = parseOptions(argc, argv, options, std::cout, std::cerr)) return *exitCode;
+    if (!startViewer(argv[0], 1, options)) return 1;
 
     // With --frames or --screenshot the run ends by itself; the screenshot is of the last frame.
     const int frameLimit = options.frames > 0 ? options.frames : options.screenshot.empty() ? 0 : 1;
@@ -680,9 +659,7 @@ int main(int argc, char** argv)
     }
     const double loopTime = glfwGetTime() - loopStart;
 
-    // The font's GPU objects go while their context still exists.
-    bmFont.release();
-    glfwTerminate();
+    stopViewer();
     if (options.frames > 0 && framesDrawn > 0) {
         std::cout << "Average frame time: " << std::fixed << std::setprecision(3) << loopTime * 1000.0 / framesDrawn
                   << " ms over " << framesDrawn << " frames" << std::endl;

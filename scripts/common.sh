@@ -12,7 +12,7 @@ PACKAGES=(
     clang libclang-rt-14-dev
     libx11-dev libxtst-dev xvfb imagemagick
     libfreetype-dev fonts-freefont-ttf
-    libstb-dev libcli11-dev
+    libpng-dev libturbojpeg0-dev libcli11-dev
 )
 
 install_packages() {
