@@ -471,7 +471,7 @@ void showFPS()
 // Every key, one a line down the left from below the frame rate's line.
 void showHelp()
 {
-    bmFont.setColor(0.6f, 1, 1, 1);
+    bmFont.setColor(0.5f, 1, 1, 1);   // cyan, apart from the white and yellow lines
     for (int i = 0; i < KEY_HELP_COUNT; ++i)
         bmFont.drawText(1, float(windowHeight - bmFont.base - (i + 1) * bmFont.lineHeight),
                         keyHelpLine(KEY_HELP[i]).c_str());

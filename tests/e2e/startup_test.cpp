@@ -75,9 +75,41 @@ TEST(Startup, PrintsItsLinesInOrderAndEndsOnTheCloseButton)
     runAndClose({});
 }
 
-TEST(Startup, ExtraArgumentsChangeNothing)
+// What the command line says without opening a window: no display is needed for it.
+TEST(Startup, CommandLineAnswersAndRefusalsComeBeforeAnythingElse)
 {
-    runAndClose({"--fullscreen", "-s", "6", "icosahedron_template1.bmp"});
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::vector<std::string> lines;   // prefixes of the whole output, line by line
+    };
+    const Case cases[] = {
+        {{"--fullscreen"}, 2, {"icosphere: The following argument was not expected: --fullscreen (see icosphere --help)"}},
+        {{"-s", "6"}, 2, {"icosphere: "}},
+        {{"icosahedron_template1.bmp"}, 2, {"icosphere: "}},
+        {{"--level", "9"}, 2, {"icosphere: --level: \"9\" is not a subdivision level from 0 to 8 (see icosphere --help)"}},
+        {{"--size", "640x-1"}, 2, {"icosphere: --size: "}},
+        {{"--version"}, 0, {"icosphere 1.0.0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        TempDir work;
+        ChildProcess viewer;
+        std::vector<std::string> argv{testsupport::viewerPath()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        ASSERT_TRUE(viewer.start(argv, work.path(), {"DISPLAY="}));
+        EXPECT_EQ(viewer.waitExit(20s), c.exitCode);
+        const std::vector<std::string> lines = viewer.outputLines();
+        ASSERT_EQ(lines.size(), c.lines.size()) << viewer.output();
+        for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(c.lines[i], 0), 0u) << lines[i];
+    }
+
+    TempDir work;
+    ChildProcess help;
+    ASSERT_TRUE(help.start({testsupport::viewerPath(), "--help"}, work.path(), {"DISPLAY="}));
+    EXPECT_EQ(help.waitExit(20s), 0);
+    for (const char* text : {"--level N", "--screenshot FILE.png", "Keys and mouse:", "SPACE", "Escape"})
+        EXPECT_NE(help.output().find(text), std::string::npos) << text;
 }
 
 TEST(Startup, WithoutADisplayReportsTheWindowAndExitsWithOne)
