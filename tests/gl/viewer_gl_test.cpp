@@ -1,6 +1,7 @@
 // The viewer's GL set-up in a hidden core-profile window: buffers, shader logs, textures, projection.
 #include "app/Viewer.h"
 #include "image/Bmp.h"
+#include "image/Picture.h"
 #include "tests/support/CoutCapture.h"
 #include "tests/support/GlTest.h"
 #include "tests/unit/BmpFixture.h"
@@ -197,9 +198,10 @@ struct TextureCase {
     int width, height, channels;
     GLint redSize, greenSize, alphaSize;   // 0: the channel must be absent
     bool wrap;
+    bool png = false;                      // written as a PNG instead of a BMP
 };
 
-TEST_F(ViewerGl, LoadsBmpFilesAsTexturesOfTheirSizeAndFormat)
+TEST_F(ViewerGl, LoadsBmpAndPngFilesAsTexturesOfTheirSizeAndFormat)
 {
     bmptest::TempDir dir;
     const TextureCase cases[] = {
@@ -207,15 +209,24 @@ TEST_F(ViewerGl, LoadsBmpFilesAsTexturesOfTheirSizeAndFormat)
         {"32-bit with alpha", 4, 4, 4, 8, 8, 8, true},
         {"8-bit grey", 6, 3, 1, 8, 0, 0, true},
         {"odd width, rows of 15 bytes", 5, 3, 3, 8, 8, 0, false},
+        {"PNG grey", 7, 3, 1, 8, 0, 0, true, true},
+        {"PNG grey and alpha", 5, 4, 2, 8, 8, 0, true, true},
+        {"PNG RGB", 6, 2, 3, 8, 8, 0, true, true},
+        {"PNG RGBA", 3, 5, 4, 8, 8, 8, false, true},
     };
     for (const TextureCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<unsigned char> pixels(size_t(c.width) * c.height * c.channels);
         for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 37 + 11);
-        const std::string file = dir.path(std::string(c.name) + ".bmp");
-        Image::Bmp writer;
-        // A negative height stores the first row first, which is the texture's first row.
-        ASSERT_TRUE(writer.save(file.c_str(), c.width, -c.height, c.channels, pixels.data())) << writer.getError();
+        const std::string file = dir.path(std::string(c.name) + (c.png ? ".png" : ".bmp"));
+        if (c.png) {
+            Image::Picture picture(c.width, c.height, c.channels, pixels);
+            ASSERT_TRUE(picture.savePng(file.c_str())) << picture.getError();
+        } else {
+            Image::Bmp writer;
+            // A negative height stores the first row first, which is the texture's first row.
+            ASSERT_TRUE(writer.save(file.c_str(), c.width, -c.height, c.channels, pixels.data())) << writer.getError();
+        }
 
         GLuint id = loadTexture(file.c_str(), c.wrap);
         ASSERT_NE(id, 0u);
@@ -237,21 +248,22 @@ TEST_F(ViewerGl, LoadsBmpFilesAsTexturesOfTheirSizeAndFormat)
         EXPECT_EQ(level1, std::max(1, c.width / 2)) << "mipmaps are made";
         EXPECT_EQ(wrapS, c.wrap ? GL_REPEAT : GL_CLAMP_TO_EDGE);
 
-        GLenum format = c.channels == 1 ? GL_RED : c.channels == 3 ? GL_RGB : GL_RGBA;
+        const GLenum formats[] = {GL_RED, GL_RG, GL_RGB, GL_RGBA};
+        const GLenum format = formats[c.channels - 1];
         std::vector<unsigned char> back(pixels.size());
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glGetTexImage(GL_TEXTURE_2D, 0, format, GL_UNSIGNED_BYTE, back.data());
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         EXPECT_EQ(back, pixels) << "rows arrive whole, top row first";
 
-        if (c.channels == 1) {
-            GLint swizzle[4] = {};
-            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-            EXPECT_EQ(swizzle[0], GL_RED);
-            EXPECT_EQ(swizzle[1], GL_RED);
-            EXPECT_EQ(swizzle[2], GL_RED);
-            EXPECT_EQ(swizzle[3], GL_ONE);
-        }
+        // Grey is read from red into every colour channel; its alpha, if any, from green.
+        GLint swizzle[4] = {};
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+        const GLint greyAndAlpha[] = {GL_RED, GL_RED, GL_RED, GL_GREEN};
+        const GLint grey[] = {GL_RED, GL_RED, GL_RED, GL_ONE};
+        const GLint none[] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+        const GLint* want = c.channels == 1 ? grey : c.channels == 2 ? greyAndAlpha : none;
+        EXPECT_TRUE(std::equal(swizzle, swizzle + 4, want));
         GLint unpack = 0;
         glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
         EXPECT_EQ(unpack, 4) << "the alignment is restored";
