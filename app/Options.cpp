@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -43,7 +44,7 @@ namespace {
 
 const char* const PROGRAM = "icosphere";
 
-// The whole text must be the number: no sign, space or suffix beyond what from_chars reads.
+// The whole text must be one number as from_chars reads it: no space, plus sign or trailing text.
 template <typename T>
 bool parseNumber(const std::string& text, T& value)
 {
