@@ -182,6 +182,22 @@ TEST(Screenshot, HasTheAskedSizeWithTheSphereCentredAndExitsZero)
     EXPECT_NEAR(b.centerY(), 180, 2);
 }
 
+TEST(Screenshot, ThatCannotBeWrittenSaysWhyAndExitsOne)
+{
+    TempDir dir;
+    ViewerSession::Options options;
+    options.workDir = dir.path();
+    options.extraArgs = {"--screenshot", "no/such/folder/shot.png"};
+    ViewerSession session(options);
+    ASSERT_TRUE(session.ok());
+    EXPECT_EQ(session.process().waitExit(60s), 1);
+    const std::vector<std::string> lines = session.process().outputLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 3].rfind("[ERROR] no/such/folder/shot.png: ", 0), 0u) << lines[lines.size() - 3];
+    EXPECT_EQ(lines[lines.size() - 2], "Terminate program");
+    EXPECT_EQ(lines.back(), "icosphere: the screenshot no/such/folder/shot.png was not saved");
+}
+
 TEST(Screenshot, TheRounderSphereCoversMoreAndSmoothShadingHasNoFacets)
 {
     TempDir dir;
