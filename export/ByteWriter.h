@@ -50,22 +50,33 @@ public:
         used = size_t(std::to_chars(&buffer[used], &buffer[used] + MAX_NUMBER, value).ptr - buffer.data());
     }
 
+    // n bytes (n at most a chunk) in the buffer for the caller to fill, e.g. with storeUint32LE:
+    // one check for a whole record instead of one a value.
+    char* claim(size_t n)
+    {
+        reserve(n);
+        char* p = &buffer[used];
+        used += n;
+        return p;
+    }
+    static void storeUint32LE(char* p, std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
+    }
+    static void storeFloat32LE(char* p, float f)
+    {
+        std::uint32_t v;
+        std::memcpy(&v, &f, 4);
+        storeUint32LE(p, v);
+    }
+
     void byte(unsigned char b)
     {
         reserve(1);
         buffer[used++] = char(b);
     }
-    void uint32LE(std::uint32_t v)
-    {
-        reserve(4);
-        for (int i = 0; i < 4; ++i) buffer[used++] = char((v >> (8 * i)) & 0xFF);
-    }
-    void float32LE(float f)
-    {
-        std::uint32_t v;
-        std::memcpy(&v, &f, 4);
-        uint32LE(v);
-    }
+    void uint32LE(std::uint32_t v) { storeUint32LE(claim(4), v); }
+    void float32LE(float f) { storeFloat32LE(claim(4), f); }
     // count 32-bit words (floats or unsigned ints) from memory, little-endian in the stream:
     // handed to the stream as they are where the host is little-endian.
     void words32LE(const void* words, size_t count)

@@ -36,8 +36,9 @@ bool writePly(const Icosphere& mesh, bool ascii, std::ostream& out)
             w.text(t);
             w.text('\n');
         } else {
-            for (int k = 0; k < 7; ++k) w.float32LE(r[k]);
-            w.float32LE(t);
+            char* p = w.claim(4 * RECORD);
+            for (int k = 0; k < 7; ++k) ByteWriter::storeFloat32LE(p + 4 * k, r[k]);
+            ByteWriter::storeFloat32LE(p + 28, t);
         }
     }
 
@@ -51,8 +52,9 @@ bool writePly(const Icosphere& mesh, bool ascii, std::ostream& out)
             }
             w.text('\n');
         } else {
-            w.byte(3);
-            for (int k = 0; k < 3; ++k) w.uint32LE(index[k]);
+            char* p = w.claim(13);
+            p[0] = 3;
+            for (int k = 0; k < 3; ++k) ByteWriter::storeUint32LE(p + 1 + 4 * k, index[k]);
         }
     }
     return w.finish();
