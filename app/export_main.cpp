@@ -10,6 +10,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -249,6 +251,7 @@ public:
     // Writes the i-th file through `write`, which returns false when its stream failed.
     template <typename Write> bool write(int i, Write write)
     {
+        errno = 0;
         std::ofstream out(tempPaths[i], std::ios::binary | std::ios::trunc);
         const bool written = out && write(out);
         out.close();
