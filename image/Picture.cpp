@@ -1,5 +1,5 @@
-// Pictures by content: BMP through Image::Bmp, PNG and JPEG through stb_image, PNG out through
-// stb_image_write. Every header is checked against the pixel limit and the file's size first.
+// Pictures by content: BMP through Image::Bmp, PNG through libpng, JPEG through TurboJPEG, PNG out
+// through libpng. Every header is checked against the pixel limit and the file's size first.
 #include "image/Picture.h"
 
 #include "image/Bmp.h"
@@ -15,19 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// The decoders stay private to this file: no symbol of theirs leaves the library.
-#define STB_IMAGE_STATIC
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_NO_STDIO
-#define STBI_FAILURE_USERMSG
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
-
-#define STB_IMAGE_WRITE_STATIC
-#define STBI_WRITE_NO_STDIO
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
+#include <png.h>
+#include <turbojpeg.h>
 
 namespace Image {
 
@@ -41,7 +30,7 @@ const unsigned char JPEG_START[3] = {0xFF, 0xD8, 0xFF};
 const std::uint64_t DEFLATE_MAX_EXPANSION = 1032;
 // A Huffman-coded JPEG spends at least one bit on every 8 x 8 block of its first component.
 const std::uint64_t JPEG_MAX_PIXELS_PER_BYTE = 8 * 64;
-// Files are read whole; the decoders take their size as an int.
+// Files are read whole, and rows are addressed with ints by the codecs.
 const std::uint64_t MAX_FILE_BYTES = 0x7FFFFFFF;
 
 enum class Kind { Unknown, Bmp, Png, Jpeg };
@@ -60,98 +49,24 @@ std::uint32_t readBigEndian32(const unsigned char* p)
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
-std::uint32_t readBigEndian16(const unsigned char* p) { return std::uint32_t(p[0]) << 8 | p[1]; }
-
-// The size the header states, read here so that the limit is checked whatever the decoder's own
-// limits are; false when there is no header to read (the decoder then names the fault).
-bool pngSize(const unsigned char* bytes, std::size_t size, std::uint64_t& width, std::uint64_t& height)
-{
-    if (size < 8 + 8 + 13 || std::memcmp(bytes + 12, "IHDR", 4) != 0) return false;
-    width = readBigEndian32(bytes + 16);
-    height = readBigEndian32(bytes + 20);
-    return true;
-}
-
-bool jpegSize(const unsigned char* bytes, std::size_t size, std::uint64_t& width, std::uint64_t& height)
-{
-    // Segments after the start marker: FF, marker, big-endian length that counts itself.
-    for (std::size_t at = 2; size - at >= 4 && bytes[at] == 0xFF;) {
-        const unsigned marker = bytes[at + 1];
-        const std::size_t length = readBigEndian16(bytes + at + 2);
-        // Start of frame: every SOFn but the Huffman (C4), arithmetic (CC) and reserved (C8) tables.
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-            if (size - at < 9) return false;
-            height = readBigEndian16(bytes + at + 5);
-            width = readBigEndian16(bytes + at + 7);
-            return true;
-        }
-        if (length < 2) return false;
-        at += 2 + length;
-        if (at > size) return false;
-    }
-    return false;
-}
-
-// False when a Huffman table segment (DHT) at `at` lists more than the 256 codes a table holds:
-// the decoder would write its code lengths past the end of its table.
-bool huffmanTablesFit(const unsigned char* bytes, std::size_t size, std::size_t at)
-{
-    if (size - at < 4) return true;
-    const std::size_t end = std::min(size, at + 2 + readBigEndian16(bytes + at + 2));
-    for (std::size_t table = at + 4; end > table && end - table >= 17;) {
-        unsigned codes = 0;
-        for (int length = 1; length <= 16; ++length) codes += bytes[table + std::size_t(length)];
-        if (codes > 256) return false;
-        table += 17 + codes;
-    }
-    return true;
-}
-
-// The segments before the first scan are walked as the decoder walks them; past it, where
-// entropy-coded data can hold no FF C4 pair, every FF C4 pair is taken for a table segment.
-bool jpegTablesFit(const unsigned char* bytes, std::size_t size)
-{
-    std::size_t at = 2;
-    while (at < size && size - at >= 4 && bytes[at] == 0xFF) {
-        const unsigned marker = bytes[at + 1];
-        if (marker == 0xFF) {   // fill byte
-            ++at;
-            continue;
-        }
-        if (marker == 0xC4 && !huffmanTablesFit(bytes, size, at)) return false;
-        if (marker == 0xDA) break;
-        at += 2 + readBigEndian16(bytes + at + 2);
-    }
-    for (; at + 1 < size; ++at)
-        if (bytes[at] == 0xFF && bytes[at + 1] == 0xC4 && !huffmanTablesFit(bytes, size, at)) return false;
-    return true;
-}
-
 // The bytes of image data the PNG's chunks hold, and the bytes its rows need once inflated (one
-// filter byte a row), from the header chunk.
+// filter byte a row), from the header chunk; both 0 without one.
 void pngDataSizes(const unsigned char* bytes, std::size_t size, std::uint64_t& stored, std::uint64_t& needed)
 {
+    stored = needed = 0;
+    if (size < 8 + 8 + 13 || std::memcmp(bytes + 12, "IHDR", 4) != 0) return;
     const std::uint64_t width = readBigEndian32(bytes + 16), height = readBigEndian32(bytes + 20);
     const unsigned depth = bytes[24], colourType = bytes[25];
     static const unsigned SAMPLES[7] = {1, 0, 3, 1, 2, 0, 4};   // by colour type
     const unsigned samples = colourType < 7 ? SAMPLES[colourType] : 0;
     needed = height * (1 + (width * samples * depth + 7) / 8);
-    stored = 0;
     for (std::size_t at = 8; size - at >= 12;) {
         const std::uint64_t length = readBigEndian32(bytes + at);
-        if (std::memcmp(bytes + at + 4, "IDAT", 4) == 0) stored += length;
+        // Only the bytes really there count, whatever the chunk claims.
+        if (std::memcmp(bytes + at + 4, "IDAT", 4) == 0) stored += std::min<std::uint64_t>(length, size - at - 12);
         if (std::memcmp(bytes + at + 4, "IEND", 4) == 0 || length > size - at - 12) break;
         at += std::size_t(length) + 12;
     }
-}
-
-const char* nameOf(Kind kind) { return kind == Kind::Png ? "PNG" : "JPEG"; }
-
-void appendBytes(void* context, void* data, int size)
-{
-    auto* out = static_cast<std::vector<unsigned char>*>(context);
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    out->insert(out->end(), bytes, bytes + size);
 }
 
 std::string reasonOf(int error) { return std::strerror(error); }
@@ -248,43 +163,83 @@ bool Picture::decode(const unsigned char* bytes, std::size_t size)
     if (kind == Kind::Bmp) return fail("BMP pictures are read from files only.");
     if (kind == Kind::Unknown) return fail("Unknown picture format: not a BMP, PNG or JPEG file.");
     if (size > MAX_FILE_BYTES) return fail("Picture file is too large.");
-    const std::string name = nameOf(kind);
+    return kind == Kind::Png ? decodePng(bytes, size) : decodeJpeg(bytes, size);
+}
 
-    std::uint64_t w = 0, h = 0;
-    const bool sized = kind == Kind::Png ? pngSize(bytes, size, w, h) : jpegSize(bytes, size, w, h);
-    if (!sized) {
-        // A header this reading does not follow: the decoder's own reading gives the size.
-        int infoWidth = 0, infoHeight = 0, infoChannels = 0;
-        if (!stbi_info_from_memory(bytes, int(size), &infoWidth, &infoHeight, &infoChannels))
-            return fail(name + ": " + stbi_failure_reason() + ".");
-        w = std::uint64_t(infoWidth);
-        h = std::uint64_t(infoHeight);
-    }
+bool Picture::checkSize(const char* kind, std::uint64_t w, std::uint64_t h, bool tooShort)
+{
     if (w * h > pixelLimit)
-        return fail(name + ": " + std::to_string(w) + " x " + std::to_string(h) +
+        return fail(std::string(kind) + ": " + std::to_string(w) + " x " + std::to_string(h) +
                     " pixels are more than the limit of " + std::to_string(pixelLimit) + ".");
-    bool tooShort = w * h > std::uint64_t(size) * JPEG_MAX_PIXELS_PER_BYTE;
-    if (kind == Kind::Png) {
-        std::uint64_t stored = 0, needed = 0;
-        if (sized) pngDataSizes(bytes, size, stored, needed);
-        tooShort = stored * DEFLATE_MAX_EXPANSION < needed;
-    }
-    if (tooShort) return fail(name + ": image data is too short for the picture size.");
-    if (kind == Kind::Jpeg && !jpegTablesFit(bytes, size)) return fail(name + ": bad Huffman table.");
+    if (tooShort) return fail(std::string(kind) + ": image data is too short for the picture size.");
+    return true;
+}
 
-    int decodedWidth = 0, decodedHeight = 0, n = 0;
-    unsigned char* decoded = stbi_load_from_memory(bytes, int(size), &decodedWidth, &decodedHeight, &n, 0);
-    if (!decoded) return fail(name + ": " + stbi_failure_reason() + ".");
-    // Only a size within the limit and the header's can come back; the check keeps that so.
-    if (std::uint64_t(decodedWidth) * std::uint64_t(decodedHeight) > pixelLimit) {
-        stbi_image_free(decoded);
-        return fail(name + ": the picture is larger than its header says.");
+bool Picture::decodePng(const unsigned char* bytes, std::size_t size)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes, size)) {
+        const std::string reason = image.message;
+        png_image_free(&image);
+        return fail("PNG: " + reason + ".");
     }
-    width = decodedWidth;
-    height = decodedHeight;
+    std::uint64_t stored = 0, needed = 0;
+    pngDataSizes(bytes, size, stored, needed);
+    if (!checkSize("PNG", image.width, image.height, stored * DEFLATE_MAX_EXPANSION < needed)) {
+        png_image_free(&image);
+        return false;
+    }
+    // Palettes are expanded; grey stays grey, and alpha is kept where the file has it.
+    const bool colour = image.format & PNG_FORMAT_FLAG_COLOR, alpha = image.format & PNG_FORMAT_FLAG_ALPHA;
+    image.format = (colour ? PNG_FORMAT_FLAG_COLOR : 0) | (alpha ? PNG_FORMAT_FLAG_ALPHA : 0);
+    const int n = (colour ? 3 : 1) + (alpha ? 1 : 0);
+    std::vector<unsigned char> decoded(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, decoded.data(), 0, nullptr)) {
+        const std::string reason = image.message;
+        png_image_free(&image);
+        return fail("PNG: " + reason + ".");
+    }
+    width = int(image.width);
+    height = int(image.height);
     channels = n;
-    pixels.assign(decoded, decoded + std::size_t(width) * std::size_t(height) * std::size_t(n));
-    stbi_image_free(decoded);
+    pixels = std::move(decoded);
+    return true;
+}
+
+bool Picture::decodeJpeg(const unsigned char* bytes, std::size_t size)
+{
+    struct Handle {
+        Handle() : h(tjInitDecompress()) {}
+        ~Handle()
+        {
+            if (h) tjDestroy(h);
+        }
+        tjhandle h;
+    } jpeg;
+    if (!jpeg.h) return fail("JPEG: the decoder could not start.");
+    const auto reason = [&jpeg] { return "JPEG: " + std::string(tjGetErrorStr2(jpeg.h)) + "."; };
+
+    int w = 0, h = 0, subsampling = 0, colourSpace = 0;
+    if (tjDecompressHeader3(jpeg.h, bytes, (unsigned long)size, &w, &h, &subsampling, &colourSpace) != 0)
+        return fail(reason());
+    if (!checkSize("JPEG", std::uint64_t(w), std::uint64_t(h),
+                   std::uint64_t(w) * std::uint64_t(h) > std::uint64_t(size) * JPEG_MAX_PIXELS_PER_BYTE))
+        return false;
+    if (colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK) return fail("JPEG: CMYK pictures are not supported.");
+
+    const bool grey = colourSpace == TJCS_GRAY;
+    const int n = grey ? 1 : 3;
+    std::vector<unsigned char> decoded(std::size_t(w) * std::size_t(h) * std::size_t(n));
+    // Warnings (extra bytes, a file that ends early and is filled in) still give the picture, as
+    // every common viewer shows it.
+    if (tjDecompress2(jpeg.h, bytes, (unsigned long)size, decoded.data(), w, 0, h, grey ? TJPF_GRAY : TJPF_RGB, 0) != 0 &&
+        tjGetErrorCode(jpeg.h) != TJERR_WARNING)
+        return fail(reason());
+    width = w;
+    height = h;
+    channels = n;
+    pixels = std::move(decoded);
     return true;
 }
 
@@ -295,15 +250,29 @@ bool Picture::encodePng(std::vector<unsigned char>& out)
         errorMessage = "Picture is empty.";
         return false;
     }
-    if (std::uint64_t(width) * std::uint64_t(channels) > 0x7FFFFFFF) {
-        errorMessage = "Picture is too wide for PNG encoding.";
-        return false;
+    static const png_uint_32 FORMATS[5] = {0, PNG_FORMAT_GRAY, PNG_FORMAT_GA, PNG_FORMAT_RGB, PNG_FORMAT_RGBA};
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(height);
+    image.format = FORMATS[channels];
+    // Room for the compressed rows in one go for nearly every picture: deflate's stored blocks
+    // grow incompressible data by well under 1 %; a larger need is asked for again below.
+    const std::size_t start = out.size();
+    png_alloc_size_t bytes = pixels.size() + pixels.size() / 64 + std::size_t(height) + 1024;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        out.resize(start + bytes);
+        const png_alloc_size_t room = bytes;
+        if (png_image_write_to_memory(&image, out.data() + start, &bytes, 0, pixels.data(), 0, nullptr)) {
+            out.resize(start + bytes);
+            return true;
+        }
+        if (bytes <= room) break;   // a failure other than the room
     }
-    if (!stbi_write_png_to_func(appendBytes, &out, width, height, channels, pixels.data(), width * channels)) {
-        errorMessage = "Failed to encode the PNG picture.";
-        return false;
-    }
-    return true;
+    out.resize(start);
+    errorMessage = "Failed to encode the PNG picture: " + std::string(image.message) + ".";
+    png_image_free(&image);
+    return false;
 }
 
 bool Picture::savePng(const char* fileName)

@@ -48,6 +48,10 @@ public:
 
 private:
     bool fail(const std::string& message);
+    // False, with the reason kept, for a size above the limit or one the data cannot hold.
+    bool checkSize(const char* kind, std::uint64_t w, std::uint64_t h, bool tooShort);
+    bool decodePng(const unsigned char* bytes, std::size_t size);
+    bool decodeJpeg(const unsigned char* bytes, std::size_t size);
     void clear();
 
     int width = 0;

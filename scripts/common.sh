@@ -12,7 +12,7 @@ PACKAGES=(
     clang libclang-rt-14-dev
     libx11-dev libxtst-dev xvfb imagemagick
     libfreetype-dev fonts-freefont-ttf
-    libstb-dev
+    libpng-dev libturbojpeg0-dev
     assimp-utils
 )
 # Node and npm run the glTF validator that judges the exporter's files; Debian's come in only where

@@ -1,10 +1,10 @@
 // BitmapFontData's GL half: loading into GPU objects, the text shader, drawing and release.
 #include "text/BitmapFontData.h"
+#include "text/ShaderProgram.h"
 
 #include <glad/gl.h>
 
 #include <algorithm>
-#include <iostream>
 #include <vector>
 
 float BitmapFontData::quadVertices[20] = {};
@@ -38,22 +38,8 @@ const char* BitmapFontData::fsSource =
 
 namespace {
 
-const int LOG_SIZE = 2048;
 const GLsizei QUAD_BYTES = sizeof(float) * 20;
 const GLsizei VERTEX_STRIDE = sizeof(float) * 5;  // x, y, z, s, t
-
-bool compile(GLuint shader, const char* source, const char* logHeader)
-{
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint status = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    if (status == GL_TRUE) return true;
-    char log[LOG_SIZE] = {};
-    glGetShaderInfoLog(shader, LOG_SIZE, nullptr, log);
-    std::cout << logHeader << "\n" << log << std::endl;
-    return false;
-}
 
 }  // namespace
 
@@ -103,14 +89,8 @@ bool BitmapFontData::loadFont(const char* descriptor, const unsigned char* bitma
 bool BitmapFontData::initShader()
 {
     if (programId) return true;
-    GLuint vertexShader = glCreateShader(GL_VERTEX_SHADER);
-    GLuint fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
-    programId = glCreateProgram();
-    compile(vertexShader, vsSource, "===== Vertex Shader Log =====");
-    compile(fragmentShader, fsSource, "===== Fragment Shader Log =====");
-    glAttachShader(programId, vertexShader);
-    glAttachShader(programId, fragmentShader);
-    glLinkProgram(programId);
+    bool linked = false;
+    programId = buildShaderProgram(vsSource, fsSource, linked);
 
     glUseProgram(programId);
     locMatrixModelViewProjection = glGetUniformLocation(programId, "matrixModelViewProjection");
@@ -118,16 +98,7 @@ bool BitmapFontData::initShader()
     locMap0 = glGetUniformLocation(programId, "map0");
     glUniform1i(locMap0, 0);
     glUseProgram(0);
-    glDeleteShader(vertexShader);
-    glDeleteShader(fragmentShader);
-
-    GLint linked = GL_FALSE;
-    glGetProgramiv(programId, GL_LINK_STATUS, &linked);
-    if (linked == GL_TRUE) return true;
-    char log[LOG_SIZE] = {};
-    glGetProgramInfoLog(programId, LOG_SIZE, nullptr, log);
-    std::cout << "===== GLSL Program Log =====\n" << log << std::endl;
-    return false;
+    return linked;
 }
 
 void BitmapFontData::initVBO()

@@ -53,6 +53,19 @@ void put32BigEndian(Bytes& b, size_t offset, uint32_t v)
     for (int i = 0; i < 4; ++i) b[offset + size_t(i)] = uint8_t(v >> (24 - 8 * i));
 }
 
+// The header chunk's width and height, with its checksum made right again.
+void setPngSize(Bytes& png, uint32_t width, uint32_t height)
+{
+    put32BigEndian(png, 16, width);
+    put32BigEndian(png, 20, height);
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 12; i < 29; ++i) {   // chunk name and 13 bytes of data
+        crc ^= png[i];
+        for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    put32BigEndian(png, 29, ~crc);
+}
+
 void expectEmpty(const Image::Picture& picture)
 {
     EXPECT_TRUE(picture.empty());
@@ -167,16 +180,14 @@ TEST(Picture, RefusesSizesBeyondTheLimitFromTheHeader)
 {
     // 100000 x 100000 claimed in the header of a 200-byte file: refused before any decoding.
     Bytes huge = encoded(8, 8, 3);
-    put32BigEndian(huge, 16, 100000);
-    put32BigEndian(huge, 20, 100000);
+    setPngSize(huge, 100000, 100000);
     Image::Picture picture;
     EXPECT_FALSE(picture.decode(huge.data(), huge.size()));
     EXPECT_EQ(picture.getError(), "PNG: 100000 x 100000 pixels are more than the limit of 134217728.");
 
     // Within the limit, but far more rows than its few bytes of image data could inflate to.
     Bytes large = huge;
-    put32BigEndian(large, 16, 16384);
-    put32BigEndian(large, 20, 8192);
+    setPngSize(large, 16384, 8192);
     EXPECT_FALSE(picture.decode(large.data(), large.size()));
     EXPECT_EQ(picture.getError(), "PNG: image data is too short for the picture size.");
 
