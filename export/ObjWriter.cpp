@@ -9,6 +9,24 @@ namespace Export {
 
 const char* const MATERIAL_NAME = "icosahedron_net";
 
+namespace {
+
+// One line "<keyword>x y z" for each of count vectors of 3 floats.
+void writeVectors(ByteWriter& w, const char* keyword, const float* v, unsigned int count)
+{
+    for (unsigned int i = 0; i < count; ++i, v += 3) {
+        w.text(keyword);
+        w.text(v[0]);
+        w.text(' ');
+        w.text(v[1]);
+        w.text(' ');
+        w.text(v[2]);
+        w.text('\n');
+    }
+}
+
+}  // namespace
+
 bool writeObj(const Icosphere& mesh, const std::string& materialLibrary, std::ostream& out)
 {
     checkMesh(mesh);
@@ -20,16 +38,7 @@ bool writeObj(const Icosphere& mesh, const std::string& materialLibrary, std::os
     w.text("\no icosphere\n");
 
     const unsigned int count = mesh.getVertexCount();
-    const float* v = mesh.getVertices();
-    for (unsigned int i = 0; i < count; ++i, v += 3) {
-        w.text("v ");
-        w.text(v[0]);
-        w.text(' ');
-        w.text(v[1]);
-        w.text(' ');
-        w.text(v[2]);
-        w.text('\n');
-    }
+    writeVectors(w, "v ", mesh.getVertices(), count);
     const float* t = mesh.getTexCoords();
     for (unsigned int i = 0; i < count; ++i, t += 2) {
         w.text("vt ");
@@ -38,16 +47,7 @@ bool writeObj(const Icosphere& mesh, const std::string& materialLibrary, std::os
         w.text(1.0f - t[1]);
         w.text('\n');
     }
-    const float* n = mesh.getNormals();
-    for (unsigned int i = 0; i < count; ++i, n += 3) {
-        w.text("vn ");
-        w.text(n[0]);
-        w.text(' ');
-        w.text(n[1]);
-        w.text(' ');
-        w.text(n[2]);
-        w.text('\n');
-    }
+    writeVectors(w, "vn ", mesh.getNormals(), count);
 
     w.text("usemtl ");
     w.text(MATERIAL_NAME);
