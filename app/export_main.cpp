@@ -330,9 +330,13 @@ int run(const Options& o)
     std::string error;
     if (textured && !texturePng(o, png, error)) return fail(error);
 
+    if (progress) {
+        std::printf("Level %d: building %u triangles", o.level, 20u << (2 * o.level));
+        std::fflush(stdout);
+    }
     const Icosphere mesh(o.radius, o.level, o.smooth);
     if (progress) {
-        std::printf("Level %d: %u triangles built, writing %s", o.level, mesh.getTriangleCount(), o.output.c_str());
+        std::printf(", writing %s", o.output.c_str());
         std::fflush(stdout);
     }
 

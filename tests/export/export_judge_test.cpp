@@ -357,7 +357,7 @@ TEST(ExportCommand, LargeLevelsReportProgressOnOneLine)
     const Result big = exportSphere({"--output", dir.path("big.ply"), "--level", "8"});
     ASSERT_EQ(big.code, 0) << big.err;
     EXPECT_EQ(lineCount(big.out), 1u) << big.out;
-    EXPECT_EQ(big.out.rfind("Level 8: 1310720 triangles built, writing ", 0), 0u) << big.out;
+    EXPECT_EQ(big.out.rfind("Level 8: building 1310720 triangles, writing ", 0), 0u) << big.out;
     EXPECT_EQ(big.err, "");
     const Result small = exportSphere({"--output", dir.path("small.ply"), "--level", "7"});
     EXPECT_EQ(small.out, "");
