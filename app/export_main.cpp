@@ -282,9 +282,15 @@ private:
     std::string reason;
 };
 
+// True while the progress line on standard output waits for its end.
+bool progressLineOpen = false;
+
 int fail(const std::string& message)
 {
     removeTempFiles();
+    if (progressLineOpen) std::printf(": failed\n");
+    progressLineOpen = false;
+    std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
     return 1;
 }
@@ -333,6 +339,7 @@ int run(const Options& o)
     if (progress) {
         std::printf("Level %d: building %u triangles", o.level, 20u << (2 * o.level));
         std::fflush(stdout);
+        progressLineOpen = true;
     }
     const Icosphere mesh(o.radius, o.level, o.smooth);
     if (progress) {
@@ -356,12 +363,12 @@ int run(const Options& o)
     case Format::NONE:
         break;
     }
-    if (progress && !written) std::printf(": failed\n");
     if (!written || !files.commit()) return fail(files.error());
 
     if (progress) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::printf(", done in %.2f s\n", seconds);
+        progressLineOpen = false;
     }
     return 0;
 }
