@@ -23,21 +23,20 @@ double length3(const float* p)
 
 // The geometry helpers, shared by the builders and the public static members. Sums, lengths and
 // quotients are carried in double and rounded to float once, when stored.
-// Below this length of the cross product a triangle is degenerate.
-constexpr float FACE_EPSILON = 0.000001f;
-
 inline void faceNormal(const float* p1, const float* p2, const float* p3, float* normal)
 {
-    const double EPSILON = FACE_EPSILON;
+    const double EPSILON = 0.000001f;   // below this length of the cross product, degenerate
     double ex1 = double(p2[0]) - p1[0], ey1 = double(p2[1]) - p1[1], ez1 = double(p2[2]) - p1[2];
     double ex2 = double(p3[0]) - p1[0], ey2 = double(p3[1]) - p1[1], ez2 = double(p3[2]) - p1[2];
     double nx = ey1 * ez2 - ez1 * ey2;
     double ny = ez1 * ex2 - ex1 * ez2;
     double nz = ex1 * ey2 - ey1 * ex2;
     double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-    // A select rather than a branch, so that the compiler may compute neighbouring normals side
-    // by side; a degenerate triangle gets the zero vector.
-    double scale = length > EPSILON ? 1.0 / length : 0.0;
+    if (!(length > EPSILON)) {
+        normal[0] = normal[1] = normal[2] = 0.0f;
+        return;
+    }
+    double scale = 1.0 / length;
     normal[0] = float(nx * scale);
     normal[1] = float(ny * scale);
     normal[2] = float(nz * scale);
@@ -123,23 +122,10 @@ struct FlatWriter {
                const Corner& m13)
     {
         const Corner* children[4][3] = {{&c1, &m12, &m13}, {&m12, &c2, &m23}, {&m12, &m23, &m13}, {&m13, &m23, &c3}};
-        // faceNormal of the four children, as one loop over arrays that the compiler vectorises.
-        double e1[3][4], e2[3][4], cross[3][4], scale[4];
-        for (int c = 0; c < 4; ++c)
-            for (int i = 0; i < 3; ++i) {
-                e1[i][c] = double(children[c][1]->p[i]) - children[c][0]->p[i];
-                e2[i][c] = double(children[c][2]->p[i]) - children[c][0]->p[i];
-            }
-        for (int c = 0; c < 4; ++c) {
-            cross[0][c] = e1[1][c] * e2[2][c] - e1[2][c] * e2[1][c];
-            cross[1][c] = e1[2][c] * e2[0][c] - e1[0][c] * e2[2][c];
-            cross[2][c] = e1[0][c] * e2[1][c] - e1[1][c] * e2[0][c];
-            double length = std::sqrt(cross[0][c] * cross[0][c] + cross[1][c] * cross[1][c] + cross[2][c] * cross[2][c]);
-            scale[c] = length > double(FACE_EPSILON) ? 1.0 / length : 0.0;
-        }
+        // The four normals first: they do not wait on each other, so their square roots and
+        // divisions overlap.
         float n[4][3];
-        for (int c = 0; c < 4; ++c)
-            for (int i = 0; i < 3; ++i) n[c][i] = float(cross[i][c] * scale[c]);
+        for (int c = 0; c < 4; ++c) faceNormal(children[c][0]->p, children[c][1]->p, children[c][2]->p, n[c]);
         for (int c = 0; c < 4; ++c)
             for (int j = 0; j < 3; ++j) vertex(*children[c][j], n[c]);
         const unsigned int k = next;
@@ -151,15 +137,23 @@ struct FlatWriter {
         next += 12;
     }
 
+    // Whole blocks, which the compiler writes with wide stores; the cursors are read once, since
+    // a block copy may alias anything.
     void vertex(const Corner& c, const float* n)
     {
-        for (int i = 0; i < 3; ++i) v[i] = interleaved[i] = c.p[i];
-        for (int i = 0; i < 3; ++i) normal[i] = interleaved[3 + i] = n[i];
-        for (int i = 0; i < 2; ++i) texCoord[i] = interleaved[6 + i] = c.t[i];
-        v += 3;
-        normal += 3;
-        texCoord += 2;
-        interleaved += 8;
+        float* pv = v;
+        float* pn = normal;
+        float* pt = texCoord;
+        float* pi = interleaved;
+        const float record[8] = {c.p[0], c.p[1], c.p[2], n[0], n[1], n[2], c.t[0], c.t[1]};
+        std::memcpy(pi, record, sizeof record);
+        std::memcpy(pv, c.p, sizeof c.p);
+        std::memcpy(pn, n, 3 * sizeof(float));
+        std::memcpy(pt, c.t, sizeof c.t);
+        v = pv + 3;
+        normal = pn + 3;
+        texCoord = pt + 2;
+        interleaved = pi + 8;
     }
 };
 

@@ -44,6 +44,7 @@ struct Probe : Icosphere {
     using Icosphere::Icosphere;
     using Icosphere::levelFits;
     using Icosphere::sharedIndices;
+    using Icosphere::subdivision;
 };
 
 // Everything a user or a later build can see: parameters, every array, the lookup map.
@@ -149,6 +150,22 @@ TEST(IcosphereFailure, RefusedLevelsChangeNothing)
 
         EXPECT_THROW(Icosphere(1.0f, c.level, c.smooth), std::length_error);
     }
+}
+
+// Switching a smooth sphere at level 11 to flat shading would need a level that does not fit.
+// Building one takes gigabytes, so a small mesh carries that level here.
+TEST(IcosphereFailure, RefusedShadingChangesNothing)
+{
+    Probe sphere(1.0f, 2, true);
+    sphere.subdivision = 11;
+    const std::string before = stateOf(sphere);
+    allocationsLeft = 0;
+    const bool changed = sphere.setSmooth(false);
+    allocationsLeft = -1;
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(stateOf(sphere), before);
+    expectRescalable(sphere);
+    EXPECT_TRUE(sphere.setSmooth(true));   // no change asked for
 }
 
 TEST(IcosphereFailure, RefusedRadiiChangeNothing)
