@@ -97,6 +97,12 @@ struct Corner {
     float t[2];
 };
 
+// A radius every position can be scaled to: positive and finite.
+inline bool validRadius(float r)
+{
+    return std::isfinite(r) && r > 0;
+}
+
 inline Corner middleOf(const Corner& a, const Corner& b, float radius)
 {
     Corner m;
@@ -181,7 +187,7 @@ Icosphere::Icosphere(Unbuilt, float r, int level, bool smoothShading)
 }
 
 Icosphere::Icosphere(float r, int level, bool smoothShading)
-    : Icosphere(Unbuilt{}, std::isfinite(r) && r > 0 ? r : 1.0f, level, smoothShading)
+    : Icosphere(Unbuilt{}, validRadius(r) ? r : 1.0f, level, smoothShading)
 {
     if (!levelFits(level, smoothShading)) throw std::length_error("Icosphere: subdivision level too large");
     buildVertices();
@@ -189,7 +195,7 @@ Icosphere::Icosphere(float r, int level, bool smoothShading)
 
 bool Icosphere::setRadius(float r)
 {
-    if (!(std::isfinite(r) && r > 0)) return false;
+    if (!validRadius(r)) return false;
     radius = r;
     updateRadius();
     return true;
