@@ -9,7 +9,8 @@ function(icosphere_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# add_unit_test(name lib...): tests/unit/<name>.cpp, no display needed.
+# add_unit_test(name lib...): tests/unit/<name>.cpp, no display needed. The target
+# <folder>_unit_tests builds the unit tests declared in one folder ("geometry_unit_tests").
 function(add_unit_test name)
   if(NOT ICOSPHERE_TESTS)
     return()
@@ -17,6 +18,11 @@ function(add_unit_test name)
   add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/unit/${name}.cpp)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest_main)
   gtest_discover_tests(${name} PROPERTIES LABELS unit DISCOVERY_MODE PRE_TEST)
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  if(NOT TARGET ${folder}_unit_tests)
+    add_custom_target(${folder}_unit_tests)
+  endif()
+  add_dependencies(${folder}_unit_tests ${name})
 endfunction()
 
 # add_gl_test(name lib...): tests/gl/<name>.cpp, a hidden window on a private Xvfb display.
