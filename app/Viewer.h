@@ -25,6 +25,7 @@ extern double mouseX, mouseY;
 extern bool mouseLeftDown, mouseRightDown, mouseMiddleDown;
 extern float cameraAngleX, cameraAngleY, cameraDistance;
 extern int drawMode;
+extern bool windowIconified;   // set by windowIconifyCallback
 extern GLuint vaoId, vboId, iboId, texId, progId;
 
 // Start-up and shut-down.
@@ -65,3 +66,9 @@ void windowSizeCallback(GLFWwindow* window, int width, int height);
 void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods);
 void mouseButtonCallback(GLFWwindow* window, int button, int action, int mods);
 void cursorPosCallback(GLFWwindow* window, double x, double y);
+void windowIconifyCallback(GLFWwindow* window, int iconified);
+
+// The camera distances a right drag stays between for a sphere of the given radius: nearest,
+// the sphere fills the window and none of it is cut by the near plane; farthest, it still spans
+// a few percent of the window's height.
+void cameraDistanceLimits(float radius, float& nearest, float& farthest);

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -16,6 +19,7 @@ using testsupport::Picture;
 using testsupport::ViewerSession;
 
 const int TEXT_ROWS = 30;   // the text lies in this many rows at the bottom and at the top
+const char* const INFO = "Press SPACE to change the subdivision";
 
 using testsupport::Box;
 
@@ -51,15 +55,16 @@ protected:
             }
             pen += g.xadvance;
         }
-        box.bottom = std::min(box.bottom, windowHeight - 1);   // descenders below the window are cut
         return box;
     }
 
     // Checks both lines against a window of w x h.
     void expectTextAtTheEdges(const Picture& p, int w, int h)
     {
-        const std::string info = "Press SPACE to change the subdivision";
-        EXPECT_EQ(colourBox(p, h - TEXT_ROWS, h, 255, 255, 255), inkBox(info, 1, 1, h)) << "white, pen at (1, 1)";
+        // The g's descender reaches 3 rows below the baseline: it ends one row above the bottom.
+        Box info = inkBox(INFO, 1, 4, h);
+        EXPECT_EQ(colourBox(p, h - TEXT_ROWS, h, 255, 255, 255), info) << "white, pen at (1, 4)";
+        EXPECT_EQ(info.bottom, h - 2);
 
         // The rate's digits vary; its last glyph is the S of " FPS", whose advance ends 1 pixel
         // from the right edge, and its baseline lies base pixels below the top.
@@ -91,6 +96,50 @@ TEST_F(Overlay, ShowsTheInstructionBottomLeftAndTheRateTopRightAndFollowsAResize
     Picture resized = session.waitForPicture([](const Picture& p) { return p.width == 640 && p.height == 360; });
     expectTextAtTheEdges(resized, 640, 360);
 
+    session.sendDeleteMessage();
+    EXPECT_EQ(session.process().waitExit(20s), 0);
+}
+
+// Pixels of text colour (blended over the black background) in rows [fromRow, toRow).
+int inkPixels(const Picture& p, int fromRow, int toRow, bool yellow)
+{
+    return p.count(
+        [&](int x, int y) {
+            const uint8_t* c = p.at(x, y);
+            return c[0] > 64 && c[1] > 64 && (yellow ? c[2] < 16 : c[2] > 64);
+        },
+        fromRow, toRow);
+}
+
+TEST_F(Overlay, TextIsDrawnFilledInEveryModeAndWholeAboveTheBottomEdge)
+{
+    ViewerSession session;
+    ASSERT_TRUE(session.ok());
+    ASSERT_TRUE(session.waitForWindow()) << session.process().output();
+    struct Ink { int info, rate; };
+    std::vector<Ink> modes;
+    Picture previous;
+    for (const char* mode : {"filled", "wireframe", "points"}) {
+        SCOPED_TRACE(mode);
+        if (!modes.empty()) session.pressKey(XK_d);
+        // The sphere's mode has changed once the middle of the window has.
+        Picture p = session.waitForPicture([&](const Picture& q) {
+            return q.width == 500 && inkPixels(q, 0, TEXT_ROWS, true) > 0 &&
+                   (previous.rgb.empty() || q.count([&](int x, int y) { return !std::equal(q.at(x, y), q.at(x, y) + 3, previous.at(x, y)); },
+                                                    TEXT_ROWS, q.height - TEXT_ROWS) > 1000);
+        });
+        modes.push_back({inkPixels(p, p.height - TEXT_ROWS, p.height, false), inkPixels(p, 0, TEXT_ROWS, true)});
+        EXPECT_EQ(p.count([&](int x, int y) { return !p.isBlack(x, y); }, p.height - 1, p.height), 0)
+            << "no ink in the last row";
+        previous = p;
+    }
+    for (const Ink& ink : modes) {
+        EXPECT_GT(ink.info, 500);
+        EXPECT_NEAR(ink.info, modes[0].info, modes[0].info / 10) << "instruction line";
+        // The rate's digits differ from picture to picture.
+        EXPECT_GT(ink.rate, modes[0].rate / 2) << "frame rate";
+        EXPECT_LT(ink.rate, modes[0].rate * 2) << "frame rate";
+    }
     session.sendDeleteMessage();
     EXPECT_EQ(session.process().waitExit(20s), 0);
 }

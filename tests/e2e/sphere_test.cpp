@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::ChildProcess;
 using testsupport::Picture;
 using testsupport::ViewerSession;
 
@@ -372,24 +374,32 @@ void expectOnlyTheHighlight(const Picture& p)
     EXPECT_GT(lit, 500);
 }
 
-TEST_F(SphereSession, RunsOnWithOnlyTheHighlightWhenTheTextureIsMissingOrBroken)
+TEST_F(SphereSession, NamesTheTextureAndTheReaderReasonAndRunsOnWithOnlyTheHighlight)
 {
     const std::string good = fileBytes(testsupport::templatePath());
     ASSERT_GT(good.size(), 6000u);
-    struct Case { const char* name; bool withTemplate; std::string bytes; };
+    struct Case { const char* name; bool withTemplate; std::string bytes; bool folder; const char* reasonHas; };
     const Case cases[] = {
-        {"missing", false, ""},
-        {"truncated", true, good.substr(0, 5000)},
-        {"garbage", true, std::string(4096, '\x5a')},
+        {"missing", false, "", false, ""},
+        {"truncated", true, good.substr(0, 5000), false, "truncated"},
+        {"garbage", true, std::string(4096, '\x5a'), false, ""},
+        {"a folder", false, "", true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ViewerSession::Options options;
         options.withTemplate = c.withTemplate;
         options.templateBytes = c.bytes;
+        options.templateIsFolder = c.folder;
         start(options);
-        ViewerSession::pause(800ms);
-        expectOnlyTheHighlight(session->screenshot());
+        // The reader's own words for the same file.
+        Image::Bmp reader;
+        ASSERT_FALSE(reader.read((session->workDir() + "/icosahedron_template1.bmp").c_str()));
+        ASSERT_NE(reader.getError(), "No error.");
+        EXPECT_NE(reader.getError().find(c.reasonHas), std::string::npos) << reader.getError();
+        const std::string line = "[ERROR] icosahedron_template1.bmp: " + reader.getError();
+        EXPECT_TRUE(session->process().waitForOutput(line, 10s)) << session->process().output();
+        expectOnlyTheHighlight(session->waitForPicture([](const Picture& p) { return p.countLit() > 500; }));
         closeNormally();
         session.reset();
     }
@@ -412,6 +422,68 @@ long residentKb(pid_t pid)
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
     return -1;
+}
+
+TEST_F(SphereSession, RestsWhileMinimised)
+{
+    ViewerSession::Options options;
+    options.windowManager = true;
+    start(options);
+    session->waitForPicture(showsTheStartSphere);
+    ChildProcess& viewer = session->process();
+    const auto measure = std::chrono::seconds(3);
+
+    double before = viewer.cpuSeconds();
+    ViewerSession::pause(measure);
+    double shown = (viewer.cpuSeconds() - before) / 3;
+
+    ASSERT_TRUE(session->iconify());
+    before = viewer.cpuSeconds();
+    ViewerSession::pause(measure);
+    double hidden = (viewer.cpuSeconds() - before) / 3;
+    RecordProperty("cores_shown", std::to_string(shown));
+    RecordProperty("cores_minimised", std::to_string(hidden));
+    std::cout << "processor time: " << shown * 100 << " % of a core shown, " << hidden * 100
+              << " % minimised" << std::endl;
+    EXPECT_LT(hidden, 0.05);
+
+    ASSERT_TRUE(session->restore());
+    // Drawing again: a frame of the sphere, under a new frame rate figure.
+    session->waitForPicture(showsTheStartSphere);
+    closeNormally();
+}
+
+TEST_F(SphereSession, LongRightDragsStopWhereTheSphereFillsTheWindowAndWhereItIsStillSmallButSeen)
+{
+    start();
+    session->waitForPicture(showsTheStartSphere);
+    auto fills = [](const Picture& p) {
+        return litBetweenTextRows(p) > 0.97 * p.width * (p.height - 2 * TEXT_MARGIN);
+    };
+    auto spans = [](const Picture& p) {
+        Box b = sphereBox(p);
+        return b.empty() ? 0.0 : double(b.height()) / p.height;
+    };
+
+    // 1000 pixels down would take the camera 200 nearer, through the sphere and out behind it.
+    session->drag(3, 250, 10, 250, 1010);
+    Picture near = session->waitForPicture(fills);
+    EXPECT_TRUE(fills(near)) << "the sphere fills the window; the near plane cuts no hole in it";
+
+    // And 490 up would put it 98 away, far beyond sight.
+    session->drag(3, 250, 490, 250, 0);
+    Picture far = session->waitForPicture([&](const Picture& p) { return spans(p) < 0.1; });
+    Box b = sphereBox(far);
+    EXPECT_GT(spans(far), 0.03) << "a few percent of the window: " << b;
+    EXPECT_LT(spans(far), 0.1) << b;
+    EXPECT_NEAR(b.centerX(), 250, 2);
+    EXPECT_NEAR(b.centerY(), 250, 2);
+
+    // The limit held the distance: 25 pixels down bring the sphere nearer at once.
+    session->drag(3, 250, 10, 250, 35);
+    Picture nearer = session->waitForPicture([&](const Picture& p) { return spans(p) > spans(far) + 0.005; });
+    EXPECT_GT(spans(nearer), spans(far) + 0.005);
+    closeNormally();
 }
 
 TEST_F(SphereSession, ALongSessionOfPressesKeepsMemoryFlat)

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <sstream>
 #include <sys/prctl.h>
@@ -129,6 +130,21 @@ bool ChildProcess::running()
     return true;
 }
 
+double ChildProcess::cpuSeconds() const
+{
+    // Fields 14 and 15 of /proc/<pid>/stat, after the command name in parentheses, in clock ticks.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t end = text.rfind(')');
+    if (pid <= 0 || end == std::string::npos) return -1;
+    std::istringstream fields(text.substr(end + 2));
+    std::string field;
+    for (int i = 3; i < 14 && fields >> field; ++i) {}
+    long long user = 0, system = 0;
+    if (!(fields >> user >> system)) return -1;
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
 int ChildProcess::waitExit(std::chrono::milliseconds timeout)
 {
     auto deadline = Clock::now() + timeout;
@@ -148,13 +164,45 @@ int ChildProcess::waitExit(std::chrono::milliseconds timeout)
 
 // --- ViewerSession --------------------------------------------------------------------------
 
+namespace {
+
+// Xlib's default handler ends the process. A request can fail for a moment, a screenshot while a
+// window manager maps the window again for one: the call then returns nothing and is retried.
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// The first viewable window named title at or below w, depth first: a window manager puts the
+// viewer's window inside a frame of its own.
+Window findViewable(Display* dpy, Window w, const std::string& title)
+{
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable) return 0;
+    char* name = nullptr;
+    bool match = XFetchName(dpy, w, &name) && name && title == name;
+    if (name) XFree(name);
+    if (match) return w;
+    Window root, parent, *children = nullptr, found = 0;
+    unsigned int count = 0;
+    if (XQueryTree(dpy, w, &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && !found; ++i) found = findViewable(dpy, children[i], title);
+        if (children) XFree(children);
+    }
+    return found;
+}
+
+}  // namespace
+
 ViewerSession::ViewerSession(const Options& options)
     : dir(options.workDir.empty() ? work.path() : options.workDir)
 {
     if (!xvfb.ok() || dir.empty()) return;
     if (options.workDir.empty()) {
         fs::path texture = fs::path(dir) / "icosahedron_template1.bmp";
-        if (!options.templateBytes.empty()) {
+        if (options.templateIsFolder) {
+            if (!fs::create_directory(texture)) return;
+        } else if (!options.templateBytes.empty()) {
             std::ofstream(texture, std::ios::binary) << options.templateBytes;
         } else if (options.withTemplate) {
             std::error_code ec;
@@ -162,11 +210,36 @@ ViewerSession::ViewerSession(const Options& options)
             if (ec) return;
         }
     }
+    XSetErrorHandler(ignoreXError);
+    dpy = XOpenDisplay(xvfb.display().c_str());
+    if (!dpy) return;
+    if (options.windowManager && !startWindowManager()) return;
     std::vector<std::string> argv{viewerPath()};
     argv.insert(argv.end(), options.extraArgs.begin(), options.extraArgs.end());
-    if (!viewer.start(argv, dir, {"DISPLAY=" + xvfb.display()})) return;
-    dpy = XOpenDisplay(xvfb.display().c_str());
-    started = dpy != nullptr;
+    started = viewer.start(argv, dir, {"DISPLAY=" + xvfb.display()});
+}
+
+bool ViewerSession::startWindowManager()
+{
+    // Its settings and caches go to the test's folder, not to the user's.
+    if (!windowManager.start({"/usr/bin/openbox"}, dir, {"DISPLAY=" + xvfb.display(), "HOME=" + dir,
+                                                        "XDG_CONFIG_HOME=" + dir, "XDG_CACHE_HOME=" + dir}))
+        return false;
+    // A window manager announces itself on the root window once it manages windows.
+    Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < deadline && windowManager.running()) {
+        Atom type;
+        int format;
+        unsigned long count = 0, after;
+        unsigned char* data = nullptr;
+        bool announced = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, XA_WINDOW, &type,
+                                            &format, &count, &after, &data) == Success && count == 1;
+        if (data) XFree(data);
+        if (announced) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
 
 ViewerSession::~ViewerSession()
@@ -180,23 +253,45 @@ bool ViewerSession::waitForWindow(std::chrono::milliseconds timeout)
     if (!dpy) return false;
     auto deadline = Clock::now() + timeout;
     while (Clock::now() < deadline) {
-        Window root = DefaultRootWindow(dpy), parent, *children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(dpy, root, &root, &parent, &children, &count)) {
-            for (unsigned int i = 0; i < count && !win; ++i) {
-                XWindowAttributes a;
-                char* name = nullptr;
-                if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable &&
-                    XFetchName(dpy, children[i], &name) && name) {
-                    win = children[i];
-                }
-                if (name) XFree(name);
-            }
-            if (children) XFree(children);
-        }
+        win = findViewable(dpy, DefaultRootWindow(dpy), viewerPath());
         if (win) return true;
         if (!viewer.running()) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+bool ViewerSession::iconify(std::chrono::milliseconds timeout)
+{
+    XIconifyWindow(dpy, win, DefaultScreen(dpy));
+    sync();
+    // The window manager says so in WM_STATE, the property GLFW watches for the same news.
+    Atom wmState = XInternAtom(dpy, "WM_STATE", False);
+    auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        Atom type;
+        int format;
+        unsigned long count = 0, after;
+        unsigned char* data = nullptr;
+        bool iconic = XGetWindowProperty(dpy, win, wmState, 0, 1, False, wmState, &type, &format, &count, &after,
+                                         &data) == Success &&
+                      count == 1 && format == 32 && *reinterpret_cast<long*>(data) == IconicState;
+        if (data) XFree(data);
+        if (iconic) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+bool ViewerSession::restore(std::chrono::milliseconds timeout)
+{
+    XMapRaised(dpy, win);
+    sync();
+    auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(dpy, win, &a) && a.map_state == IsViewable) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
 }

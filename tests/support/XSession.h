@@ -36,6 +36,8 @@ public:
     // or a death by signal.
     int waitExit(std::chrono::milliseconds timeout);
     bool running();
+    // Processor time the child has used so far, user and system, all its threads; -1 when gone.
+    double cpuSeconds() const;
     const std::string& output() { pump(0); return captured; }
     std::vector<std::string> outputLines();
     pid_t id() const { return pid; }
@@ -57,6 +59,8 @@ public:
         bool withTemplate = true;           // copy the texture template into the working folder
         std::string templateBytes;          // when not empty, written as the template instead
         std::string workDir;                // run here instead of a fresh folder; nothing is copied
+        bool templateIsFolder = false;      // a folder where the template would be
+        bool windowManager = false;         // openbox manages the window, which can then be minimised
     };
 
     ViewerSession() : ViewerSession(Options()) {}
@@ -68,8 +72,12 @@ public:
     const std::string& workDir() const { return dir; }
     const std::string& display() const { return xvfb.display(); }
 
-    // Waits for the viewer's window to be mapped; true when found.
+    // Waits for the viewer's window (titled with the viewer's path) to be mapped; true when found.
     bool waitForWindow(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // Asks the window manager to minimise the window; true once the window is iconic.
+    bool iconify(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Maps a minimised window again; true once it is viewable.
+    bool restore(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     XWindow window() const { return win; }
     void windowSize(int& w, int& h);
 
@@ -90,9 +98,12 @@ public:
     static void pause(std::chrono::milliseconds t = std::chrono::milliseconds(300));
 
 private:
+    bool startWindowManager();
+
     XvfbServer xvfb;
     TempDir work;
     std::string dir;
+    ChildProcess windowManager;
     ChildProcess viewer;
     _XDisplay* dpy = nullptr;
     XWindow win = 0;
