@@ -34,6 +34,12 @@ Box colourBox(const Picture& p, int fromRow, int toRow, uint8_t r, uint8_t g, ui
         fromRow, toRow);
 }
 
+// The yellow frame rate's box.
+Box rateBox(const Picture& p)
+{
+    return colourBox(p, 0, TEXT_ROWS, 255, 255, 0);
+}
+
 class Overlay : public testing::Test {
 protected:
     void SetUp() override { font.parseDescriptor(fontCourier20); }
@@ -68,7 +74,7 @@ protected:
 
         // The rate's digits vary; its last glyph is the S of " FPS", whose advance ends 1 pixel
         // from the right edge, and its baseline lies base pixels below the top.
-        Box rate = colourBox(p, 0, TEXT_ROWS, 255, 255, 0);
+        Box rate = rateBox(p);
         const BitmapCharacter& s = font.characters.at('S');
         EXPECT_EQ(rate.right, w - 1 - s.xadvance + s.xoffset + s.width - 1);
         int highest = 1 << 20;
@@ -87,13 +93,20 @@ TEST_F(Overlay, ShowsTheInstructionBottomLeftAndTheRateTopRightAndFollowsAResize
     ViewerSession session;
     ASSERT_TRUE(session.ok());
     ASSERT_TRUE(session.waitForWindow()) << session.process().output();
-    ViewerSession::pause(1500ms);   // past the first second, when the rate is first measured
-    expectTextAtTheEdges(session.screenshot(), 500, 500);
+    // Past the first second the rate is measured, and its figure changes from the first one.
+    auto rateRows = [](const Picture& p) {
+        return std::vector<uint8_t>(p.rgb.begin(), p.rgb.begin() + std::min<long>(long(p.rgb.size()), long(TEXT_ROWS) * p.width * 3));
+    };
+    ASSERT_TRUE(session.drawn());
+    const std::vector<uint8_t> first = rateRows(session.screenshot());
+    Picture measured = session.waitForPicture([&](const Picture& p) { return rateRows(p) != first; });
+    expectTextAtTheEdges(measured, 500, 500);
 
     session.resize(640, 360);
     ASSERT_TRUE(session.process().waitForOutput("Framebuffer resized: 640x360 (Window: 640x360)", 10s));
-    ViewerSession::pause();
-    Picture resized = session.waitForPicture([](const Picture& p) { return p.width == 640 && p.height == 360; });
+    ASSERT_TRUE(session.drawn());
+    Picture resized = session.screenshot();
+    ASSERT_EQ(resized.width, 640);
     expectTextAtTheEdges(resized, 640, 360);
 
     session.sendDeleteMessage();
@@ -118,20 +131,14 @@ TEST_F(Overlay, TextIsDrawnFilledInEveryModeAndWholeAboveTheBottomEdge)
     ASSERT_TRUE(session.waitForWindow()) << session.process().output();
     struct Ink { int info, rate; };
     std::vector<Ink> modes;
-    Picture previous;
     for (const char* mode : {"filled", "wireframe", "points"}) {
         SCOPED_TRACE(mode);
         if (!modes.empty()) session.pressKey(XK_d);
-        // The sphere's mode has changed once the middle of the window has.
-        Picture p = session.waitForPicture([&](const Picture& q) {
-            return q.width == 500 && inkPixels(q, 0, TEXT_ROWS, true) > 0 &&
-                   (previous.rgb.empty() || q.count([&](int x, int y) { return !std::equal(q.at(x, y), q.at(x, y) + 3, previous.at(x, y)); },
-                                                    TEXT_ROWS, q.height - TEXT_ROWS) > 1000);
-        });
+        ASSERT_TRUE(session.drawn());
+        Picture p = session.screenshot();
         modes.push_back({inkPixels(p, p.height - TEXT_ROWS, p.height, false), inkPixels(p, 0, TEXT_ROWS, true)});
         EXPECT_EQ(p.count([&](int x, int y) { return !p.isBlack(x, y); }, p.height - 1, p.height), 0)
             << "no ink in the last row";
-        previous = p;
     }
     for (const Ink& ink : modes) {
         EXPECT_GT(ink.info, 500);

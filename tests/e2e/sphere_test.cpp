@@ -15,6 +15,7 @@
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -194,11 +195,13 @@ protected:
     }
     void pressTimes(unsigned long key, int n)
     {
-        for (int i = 0; i < n; ++i) {
-            session->pressKey(key);
-            ViewerSession::pause(60ms);
-        }
-        ViewerSession::pause();
+        for (int i = 0; i < n; ++i) session->pressKey(key);
+    }
+    // The picture once the viewer has drawn what it was sent so far.
+    Picture shown()
+    {
+        EXPECT_TRUE(session->drawn()) << session->process().output();
+        return session->screenshot();
     }
     std::unique_ptr<ViewerSession> session;
 };
@@ -273,8 +276,7 @@ TEST_F(SphereSession, RightDragUpMovesTheCameraAwayAndLeftDragTurnsTheSphere)
 
     // A left drag of 60 pixels turns the view by 60 degrees: same silhouette, other faces.
     session->drag(1, 200, 250, 260, 250);
-    ViewerSession::pause();
-    Picture turned = session->screenshot();
+    Picture turned = shown();
     Box t = sphereBox(turned);
     EXPECT_NEAR(t.height(), sphereBox(before).height(), 2);
     EXPECT_GT(differingPixels(turned, before), 20000);
@@ -289,15 +291,13 @@ TEST_F(SphereSession, DCyclesWireframePointsAndFill)
     EdgeSamples edges = sampleEdges(level3, Camera());
 
     session->pressKey(XK_d);
-    ViewerSession::pause();
-    Picture wire = session->screenshot();
+    Picture wire = shown();
     EXPECT_GT(litFraction(wire, edges.front), 0.9);
     EXPECT_GT(litBackFraction(wire, edges), 0.8) << "no depth test, no culling: the back shows";
     EXPECT_LT(litBetweenTextRows(wire), litBetweenTextRows(filled) * 0.7);
 
     session->pressKey(XK_d);
-    ViewerSession::pause();
-    Picture points = session->screenshot();
+    Picture points = shown();
     std::vector<ScreenPoint> corners;
     for (unsigned int i = 0; i < level3.getVertexCount(); ++i) {
         ScreenPoint q = project(Camera(), level3.getVertices() + 3 * i);
@@ -307,7 +307,7 @@ TEST_F(SphereSession, DCyclesWireframePointsAndFill)
     EXPECT_LT(litBetweenTextRows(points), litBetweenTextRows(wire) / 3);
 
     session->pressKey(XK_d);
-    Picture again = session->waitForPicture([&](const Picture& p) { return differingPixels(p, filled) < 200; });
+    Picture again = shown();
     EXPECT_LT(differingPixels(again, filled), 200);
     closeNormally();
 }
@@ -318,8 +318,7 @@ TEST_F(SphereSession, SpaceStepsTheLevelsFromTheBareIcosahedronToADenseMesh)
     session->waitForPicture(showsTheStartSphere);
     pressTimes(XK_space, 4);          // 3 -> 4, 5, 6, 0
     session->pressKey(XK_d);          // wireframe
-    ViewerSession::pause(500ms);
-    Picture level0 = session->screenshot();
+    Picture level0 = shown();
     Icosphere icosahedron(1.0f, 0, false);
     EdgeSamples edges = sampleEdges(icosahedron, Camera());
     EXPECT_GT(litFraction(level0, edges.front), 0.9) << "the icosahedron's front edges";
@@ -327,8 +326,7 @@ TEST_F(SphereSession, SpaceStepsTheLevelsFromTheBareIcosahedronToADenseMesh)
     EXPECT_LT(litBetweenTextRows(level0), 6000) << "30 edges, nothing else";
 
     pressTimes(XK_space, 6);          // 0 -> 1 ... 6
-    ViewerSession::pause(500ms);
-    Picture level6 = session->screenshot();
+    Picture level6 = shown();
     Box b = sphereBox(level6);
     int inside = 0, lit = 0;
     for (int y = b.top; y <= b.bottom; ++y)
@@ -431,19 +429,21 @@ TEST_F(SphereSession, RestsWhileMinimised)
     start(options);
     session->waitForPicture(showsTheStartSphere);
     ChildProcess& viewer = session->process();
-    const auto measure = std::chrono::seconds(3);
-
-    double before = viewer.cpuSeconds();
-    ViewerSession::pause(measure);
-    double shown = (viewer.cpuSeconds() - before) / 3;
+    // Processor time over a span of 3 seconds, in cores.
+    auto cores = [&] {
+        double before = viewer.cpuSeconds();
+        std::this_thread::sleep_for(3s);
+        return (viewer.cpuSeconds() - before) / 3;
+    };
+    double visible = cores();
 
     ASSERT_TRUE(session->iconify());
-    before = viewer.cpuSeconds();
-    ViewerSession::pause(measure);
-    double hidden = (viewer.cpuSeconds() - before) / 3;
-    RecordProperty("cores_shown", std::to_string(shown));
+    // The viewer has seen the news, which came before the answer.
+    ASSERT_TRUE(session->handled());
+    double hidden = cores();
+    RecordProperty("cores_visible", std::to_string(visible));
     RecordProperty("cores_minimised", std::to_string(hidden));
-    std::cout << "processor time: " << shown * 100 << " % of a core shown, " << hidden * 100
+    std::cout << "processor time: " << visible * 100 << " % of a core visible, " << hidden * 100
               << " % minimised" << std::endl;
     EXPECT_LT(hidden, 0.05);
 
@@ -489,21 +489,18 @@ TEST_F(SphereSession, LongRightDragsStopWhereTheSphereFillsTheWindowAndWhereItIs
 TEST_F(SphereSession, ALongSessionOfPressesKeepsMemoryFlat)
 {
     start();
-    session->waitForPicture(showsTheStartSphere);
+    const Picture begin = session->waitForPicture(showsTheStartSphere);
     const int cycles = 30;
     long first = 0;
     for (int cycle = 0; cycle < cycles; ++cycle) {
-        // Every level once (ending where it began), every drawing mode once, and drags between.
-        for (int i = 0; i < 7; ++i) {
-            session->pressKey(XK_space);
-            ViewerSession::pause(30ms);
-        }
-        for (int i = 0; i < 3; ++i) session->pressKey(XK_d);
+        // Every level once, every drawing mode once, drags there and back: where it began.
+        pressTimes(XK_space, 7);
+        pressTimes(XK_d, 3);
         session->drag(1, 200, 250, 230, 260, 3);
+        session->drag(1, 230, 260, 200, 250, 3);
         session->drag(3, 250, 250, 250, 252, 2);
         session->drag(3, 250, 252, 250, 250, 2);
-        ViewerSession::pause(200ms);
-        ASSERT_TRUE(session->process().running());
+        ASSERT_LT(differingPixels(shown(), begin), 500) << "cycle " << cycle << ": every press took effect";
         long rss = residentKb(session->process().id());
         ASSERT_GT(rss, 0);
         if (cycle == 0) first = rss;

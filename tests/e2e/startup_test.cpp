@@ -61,7 +61,7 @@ void runAndClose(const std::vector<std::string>& extraArgs)
     EXPECT_EQ(w, 500);
     EXPECT_EQ(h, 500);
 
-    ViewerSession::pause();
+    ASSERT_TRUE(session.drawn());
     session.sendDeleteMessage();
     EXPECT_EQ(session.process().waitExit(20s), 0) << session.process().output();
     lines = session.process().outputLines();

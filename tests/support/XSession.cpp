@@ -213,6 +213,10 @@ ViewerSession::ViewerSession(const Options& options)
     XSetErrorHandler(ignoreXError);
     dpy = XOpenDisplay(xvfb.display().c_str());
     if (!dpy) return;
+    // Answers to pings come to the root window.
+    XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+    clockWindow = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(dpy, clockWindow, PropertyChangeMask);
     if (options.windowManager && !startWindowManager()) return;
     std::vector<std::string> argv{viewerPath()};
     argv.insert(argv.end(), options.extraArgs.begin(), options.extraArgs.end());
@@ -339,10 +343,58 @@ Picture ViewerSession::waitForPicture(const std::function<bool(const Picture&)>&
     auto deadline = Clock::now() + timeout;
     Picture p = screenshot();
     while (!predicate(p) && Clock::now() < deadline) {
-        pause(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));   // between looks
         p = screenshot();
     }
     return p;
+}
+
+bool ViewerSession::handled(std::chrono::milliseconds timeout)
+{
+    if (!dpy || !win) return false;
+    // GLFW sends a _NET_WM_PING back to the root window as it handles it, after every event
+    // queued before it.
+    const Atom ping = XInternAtom(dpy, "_NET_WM_PING", False);
+    const long token = ++pings;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = win;
+    e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(ping);
+    e.xclient.data.l[1] = token;   // in the time stamp's place, which comes back unchanged
+    e.xclient.data.l[2] = long(win);
+    XSendEvent(dpy, win, False, NoEventMask, &e);
+    XFlush(dpy);
+
+    auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        while (XPending(dpy)) {
+            XEvent reply;
+            XNextEvent(dpy, &reply);   // everything else that comes to the root is of no interest
+            if (reply.type == ClientMessage && reply.xclient.data.l[0] == long(ping) &&
+                reply.xclient.data.l[1] == token)
+                return true;
+        }
+        if (!viewer.running()) return false;
+        pollfd p{ConnectionNumber(dpy), POLLIN, 0};
+        poll(&p, 1, 20);
+    }
+    return false;
+}
+
+bool ViewerSession::drawn(std::chrono::milliseconds timeout)
+{
+    // The frame loop draws between two rounds of events: the second answer comes after a frame.
+    return handled(timeout) && handled(timeout);
+}
+
+unsigned long ViewerSession::serverTime()
+{
+    XChangeProperty(dpy, clockWindow, XA_WM_NAME, XA_STRING, 8, PropModeReplace, nullptr, 0);
+    XEvent e;
+    XWindowEvent(dpy, clockWindow, PropertyChangeMask, &e);
+    return e.xproperty.time;
 }
 
 void ViewerSession::sync()
@@ -350,24 +402,17 @@ void ViewerSession::sync()
     XSync(dpy, False);
 }
 
-void ViewerSession::pause(std::chrono::milliseconds t)
-{
-    std::this_thread::sleep_for(t);
-}
-
 void ViewerSession::pressKey(XKeySym key)
 {
     // Without a window manager the focus must be given explicitly.
     XSetInputFocus(dpy, win, RevertToPointerRoot, CurrentTime);
     KeyCode code = XKeysymToKeycode(dpy, key);
-    // GLFW takes a release and a press with the same time stamp for a key repeat, which the
-    // viewer ignores: keep the events of consecutive presses apart in time.
     XTestFakeKeyEvent(dpy, code, True, CurrentTime);
-    sync();
-    pause(std::chrono::milliseconds(15));
     XTestFakeKeyEvent(dpy, code, False, CurrentTime);
-    sync();
-    pause(std::chrono::milliseconds(15));
+    const unsigned long pressed = serverTime();   // no earlier than the press's stamp
+    handled();
+    // GLFW drops a press stamped no later than the key's last press, as a duplicate.
+    while (serverTime() <= pressed) std::this_thread::yield();
 }
 
 void ViewerSession::moveMouse(int x, int y)
@@ -388,15 +433,13 @@ void ViewerSession::mouseButton(int button, bool press)
 void ViewerSession::drag(int button, int fromX, int fromY, int toX, int toY, int steps)
 {
     moveMouse(fromX, fromY);
-    pause(std::chrono::milliseconds(50));
     mouseButton(button, true);
-    pause(std::chrono::milliseconds(50));
-    for (int i = 1; i <= steps; ++i) {
+    // The viewer reads the cursor's position as it handles the press: no motion before that.
+    handled();
+    for (int i = 1; i <= steps; ++i)
         moveMouse(fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
-        pause(std::chrono::milliseconds(20));
-    }
-    pause(std::chrono::milliseconds(50));
     mouseButton(button, false);
+    handled();
 }
 
 void ViewerSession::resize(int w, int h)

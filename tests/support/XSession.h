@@ -86,19 +86,29 @@ public:
     Picture waitForPicture(const std::function<bool(const Picture&)>& predicate,
                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-    void pressKey(XKeySym key);          // press and release
+    // True once the viewer has handled every event sent to it so far (its callbacks have run):
+    // GLFW answers a window manager's ping in the order of its events. False when it does not
+    // answer in time or has ended.
+    bool handled(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // True once the viewer has also drawn a frame after those events: a screenshot now shows them.
+    bool drawn(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+    // Press and release, handled by the viewer when this returns; the next press of the key
+    // is stamped later, as a real one would be.
+    void pressKey(XKeySym key);
     void moveMouse(int x, int y);       // window coordinates
     void mouseButton(int button, bool press);
-    // Press at `from`, move in `steps` equal steps to `to`, release (button 1 left, 3 right).
+    // Press at `from`, move in `steps` equal steps to `to`, release (button 1 left, 3 right);
+    // handled by the viewer when this returns.
     void drag(int button, int fromX, int fromY, int toX, int toY, int steps = 10);
     void resize(int w, int h);
     void sendDeleteMessage();           // what a window manager sends for the close button
     void sync();
-    // Lets the viewer draw a few frames after an action.
-    static void pause(std::chrono::milliseconds t = std::chrono::milliseconds(300));
 
 private:
     bool startWindowManager();
+    // The X server's clock in its milliseconds.
+    unsigned long serverTime();
 
     XvfbServer xvfb;
     TempDir work;
@@ -107,6 +117,8 @@ private:
     ChildProcess viewer;
     _XDisplay* dpy = nullptr;
     XWindow win = 0;
+    XWindow clockWindow = 0;            // ours, unmapped: its property changes carry the time
+    long pings = 0;
     bool started = false;
 };
 
