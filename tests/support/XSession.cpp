@@ -132,11 +132,12 @@ bool ChildProcess::running()
 
 double ChildProcess::cpuSeconds() const
 {
+    if (pid <= 0) return -1;
     // Fields 14 and 15 of /proc/<pid>/stat, after the command name in parentheses, in clock ticks.
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     size_t end = text.rfind(')');
-    if (pid <= 0 || end == std::string::npos) return -1;
+    if (end == std::string::npos) return -1;
     std::istringstream fields(text.substr(end + 2));
     std::string field;
     for (int i = 3; i < 14 && fields >> field; ++i) {}
