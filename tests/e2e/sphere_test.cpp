@@ -259,11 +259,7 @@ TEST_F(SphereSession, RightDragUpMovesTheCameraAwayAndLeftDragTurnsTheSphere)
 
     // Ten pixels up: the distance grows by 10 x 0.2, from 4 to 6.
     session->drag(3, 250, 250, 250, 240);
-    auto atSix = [](const Picture& p) {
-        Box b = sphereBox(p);
-        return b.right > 0 && std::abs(double(b.height()) / p.height - silhouetteFraction(6)) < 0.01;
-    };
-    Picture far = session->waitForPicture(atSix);
+    Picture far = shown();
     Box b = sphereBox(far);
     EXPECT_NEAR(double(b.height()) / far.height, silhouetteFraction(6), 0.01);
     EXPECT_NEAR(b.centerX(), 250, 2);
@@ -271,7 +267,7 @@ TEST_F(SphereSession, RightDragUpMovesTheCameraAwayAndLeftDragTurnsTheSphere)
 
     // Back to 4 by a drag down; horizontal motion does not zoom.
     session->drag(3, 250, 240, 300, 250);
-    Picture back = session->waitForPicture(showsTheStartSphere);
+    Picture back = shown();
     EXPECT_LT(differingPixels(back, before), 500) << "the same view again";
 
     // A left drag of 60 pixels turns the view by 60 degrees: same silhouette, other faces.
@@ -467,12 +463,12 @@ TEST_F(SphereSession, LongRightDragsStopWhereTheSphereFillsTheWindowAndWhereItIs
 
     // 1000 pixels down would take the camera 200 nearer, through the sphere and out behind it.
     session->drag(3, 250, 10, 250, 1010);
-    Picture near = session->waitForPicture(fills);
+    Picture near = shown();
     EXPECT_TRUE(fills(near)) << "the sphere fills the window; the near plane cuts no hole in it";
 
     // And 490 up would put it 98 away, far beyond sight.
     session->drag(3, 250, 490, 250, 0);
-    Picture far = session->waitForPicture([&](const Picture& p) { return spans(p) < 0.1; });
+    Picture far = shown();
     Box b = sphereBox(far);
     EXPECT_GT(spans(far), 0.03) << "a few percent of the window: " << b;
     EXPECT_LT(spans(far), 0.1) << b;
@@ -481,7 +477,7 @@ TEST_F(SphereSession, LongRightDragsStopWhereTheSphereFillsTheWindowAndWhereItIs
 
     // The limit held the distance: 25 pixels down bring the sphere nearer at once.
     session->drag(3, 250, 10, 250, 35);
-    Picture nearer = session->waitForPicture([&](const Picture& p) { return spans(p) > spans(far) + 0.005; });
+    Picture nearer = shown();
     EXPECT_GT(spans(nearer), spans(far) + 0.005);
     closeNormally();
 }
