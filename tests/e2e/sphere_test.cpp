@@ -484,7 +484,12 @@ TEST_F(SphereSession, LongRightDragsStopWhereTheSphereFillsTheWindowAndWhereItIs
 
 TEST_F(SphereSession, ALongSessionOfPressesKeepsMemoryFlat)
 {
-    start();
+    // glibc moves its threshold for giving large blocks to the system as they are freed, so the
+    // resident size after a level-6 mesh depends on the order of frees, not on what the viewer
+    // holds: with a fixed threshold every large array goes back to the system when freed.
+    ViewerSession::Options options;
+    options.env = {"MALLOC_MMAP_THRESHOLD_=131072"};
+    start(options);
     const Picture begin = session->waitForPicture(showsTheStartSphere);
     const int cycles = 30;
     long first = 0;
@@ -500,7 +505,7 @@ TEST_F(SphereSession, ALongSessionOfPressesKeepsMemoryFlat)
         long rss = residentKb(session->process().id());
         ASSERT_GT(rss, 0);
         if (cycle == 0) first = rss;
-        else EXPECT_LT(std::abs(rss - first), first / 20) << "cycle " << cycle << ": " << rss << " kB against " << first;
+        else EXPECT_LT(rss - first, first / 20) << "cycle " << cycle << ": " << rss << " kB against " << first;
     }
     closeNormally();
 }

@@ -221,7 +221,9 @@ ViewerSession::ViewerSession(const Options& options)
     if (options.windowManager && !startWindowManager()) return;
     std::vector<std::string> argv{viewerPath()};
     argv.insert(argv.end(), options.extraArgs.begin(), options.extraArgs.end());
-    started = viewer.start(argv, dir, {"DISPLAY=" + xvfb.display()});
+    std::vector<std::string> env = options.env;
+    env.push_back("DISPLAY=" + xvfb.display());
+    started = viewer.start(argv, dir, env);
 }
 
 bool ViewerSession::startWindowManager()

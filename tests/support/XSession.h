@@ -61,6 +61,7 @@ public:
         std::string workDir;                // run here instead of a fresh folder; nothing is copied
         bool templateIsFolder = false;      // a folder where the template would be
         bool windowManager = false;         // openbox manages the window, which can then be minimised
+        std::vector<std::string> env;       // the viewer's environment beside DISPLAY ("NAME=value")
     };
 
     ViewerSession() : ViewerSession(Options()) {}
