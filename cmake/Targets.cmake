@@ -92,3 +92,12 @@ function(add_fuzz_target name)
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 900)
   file(MAKE_DIRECTORY ${corpus})
 endfunction()
+
+# add_script_test(name): tests/scripts/<name>.sh, run by bash with the repository root as argument.
+function(add_script_test name)
+  if(NOT ICOSPHERE_TESTS)
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND bash ${PROJECT_SOURCE_DIR}/tests/scripts/${name}.sh ${PROJECT_SOURCE_DIR})
+  set_tests_properties(${name} PROPERTIES LABELS script)
+endfunction()
