@@ -88,3 +88,6 @@ void windowIconifyCallback(GLFWwindow* window, int iconified);
 // the sphere fills the window and none of it is cut by the near plane; farthest, it still spans
 // a few percent of the window's height.
 void cameraDistanceLimits(float radius, float& nearest, float& farthest);
+// Where the camera starts and R puts it back: 4, or the nearer limit for a sphere too large to see
+// from there, or the farther one for a sphere too small.
+float startCameraDistance();

@@ -135,7 +135,7 @@ namespace {
 
 const int SUBDIVISION_LEVELS = 7;             // SPACE steps through 0..6
 const float ZOOM_PER_PIXEL = 0.2f;            // camera distance per screen unit of right-drag
-const float START_CAMERA_DISTANCE = 4.0f;
+const float START_CAMERA_DISTANCE = 4.0f;     // for radius 1; other radii keep to the drag's limits
 const char* const INFO_TEXT = "Press SPACE to change the subdivision";
 const GLenum POLYGON_MODES[] = {GL_FILL, GL_LINE, GL_POINT};   // by drawMode
 
@@ -226,7 +226,7 @@ bool initSharedMem()
     mouseX = mouseY = 0.0;
     mouseLeftDown = mouseRightDown = mouseMiddleDown = false;
     cameraAngleX = cameraAngleY = 0.0f;
-    cameraDistance = START_CAMERA_DISTANCE;
+    cameraDistance = startCameraDistance();
     drawMode = 0;
     windowIconified = false;
     vaoId = vboId = iboId = texId = 0;
@@ -574,6 +574,13 @@ void cameraDistanceLimits(float radius, float& nearest, float& farthest)
     farthest = std::max(nearest, std::min(radius * FARTHEST_IN_RADII, FAR_PLANE - radius));
 }
 
+float startCameraDistance()
+{
+    float nearest, farthest;
+    cameraDistanceLimits(sphere.getRadius(), nearest, farthest);
+    return std::clamp(START_CAMERA_DISTANCE, nearest, farthest);
+}
+
 void keyCallback(GLFWwindow* w, int key, int, int action, int)
 {
     if (action != GLFW_PRESS) return;
@@ -604,7 +611,7 @@ void keyCallback(GLFWwindow* w, int key, int, int action, int)
         break;
     case GLFW_KEY_R:
         cameraAngleX = cameraAngleY = 0.0f;
-        cameraDistance = START_CAMERA_DISTANCE;
+        cameraDistance = startCameraDistance();
         break;
     case GLFW_KEY_S:
         screenshotFile = timestampedScreenshotName();

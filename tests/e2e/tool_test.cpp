@@ -158,7 +158,7 @@ std::string whiteTexture(const TempDir& dir)
     return path;
 }
 
-TEST(Screenshot, HasTheAskedSizeWithTheSphereCentredAndExitsZero)
+TEST(Screenshot, HasTheAskedSizeAndRadiusWithTheSphereCentredAndExitsZero)
 {
     TempDir dir;
     std::filesystem::copy_file(testsupport::templatePath(), dir.path("icosahedron_template1.bmp"));
@@ -180,6 +180,15 @@ TEST(Screenshot, HasTheAskedSizeWithTheSphereCentredAndExitsZero)
     EXPECT_NEAR(b.width(), b.height(), 3);
     EXPECT_NEAR(b.centerX(), 320, 2);
     EXPECT_NEAR(b.centerY(), 180, 2);
+
+    // Half the radius from the same camera: the silhouette's half-angle is asin(0.5 / 4).
+    const Shot half = screenshot(dir, {"--radius", "0.5"});
+    ASSERT_EQ(half.exitCode, 0) << half.output;
+    EXPECT_NEAR(sphereBox(half.picture).height() / 500.0, std::tan(std::asin(0.125)) / std::tan(20 * 3.14159265 / 180), 0.01);
+    // Five times the radius would put the camera inside: it starts where the sphere fills the window.
+    const Shot large = screenshot(dir, {"--radius", "5"});
+    ASSERT_EQ(large.exitCode, 0) << large.output;
+    EXPECT_EQ(litPixels(large.picture), 500 * (500 - 2 * TEXT_MARGIN));
 }
 
 TEST(Screenshot, ThatCannotBeWrittenSaysWhyAndExitsOne)
