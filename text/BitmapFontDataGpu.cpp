@@ -42,6 +42,13 @@ const int LOG_SIZE = 2048;
 const GLsizei QUAD_BYTES = sizeof(float) * 20;
 const GLsizei VERTEX_STRIDE = sizeof(float) * 5;  // x, y, z, s, t
 
+// A shared or installed text library has its own copy of the loader, which no program loads: it
+// is then loaded here, from the system's libGL, for the context that is current.
+void loadEntryPoints()
+{
+    if (!GLAD_GL_VERSION_3_3) gladLoaderLoadGL();
+}
+
 bool compile(GLuint shader, const char* source, const char* logHeader)
 {
     glShaderSource(shader, 1, &source, nullptr);
@@ -103,6 +110,7 @@ bool BitmapFontData::loadFont(const char* descriptor, const unsigned char* bitma
 bool BitmapFontData::initShader()
 {
     if (programId) return true;
+    loadEntryPoints();
     GLuint vertexShader = glCreateShader(GL_VERTEX_SHADER);
     GLuint fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
     programId = glCreateProgram();
@@ -132,6 +140,7 @@ bool BitmapFontData::initShader()
 
 void BitmapFontData::initVBO()
 {
+    loadEntryPoints();
     if (!vertexArrayId) glGenVertexArrays(1, &vertexArrayId);
     glBindVertexArray(vertexArrayId);
     if (!vertexBufferId) glGenBuffers(1, &vertexBufferId);
@@ -147,6 +156,7 @@ void BitmapFontData::initVBO()
 
 unsigned int BitmapFontData::generateTexture(const unsigned char* bitmap)
 {
+    loadEntryPoints();
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
