@@ -2,6 +2,7 @@
 // input, texture loading, the text overlay, and the start-up and shut-down around the frame loop.
 #include "app/Viewer.h"
 
+#include "app/DataPath.h"
 #include "image/Bmp.h"
 #include "text/Courier20.h"
 #include "timing/Timer.h"
@@ -549,7 +550,7 @@ int main(int, char** argv)
     glfwSetCursorPosCallback(window, cursorPosCallback);
     glfwSetErrorCallback(errorCallback);
 
-    texId = loadTexture("icosahedron_template1.bmp", true);
+    texId = loadTexture(findDataFile("icosahedron_template1.bmp").c_str(), true);
     toPerspective();
     glfwSwapInterval(1);
 
