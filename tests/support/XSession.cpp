@@ -162,7 +162,7 @@ ViewerSession::ViewerSession(const Options& options)
             if (ec) return;
         }
     }
-    std::vector<std::string> argv{viewerPath()};
+    std::vector<std::string> argv{options.viewer.empty() ? viewerPath() : options.viewer};
     argv.insert(argv.end(), options.extraArgs.begin(), options.extraArgs.end());
     if (!viewer.start(argv, dir, {"DISPLAY=" + xvfb.display()})) return;
     dpy = XOpenDisplay(xvfb.display().c_str());

@@ -57,6 +57,7 @@ public:
         bool withTemplate = true;           // copy the texture template into the working folder
         std::string templateBytes;          // when not empty, written as the template instead
         std::string workDir;                // run here instead of a fresh folder; nothing is copied
+        std::string viewer;                 // when not empty, run this program instead of the built one
     };
 
     ViewerSession() : ViewerSession(Options()) {}
