@@ -1,12 +1,14 @@
 # What `cmake --install` adds to the libraries (installed by icosphere_library): the programs,
 # the viewer's data, the CMake package and the documents; and the Debian package made by CPack.
 
-if(TARGET icosphere)
-  install(TARGETS icosphere RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
-if(TARGET icosphere-export)
-  install(TARGETS icosphere-export RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+# The programs of this build, each with its manual page docs/<program>.1 when there is one.
+set(ICOSPHERE_PROGRAMS "")
+foreach(program icosphere icosphere-export)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    list(APPEND ICOSPHERE_PROGRAMS ${program})
+  endif()
+endforeach()
 # The viewer looks here when the working folder has no template (app/DataPath.h).
 install(FILES ${ICOSPHERE_TEMPLATE_BMP} DESTINATION ${CMAKE_INSTALL_DATADIR}/icosphere)
 
@@ -35,7 +37,7 @@ add_package_test(consumer_builds check)
 add_package_test(debian_package check_deb)
 
 # Debian wants documents compressed with gzip -9n: the changelog, the copyright beside it, and
-# the viewer's manual page.
+# the manual pages.
 set(ICOSPHERE_DOCS "")
 function(icosphere_gzipped source destination)
   get_filename_component(name ${source} NAME)
@@ -48,9 +50,11 @@ function(icosphere_gzipped source destination)
   install(FILES ${output} DESTINATION ${destination})
 endfunction()
 icosphere_gzipped(${PROJECT_SOURCE_DIR}/cmake/debian/changelog ${CMAKE_INSTALL_DOCDIR})
-if(TARGET icosphere)
-  icosphere_gzipped(${PROJECT_SOURCE_DIR}/docs/icosphere.1 ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
+foreach(program ${ICOSPHERE_PROGRAMS})
+  if(EXISTS ${PROJECT_SOURCE_DIR}/docs/${program}.1)
+    icosphere_gzipped(${PROJECT_SOURCE_DIR}/docs/${program}.1 ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endforeach()
 add_custom_target(gzipped_docs ALL DEPENDS ${ICOSPHERE_DOCS})
 install(FILES cmake/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
