@@ -28,6 +28,14 @@ extern int drawMode;
 extern GLuint vaoId, vboId, iboId, texId, progId;
 
 // Start-up and shut-down.
+// Everything before the frame loop, in order: the globals and the sphere's summary, GLFW, a
+// 500 x 500 window titled title with a 3.3 core context made current, the loader, the GL state,
+// the sphere's program and buffers, the font, the callbacks, the texture, the projection and the
+// swap interval. False, after "[ERROR] Failed to create GLFW window" and glfwTerminate, when no
+// window could be made.
+bool startViewer(const char* title, int swapInterval);
+// Releases the font's GPU objects while the context exists, then terminates GLFW.
+void stopViewer();
 bool initSharedMem();
 void clearSharedMem();
 void initGL();

@@ -5,6 +5,7 @@
 #include "app/DataPath.h"
 #include "image/Bmp.h"
 #include "text/Courier20.h"
+#include "text/ShaderProgram.h"
 #include "timing/Timer.h"
 
 #include <cmath>
@@ -100,15 +101,6 @@ namespace {
 const int SUBDIVISION_LEVELS = 7;             // SPACE steps through 0..6
 const float ZOOM_PER_PIXEL = 0.2f;            // camera distance per screen unit of right-drag
 const char* const INFO_TEXT = "Press SPACE to change the subdivision";
-const int LOG_SIZE = 2048;
-
-void printShaderLog(GLuint shader, const char* header)
-{
-    char log[LOG_SIZE] = {};
-    glGetShaderInfoLog(shader, LOG_SIZE, nullptr, log);
-    std::cout << header << log << std::endl;
-}
-
 // 0 fill with depth test and culling; 1 wireframe, 2 points, both showing the back too.
 void applyDrawMode()
 {
@@ -183,24 +175,8 @@ void initGL()
 
 bool initGLSL()
 {
-    GLuint vsId = glCreateShader(GL_VERTEX_SHADER);
-    GLuint fsId = glCreateShader(GL_FRAGMENT_SHADER);
-    progId = glCreateProgram();
-
-    glShaderSource(vsId, 1, &vsSource, nullptr);
-    glShaderSource(fsId, 1, &fsSource, nullptr);
-    glCompileShader(vsId);
-    glCompileShader(fsId);
-
-    GLint status = GL_FALSE;
-    glGetShaderiv(vsId, GL_COMPILE_STATUS, &status);
-    if (status == GL_FALSE) printShaderLog(vsId, "===== Vertex Shader Log =====\n");
-    glGetShaderiv(fsId, GL_COMPILE_STATUS, &status);
-    if (status == GL_FALSE) printShaderLog(fsId, "===== Fragment Shader Log =====\n");
-
-    glAttachShader(progId, vsId);
-    glAttachShader(progId, fsId);
-    glLinkProgram(progId);
+    bool linked = false;
+    progId = buildShaderProgram(vsSource, fsSource, linked);
     glUseProgram(progId);
 
     uniformMatrixModelView           = glGetUniformLocation(progId, "matrixModelView");
@@ -240,17 +216,7 @@ bool initGLSL()
     glUniform1i(uniformTextureUsed, 1);
 
     glUseProgram(0);
-    glDeleteShader(vsId);
-    glDeleteShader(fsId);
-
-    GLint linked = GL_FALSE;
-    glGetProgramiv(progId, GL_LINK_STATUS, &linked);
-    if (linked == GL_TRUE) return true;
-
-    char log[LOG_SIZE] = {};
-    glGetProgramInfoLog(progId, LOG_SIZE, nullptr, log);
-    std::cout << "===== GLSL Program Log =====\n" << log << std::endl;
-    return false;
+    return linked;
 }
 
 void initVBO()
@@ -511,8 +477,7 @@ void cursorPosCallback(GLFWwindow*, double x, double y)
 
 // --- Entry -----------------------------------------------------------------------------------
 
-#ifndef ICOSPHERE_NO_MAIN
-int main(int, char** argv)
+bool startViewer(const char* title, int swapInterval)
 {
     initSharedMem();
 
@@ -520,11 +485,11 @@ int main(int, char** argv)
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    window = glfwCreateWindow(500, 500, argv[0], nullptr, nullptr);
+    window = glfwCreateWindow(500, 500, title, nullptr, nullptr);
     if (!window) {
         std::cout << "[ERROR] Failed to create GLFW window" << std::endl;
         glfwTerminate();
-        return 1;
+        return false;
     }
 
     int w, h, fbw, fbh;
@@ -552,7 +517,21 @@ int main(int, char** argv)
 
     texId = loadTexture(findDataFile("icosahedron_template1.bmp").c_str(), true);
     toPerspective();
-    glfwSwapInterval(1);
+    glfwSwapInterval(swapInterval);
+    return true;
+}
+
+void stopViewer()
+{
+    // The font's GPU objects go while their context still exists.
+    bmFont.release();
+    glfwTerminate();
+}
+
+#ifndef ICOSPHERE_NO_MAIN
+int main(int, char** argv)
+{
+    if (!startViewer(argv[0], 1)) return 1;
 
     while (!glfwWindowShouldClose(window)) {
         double t = glfwGetTime();
@@ -564,9 +543,7 @@ int main(int, char** argv)
         glfwPollEvents();
     }
 
-    // The font's GPU objects go while their context still exists.
-    bmFont.release();
-    glfwTerminate();
+    stopViewer();
     std::cout << "Terminate program" << std::endl;
     return 0;
 }

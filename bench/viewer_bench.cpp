@@ -3,7 +3,6 @@
 #include "app/Viewer.h"
 #include "tests/support/CoutCapture.h"
 #include "tests/support/Xvfb.h"
-#include "text/Courier20.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,29 +64,6 @@ void BM_FrameWithoutOverlay(benchmark::State& state)
 }
 BENCHMARK(BM_FrameWithoutOverlay)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The viewer's own start-up with swap interval 0, its console lines kept out of the report.
-bool startViewer()
-{
-    testsupport::CoutCapture quiet;
-    initSharedMem();
-    glfwInit();
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    window = glfwCreateWindow(500, 500, "viewer_bench", nullptr, nullptr);
-    if (!window) return false;
-    glfwMakeContextCurrent(window);
-    gladLoadGL(glfwGetProcAddress);
-    initGL();
-    initGLSL();
-    initVBO();
-    bmFont.loadFont(fontCourier20, bitmapCourier20);
-    texId = loadTexture("icosahedron_template1.bmp", true);
-    toPerspective();
-    glfwSwapInterval(0);
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -103,7 +79,12 @@ int main(int argc, char** argv)
         setenv("DISPLAY", server->display().c_str(), 1);
     }
 
-    if (!startViewer()) {
+    bool started;
+    {
+        testsupport::CoutCapture quiet;   // the viewer's console lines stay out of the report
+        started = startViewer("viewer_bench", 0);
+    }
+    if (!started) {
         std::fprintf(stderr, "no window\n");
         return 1;
     }
@@ -113,7 +94,6 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     clearSharedMem();
-    bmFont.release();
-    glfwTerminate();
+    stopViewer();
     return 0;
 }

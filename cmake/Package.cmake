@@ -76,8 +76,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What building against the libraries needs besides them: OpenGL's headers, gl.pc and libGL.so.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS libgl-dev)
+# What building against the libraries needs besides them (OpenGL's gl.pc and libGL.so, ...).
+get_property(debian_depends GLOBAL PROPERTY ICOSPHERE_DEBIAN_DEPENDS)
+list(REMOVE_DUPLICATES debian_depends)
+list(JOIN debian_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 if(BUILD_SHARED_LIBS)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)

@@ -7,25 +7,32 @@ if(CMAKE_LIBRARY_ARCHITECTURE AND NOT DEFINED CMAKE_INSTALL_LIBDIR)
 endif()
 include(GNUInstallDirs)
 
-# Outside targets a library may list in DEPS, each with its pkg-config module and the package the
-# installed CMake config finds again: "target|module|package".
-set(ICOSPHERE_OUTSIDE_DEPS "OpenGL::GL|gl|OpenGL" "PNG::PNG|libpng|PNG" "ZLIB::ZLIB|zlib|ZLIB")
+# Outside libraries a library may depend on: "pattern|module|package|debian", where pattern is a
+# regular expression matching the target or path given in DEPS or PRIVATE_DEPS, module its
+# pkg-config module, package what the installed CMake config finds again (- for a plain path) and
+# debian the Debian package a program built against ours needs.
+set(ICOSPHERE_OUTSIDE_DEPS
+  "^OpenGL::GL$|gl|OpenGL|libgl-dev"
+  "^PNG::PNG$|libpng|PNG|libpng-dev"
+  "libturbojpeg\\.so$|libturbojpeg|-|libturbojpeg0-dev")
 
-# icosphere_library(name DESCRIPTION text SOURCES a.cpp... DEPS lib... EXPORTS Name...): the
-# library of one folder, static unless BUILD_SHARED_LIBS is on, named libicosphere-<name>. Its
-# headers are included by folder ("geometry/Icosphere.h"): from the repository root in the build,
-# from include/icosphere/ once installed. Installs the library, every header of the folder and
+# icosphere_library(name DESCRIPTION text SOURCES a.cpp... DEPS lib... PRIVATE_DEPS lib...
+#                   PRIVATE_HEADERS a.h... EXPORTS Name...): the library of one folder, static
+# unless BUILD_SHARED_LIBS is on, named libicosphere-<name>. Its headers are included by folder
+# ("geometry/Icosphere.h"): from the repository root in the build, from include/icosphere/ once
+# installed. Installs the library, the folder's headers but PRIVATE_HEADERS, and
 # icosphere-<name>.pc (DESCRIPTION is its one line), and exports the target as Icosphere::<name>.
-# DEPS are public: our libraries or ICOSPHERE_OUTSIDE_DEPS. EXPORTS names the classes, namespaces
+# DEPS (public: the headers need them) are our libraries or ICOSPHERE_OUTSIDE_DEPS, PRIVATE_DEPS
+# (for the sources only) ICOSPHERE_OUTSIDE_DEPS. EXPORTS names the classes, namespaces, functions
 # and globals of the public headers: a shared library exports their symbols and hides all others.
 function(icosphere_library name)
-  cmake_parse_arguments(ARG "" "DESCRIPTION" "SOURCES;DEPS;EXPORTS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DESCRIPTION" "SOURCES;DEPS;PRIVATE_DEPS;PRIVATE_HEADERS;EXPORTS" ${ARGN})
   add_library(${name} ${ARG_SOURCES})
   add_library(Icosphere::${name} ALIAS ${name})
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/icosphere>)
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   set_target_properties(${name} PROPERTIES
     OUTPUT_NAME icosphere-${name}
     EXPORT_NAME ${name}
@@ -40,14 +47,17 @@ function(icosphere_library name)
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(header ${ARG_PRIVATE_HEADERS})
+    list(REMOVE_ITEM headers ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+  endforeach()
   install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/icosphere/${folder})
-  icosphere_pkg_config(${name} "${ARG_DESCRIPTION}" ${ARG_DEPS})
+  icosphere_pkg_config(${name} "${ARG_DESCRIPTION}" ${ARG_DEPS} ${ARG_PRIVATE_DEPS})
   set_property(GLOBAL APPEND PROPERTY ICOSPHERE_LIBRARIES ${name})
 endfunction()
 
-# The linker's version script of a shared library: the symbols of the given C++ names (members,
-# vtables and type information included) are global, all else is local. In the script's globs a
-# ? stands for the space of "vtable for X".
+# The linker's version script of a shared library: the symbols of the given C++ names are global,
+# all else is local. In the script's globs ? stands for one character: the space of "vtable for
+# X", or in X?* the first one after the name (members' ::, a function's parameters, an ABI tag).
 function(icosphere_export_only name)
   if(NOT ARGN)
     message(FATAL_ERROR "icosphere_library(${name}): list the public classes, namespaces and globals in EXPORTS")
@@ -55,10 +65,8 @@ function(icosphere_export_only name)
   set(patterns "")
   foreach(n ${ARGN})
     foreach(prefix "" vtable?for? typeinfo?for? typeinfo?name?for?)
-      string(APPEND patterns "      ${prefix}${n};\n      ${prefix}${n}::*;\n")
+      string(APPEND patterns "      ${prefix}${n};\n      ${prefix}${n}?*;\n")
     endforeach()
-    # A global of a type with an ABI tag (std::string) carries the tag in its name.
-    string(APPEND patterns "      \"${n}[abi:cxx11]\";\n")
   endforeach()
   set(map ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
   file(CONFIGURE OUTPUT ${map}
@@ -71,7 +79,8 @@ endfunction()
 
 # icosphere-<name>.pc from cmake/icosphere.pc.in. Our libraries are required publicly (their
 # headers are included); outside ones privately for a shared library, publicly for a static one
-# so that a plain `pkg-config --libs` links. Also records the packages the CMake config must find.
+# so that a plain `pkg-config --libs` links. Also records the packages the CMake config must find
+# and the Debian packages the .deb depends on.
 function(icosphere_pkg_config name description)
   set(requires "")
   set(outside "")
@@ -79,12 +88,16 @@ function(icosphere_pkg_config name description)
     set(module "")
     foreach(entry ${ICOSPHERE_OUTSIDE_DEPS})
       string(REPLACE "|" ";" entry "${entry}")
-      list(GET entry 0 target)
-      if(dep STREQUAL target)
+      list(GET entry 0 pattern)
+      if(dep MATCHES "${pattern}")
         list(GET entry 1 module)
         list(GET entry 2 package)
+        list(GET entry 3 debian)
         list(APPEND outside ${module})
-        set_property(GLOBAL APPEND PROPERTY ICOSPHERE_FIND_DEPENDENCIES ${package})
+        if(NOT package STREQUAL "-")
+          set_property(GLOBAL APPEND PROPERTY ICOSPHERE_FIND_DEPENDENCIES ${package})
+        endif()
+        set_property(GLOBAL APPEND PROPERTY ICOSPHERE_DEBIAN_DEPENDS ${debian})
       endif()
     endforeach()
     if(NOT module)

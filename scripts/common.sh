@@ -12,6 +12,7 @@ PACKAGES=(
     clang libclang-rt-14-dev
     libx11-dev libxtst-dev xvfb imagemagick
     libfreetype-dev fonts-freefont-ttf
+    libpng-dev libturbojpeg0-dev
     dpkg-dev file lintian
 )
 

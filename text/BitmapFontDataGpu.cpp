@@ -1,10 +1,11 @@
 // BitmapFontData's GL half: loading into GPU objects, the text shader, drawing and release.
 #include "text/BitmapFontData.h"
+#include "text/GlLoader.h"
+#include "text/ShaderProgram.h"
 
 #include <glad/gl.h>
 
 #include <algorithm>
-#include <iostream>
 #include <vector>
 
 float BitmapFontData::quadVertices[20] = {};
@@ -38,29 +39,8 @@ const char* BitmapFontData::fsSource =
 
 namespace {
 
-const int LOG_SIZE = 2048;
 const GLsizei QUAD_BYTES = sizeof(float) * 20;
 const GLsizei VERTEX_STRIDE = sizeof(float) * 5;  // x, y, z, s, t
-
-// A shared or installed text library has its own copy of the loader, which no program loads: it
-// is then loaded here, from the system's libGL, for the context that is current.
-void loadEntryPoints()
-{
-    if (!GLAD_GL_VERSION_3_3) gladLoaderLoadGL();
-}
-
-bool compile(GLuint shader, const char* source, const char* logHeader)
-{
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint status = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    if (status == GL_TRUE) return true;
-    char log[LOG_SIZE] = {};
-    glGetShaderInfoLog(shader, LOG_SIZE, nullptr, log);
-    std::cout << logHeader << "\n" << log << std::endl;
-    return false;
-}
 
 }  // namespace
 
@@ -110,15 +90,8 @@ bool BitmapFontData::loadFont(const char* descriptor, const unsigned char* bitma
 bool BitmapFontData::initShader()
 {
     if (programId) return true;
-    loadEntryPoints();
-    GLuint vertexShader = glCreateShader(GL_VERTEX_SHADER);
-    GLuint fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
-    programId = glCreateProgram();
-    compile(vertexShader, vsSource, "===== Vertex Shader Log =====");
-    compile(fragmentShader, fsSource, "===== Fragment Shader Log =====");
-    glAttachShader(programId, vertexShader);
-    glAttachShader(programId, fragmentShader);
-    glLinkProgram(programId);
+    bool linked = false;
+    programId = buildShaderProgram(vsSource, fsSource, linked);
 
     glUseProgram(programId);
     locMatrixModelViewProjection = glGetUniformLocation(programId, "matrixModelViewProjection");
@@ -126,21 +99,12 @@ bool BitmapFontData::initShader()
     locMap0 = glGetUniformLocation(programId, "map0");
     glUniform1i(locMap0, 0);
     glUseProgram(0);
-    glDeleteShader(vertexShader);
-    glDeleteShader(fragmentShader);
-
-    GLint linked = GL_FALSE;
-    glGetProgramiv(programId, GL_LINK_STATUS, &linked);
-    if (linked == GL_TRUE) return true;
-    char log[LOG_SIZE] = {};
-    glGetProgramInfoLog(programId, LOG_SIZE, nullptr, log);
-    std::cout << "===== GLSL Program Log =====\n" << log << std::endl;
-    return false;
+    return linked;
 }
 
 void BitmapFontData::initVBO()
 {
-    loadEntryPoints();
+    loadGlEntryPoints();
     if (!vertexArrayId) glGenVertexArrays(1, &vertexArrayId);
     glBindVertexArray(vertexArrayId);
     if (!vertexBufferId) glGenBuffers(1, &vertexBufferId);
@@ -156,7 +120,7 @@ void BitmapFontData::initVBO()
 
 unsigned int BitmapFontData::generateTexture(const unsigned char* bitmap)
 {
-    loadEntryPoints();
+    loadGlEntryPoints();
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);

@@ -1,6 +1,7 @@
 // A program outside the project that uses the installed libraries the way another project would.
 #include "geometry/Icosphere.h"
 #include "image/Bmp.h"
+#include "image/Picture.h"
 #include "math/Matrices.h"
 #include "text/BitmapFontData.h"
 #include "text/Courier20.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -62,6 +64,17 @@ static bool bmpReadsBackWhatWasWritten()
     return ok;
 }
 
+static bool pngDecodesBackWhatWasEncoded()
+{
+    const std::vector<unsigned char> rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 9, 8, 7, 6};
+    Image::Picture picture(2, 2, 4, rgba);
+    std::vector<unsigned char> png;
+    Image::Picture back;
+    return picture.encodePng(png) && back.decode(png.data(), png.size()) && back.getWidth() == 2 &&
+           back.getHeight() == 2 && back.getChannels() == 4 &&
+           std::vector<unsigned char>(back.getPixels(), back.getPixels() + back.getSize()) == rgba;
+}
+
 static bool builtInFontMeasures()
 {
     BitmapFontData font;
@@ -76,6 +89,7 @@ int main()
     check(smoothSphereOnItsRadius(), "smooth icosphere of level 2 on its radius");
     check(inverseGivesIdentity(), "a matrix times its inverse is the identity");
     check(bmpReadsBackWhatWasWritten(), "a BMP written and read back");
+    check(pngDecodesBackWhatWasEncoded(), "a PNG encoded and decoded back");
     check(builtInFontMeasures(), "the built-in font's descriptor measures text");
     timer.stop();
     check(timer.getElapsedTimeInMicroSec() >= 0, "the timer measures");
