@@ -164,6 +164,26 @@ function(add_package_test name script)
   set_tests_properties(${name} PROPERTIES LABELS package TIMEOUT 600)
 endfunction()
 
+# add_export_test(name): tests/export/<name>.cpp, icosphere-export run as a process, its files
+# judged by outside tools (assimp; the Khronos glTF validator, which scripts/test installs with npm).
+function(add_export_test name)
+  if(NOT ICOSPHERE_TESTS OR NOT ICOSPHERE_WITH_DISPLAY)
+    return()
+  endif()
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/export/${name}.cpp)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    ICOSPHERE_EXPORT="$<TARGET_FILE:icosphere-export>"
+    ICOSPHERE_VERSION="${PROJECT_VERSION}"
+    ICOSPHERE_TEMPLATE="${ICOSPHERE_TEMPLATE_BMP}"
+    GLTF_VALIDATOR_DIR="${ICOSPHERE_NPM_DIR}/node_modules/gltf-validator"
+    TEST_EXPORT_DIR="${PROJECT_SOURCE_DIR}/tests/export"
+    TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  add_dependencies(${name} icosphere-export icosahedron_template)
+  gtest_discover_tests(${name} PROPERTIES LABELS export TIMEOUT 300 DISCOVERY_MODE PRE_TEST)
+endfunction()
+
 # add_bench(name lib...): bench/<name>.cpp, Google Benchmark; built, run by hand.
 function(add_bench name)
   if(NOT ICOSPHERE_BENCH OR NOT ICOSPHERE_WITH_DISPLAY)

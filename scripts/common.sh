@@ -14,7 +14,13 @@ PACKAGES=(
     libfreetype-dev fonts-freefont-ttf
     libpng-dev libturbojpeg0-dev
     dpkg-dev file lintian
+    assimp-utils
 )
+# Node and npm run the glTF validator that judges the exporter's files; Debian's come in only where
+# neither is on PATH already.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    PACKAGES+=(nodejs npm)
+fi
 
 install_packages() {
     local missing=()
@@ -34,6 +40,18 @@ install_packages() {
     fi
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# install_gltf_validator DIR: the Khronos glTF validator from the npm registry, into DIR/node_modules.
+GLTF_VALIDATOR_VERSION=2.0.0-dev.3.10
+install_gltf_validator() {
+    local dir="$1"
+    local installed="$dir/node_modules/gltf-validator/package.json"
+    if [ -f "$installed" ] && grep -q "\"version\": \"$GLTF_VALIDATOR_VERSION\"" "$installed"; then
+        return 0
+    fi
+    mkdir -p "$dir"
+    npm install --prefix "$dir" --no-audit --no-fund --loglevel=error "gltf-validator@$GLTF_VALIDATOR_VERSION"
 }
 
 # configure_and_build DIR [cmake options...]

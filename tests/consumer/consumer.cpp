@@ -1,4 +1,5 @@
 // A program outside the project that uses the installed libraries the way another project would.
+#include "export/MeshWriters.h"
 #include "geometry/Icosphere.h"
 #include "image/Bmp.h"
 #include "image/Picture.h"
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,15 @@ static bool smoothSphereOnItsRadius()
     for (unsigned int i = 0; i < sphere.getIndexCount(); ++i)
         if (sphere.getIndices()[i] >= sphere.getVertexCount()) return false;
     return true;
+}
+
+static bool plyHeaderCountsTheMesh()
+{
+    Icosphere sphere(1.0f, 1, false);
+    std::ostringstream ply;
+    return Export::writePly(sphere, true, ply) &&
+           ply.str().rfind("ply\nformat ascii 1.0\n", 0) == 0 &&
+           ply.str().find("element face " + std::to_string(sphere.getTriangleCount()) + "\n") != std::string::npos;
 }
 
 static bool inverseGivesIdentity()
@@ -87,6 +98,7 @@ int main()
     Timer timer;
     timer.start();
     check(smoothSphereOnItsRadius(), "smooth icosphere of level 2 on its radius");
+    check(plyHeaderCountsTheMesh(), "an ASCII PLY of the mesh");
     check(inverseGivesIdentity(), "a matrix times its inverse is the identity");
     check(bmpReadsBackWhatWasWritten(), "a BMP written and read back");
     check(pngDecodesBackWhatWasEncoded(), "a PNG encoded and decoded back");

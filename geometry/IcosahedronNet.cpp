@@ -1,0 +1,168 @@
+// Drawing of the icosahedron net: the 20 faces of the flat icosahedron at their texture
+// coordinates, coloured, outlined and numbered.
+#include "geometry/IcosahedronNet.h"
+
+#include "geometry/Icosphere.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+namespace {
+
+const int FACE_COUNT = 20;
+
+// A light outline: a wireframe samples the texture along the edges, so dark edges would vanish.
+const double OUTLINE = 3.0;  // pixels of line inside each edge at the template width; shared edges get twice that
+const unsigned char OUTLINE_RGB[3] = {250, 250, 250};
+const unsigned char DIGIT_RGB[3] = {24, 24, 24};
+const unsigned char BACKGROUND_RGB[3] = {236, 236, 236};
+
+// Digits 0 to 9 as 3 x 5 cells, one row a string; drawn scaled up as face numbers.
+const char* const DIGITS[10][5] = {
+    {"###", "#.#", "#.#", "#.#", "###"}, {".#.", "##.", ".#.", ".#.", "###"}, {"###", "..#", "###", "#..", "###"},
+    {"###", "..#", "###", "..#", "###"}, {"#.#", "#.#", "###", "..#", "..#"}, {"###", "#..", "###", "..#", "###"},
+    {"###", "#..", "###", "#.#", "###"}, {"###", "..#", "..#", "..#", "..#"}, {"###", "#.#", "###", "#.#", "###"},
+    {"###", "#.#", "###", "..#", "###"}};
+const int DIGIT_CELL = 12;  // pixels per cell at the template width
+
+struct Point {
+    double x, y;  // pixels; y grows downwards from the top row, which is t = 0
+};
+using Face = std::array<Point, 3>;
+
+// The 20 faces of the flat icosahedron in the order it lists them, by their texture coordinates.
+std::array<Face, FACE_COUNT> netFaces(int width, int height)
+{
+    const Icosphere icosahedron(1.0f, 0, false);
+    const float* t = icosahedron.getTexCoords();
+    const unsigned int* index = icosahedron.getIndices();
+    std::array<Face, FACE_COUNT> faces;
+    for (Face& face : faces)
+        for (Point& corner : face) {
+            corner = {t[2 * *index] * double(width), t[2 * *index + 1] * double(height)};
+            ++index;
+        }
+    return faces;
+}
+
+Point centre(const Face& f) { return {(f[0].x + f[1].x + f[2].x) / 3, (f[0].y + f[1].y + f[2].y) / 3}; }
+
+// Signed distance of p from the line a-b, positive on the side of `inside`.
+double edgeDistance(const Point& a, const Point& b, const Point& p, const Point& inside)
+{
+    const double cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+    const double side = (b.x - a.x) * (inside.y - a.y) - (b.y - a.y) * (inside.x - a.x);
+    const double d = cross / std::hypot(b.x - a.x, b.y - a.y);
+    return side < 0 ? -d : d;
+}
+
+// Hues 7 steps of 18 degrees apart from face to face, so that neighbours never look alike,
+// and two brightness levels on top.
+void faceColour(int face, unsigned char rgb[3])
+{
+    const double hue = ((face * 7) % FACE_COUNT) * (360.0 / FACE_COUNT);
+    const double value = face % 2 ? 0.78 : 0.98;
+    const double saturation = 0.65;
+    const double c = value * saturation;
+    const double h = hue / 60.0;
+    const double x = c * (1 - std::fabs(std::fmod(h, 2.0) - 1));
+    double r = 0, g = 0, b = 0;
+    switch (int(h)) {
+    case 0: r = c, g = x; break;
+    case 1: r = x, g = c; break;
+    case 2: g = c, b = x; break;
+    case 3: g = x, b = c; break;
+    case 4: r = x, b = c; break;
+    default: r = c, b = x; break;
+    }
+    const double m = value - c;
+    rgb[0] = (unsigned char)std::lround((r + m) * 255);
+    rgb[1] = (unsigned char)std::lround((g + m) * 255);
+    rgb[2] = (unsigned char)std::lround((b + m) * 255);
+}
+
+class Canvas {
+public:
+    Canvas(int w, int h)
+        : width(w), height(h), outline(OUTLINE * w / ICOSAHEDRON_NET_WIDTH),
+          digitCell(int(std::lround(double(DIGIT_CELL) * w / ICOSAHEDRON_NET_WIDTH))),
+          pixels(size_t(w) * size_t(h) * 3)
+    {
+    }
+
+    void set(int x, int y, const unsigned char rgb[3])
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height) return;
+        unsigned char* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 3];
+        p[0] = rgb[0], p[1] = rgb[1], p[2] = rgb[2];
+    }
+    void fill(const unsigned char rgb[3])
+    {
+        for (size_t i = 0; i < pixels.size(); i += 3) std::copy(rgb, rgb + 3, &pixels[i]);
+    }
+
+    // Every pixel whose centre lies in the face: its colour, or the outline near an edge.
+    void drawFace(const Face& f, const unsigned char rgb[3])
+    {
+        const Point inside = centre(f);
+        const int x0 = std::max(0, int(std::floor(std::min({f[0].x, f[1].x, f[2].x}))));
+        const int x1 = std::min(width - 1, int(std::ceil(std::max({f[0].x, f[1].x, f[2].x}))));
+        const int y0 = std::max(0, int(std::floor(std::min({f[0].y, f[1].y, f[2].y}))));
+        const int y1 = std::min(height - 1, int(std::ceil(std::max({f[0].y, f[1].y, f[2].y}))));
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                const Point p = {x + 0.5, y + 0.5};
+                const double d = std::min({edgeDistance(f[0], f[1], p, inside), edgeDistance(f[1], f[2], p, inside),
+                                           edgeDistance(f[2], f[0], p, inside)});
+                if (d >= 0) set(x, y, d < outline ? OUTLINE_RGB : rgb);
+            }
+        }
+    }
+
+    // A number in the block digits, centred on (cx, cy).
+    void drawNumber(int number, double cx, double cy)
+    {
+        const std::string text = std::to_string(number);
+        const int digitWidth = 3 * digitCell, gap = digitCell;
+        const int textWidth = int(text.size()) * digitWidth + (int(text.size()) - 1) * gap;
+        const int left = int(std::lround(cx)) - textWidth / 2;
+        const int top = int(std::lround(cy)) - 5 * digitCell / 2;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char* const* glyph = DIGITS[text[i] - '0'];
+            for (int row = 0; row < 5; ++row)
+                for (int col = 0; col < 3; ++col)
+                    if (glyph[row][col] == '#')
+                        for (int dy = 0; dy < digitCell; ++dy)
+                            for (int dx = 0; dx < digitCell; ++dx)
+                                set(left + int(i) * (digitWidth + gap) + col * digitCell + dx,
+                                    top + row * digitCell + dy, DIGIT_RGB);
+        }
+    }
+
+    const int width, height;
+    const double outline;
+    const int digitCell;
+    std::vector<unsigned char> pixels;  // rows top-down, red-green-blue
+};
+
+}  // namespace
+
+std::vector<unsigned char> drawIcosahedronNet(int width, int height)
+{
+    if (width < 1 || height < 1) return {};
+    Canvas canvas(width, height);
+    canvas.fill(BACKGROUND_RGB);
+    const std::array<Face, FACE_COUNT> faces = netFaces(width, height);
+    for (int i = 0; i < FACE_COUNT; ++i) {
+        unsigned char rgb[3];
+        faceColour(i, rgb);
+        const Face& f = faces[size_t(i)];
+        canvas.drawFace(f, rgb);
+        const Point middle = centre(f);
+        canvas.drawNumber(i, middle.x, middle.y);
+    }
+    return std::move(canvas.pixels);
+}

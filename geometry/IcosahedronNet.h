@@ -1,0 +1,16 @@
+// The picture of the icosahedron net that the sphere's texture coordinates lay out: each of the
+// 20 faces in its own colour, outlined and numbered. CPU only.
+#pragma once
+
+#include <vector>
+
+// The viewer's template size: twice as wide as high, so that the net's equilateral triangles
+// fall on whole pixels.
+constexpr int ICOSAHEDRON_NET_WIDTH = 2048;
+constexpr int ICOSAHEDRON_NET_HEIGHT = 1024;
+
+// Draws the net into width * height * 3 bytes, red-green-blue, rows top-down: the first row is
+// t = 0, where the north pole sits. Outline and digits scale with the width; at the template size
+// the picture is exactly the viewer's template. Returns an empty array when either size is
+// below 1.
+std::vector<unsigned char> drawIcosahedronNet(int width, int height);
