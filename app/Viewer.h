@@ -25,14 +25,15 @@ extern double mouseX, mouseY;
 extern bool mouseLeftDown, mouseRightDown, mouseMiddleDown;
 extern float cameraAngleX, cameraAngleY, cameraDistance;
 extern int drawMode;
+extern bool windowIconified;   // set by windowIconifyCallback
 extern GLuint vaoId, vboId, iboId, texId, progId;
 
 // Start-up and shut-down.
-// Everything before the frame loop, in order: the globals and the sphere's summary, GLFW, a
-// 500 x 500 window titled title with a 3.3 core context made current, the loader, the GL state,
-// the sphere's program and buffers, the font, the callbacks, the texture, the projection and the
-// swap interval. False, after "[ERROR] Failed to create GLFW window" and glfwTerminate, when no
-// window could be made.
+// Everything before the frame loop, in order: the globals and the sphere's summary, the error
+// callback, GLFW, a 500 x 500 window titled title with a 3.3 core context made current, the
+// loader, the GL state, the sphere's program and buffers, the font, the window's callbacks, the
+// texture, the projection and the swap interval. False, after GLFW's reason and "[ERROR] Failed
+// to create GLFW window" and glfwTerminate, when no window could be made.
 bool startViewer(const char* title, int swapInterval);
 // Releases the font's GPU objects while the context exists, then terminates GLFW.
 void stopViewer();
@@ -65,3 +66,9 @@ void windowSizeCallback(GLFWwindow* window, int width, int height);
 void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods);
 void mouseButtonCallback(GLFWwindow* window, int button, int action, int mods);
 void cursorPosCallback(GLFWwindow* window, double x, double y);
+void windowIconifyCallback(GLFWwindow* window, int iconified);
+
+// The camera distances a right drag stays between for a sphere of the given radius: nearest,
+// the sphere fills the window and none of it is cut by the near plane; farthest, it still spans
+// a few percent of the window's height.
+void cameraDistanceLimits(float radius, float& nearest, float& farthest);

@@ -8,11 +8,14 @@
 #include "text/ShaderProgram.h"
 #include "timing/Timer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 // --- Globals built before main ---------------------------------------------------------------
 
@@ -88,6 +91,7 @@ double mouseX = 0.0, mouseY = 0.0;
 bool mouseLeftDown = false, mouseRightDown = false, mouseMiddleDown = false;
 float cameraAngleX = 0.0f, cameraAngleY = 0.0f, cameraDistance = 0.0f;
 int drawMode = 0;
+bool windowIconified = false;
 GLuint vaoId = 0, vboId = 0, iboId = 0, texId = 0, progId = 0;
 
 GLint uniformMatrixModelView = 0, uniformMatrixModelViewProjection = 0, uniformMatrixNormal = 0;
@@ -101,10 +105,17 @@ namespace {
 const int SUBDIVISION_LEVELS = 7;             // SPACE steps through 0..6
 const float ZOOM_PER_PIXEL = 0.2f;            // camera distance per screen unit of right-drag
 const char* const INFO_TEXT = "Press SPACE to change the subdivision";
+const GLenum POLYGON_MODES[] = {GL_FILL, GL_LINE, GL_POINT};   // by drawMode
+
+// The projection's near and far planes.
+const float NEAR_PLANE = 0.1f;
+const float FAR_PLANE = 100.0f;
+// From this many radii away the sphere still spans about 7 % of the window's height.
+const float FARTHEST_IN_RADII = 40.0f;
+
 // 0 fill with depth test and culling; 1 wireframe, 2 points, both showing the back too.
 void applyDrawMode()
 {
-    static const GLenum POLYGON_MODES[] = {GL_FILL, GL_LINE, GL_POINT};
     glPolygonMode(GL_FRONT_AND_BACK, POLYGON_MODES[drawMode]);
     if (drawMode == 0) {
         glEnable(GL_DEPTH_TEST);
@@ -130,6 +141,47 @@ void readSizes()
     glViewport(0, 0, fbWidth, fbHeight);
 }
 
+// Rows that the text's glyphs reach below its baseline; 0 when none does. Spaces have no ink,
+// whatever their rectangles say.
+int descentOf(const BitmapFontData& font, const char* text)
+{
+    int descent = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p == ' ') continue;
+        auto it = font.characters.find(int16_t(static_cast<unsigned char>(*p)));
+        if (it == font.characters.end() || it->second.height == 0) continue;
+        const BitmapCharacter& c = it->second;
+        descent = std::max(descent, c.height - (font.base - c.yoffset));
+    }
+    return descent;
+}
+
+// Box-filtered copy of a w x h picture of `channels` bytes per pixel at w2 x h2, no larger.
+std::vector<unsigned char> scaleDown(const unsigned char* pixels, int w, int h, int channels, int w2, int h2)
+{
+    // Destination column x averages source columns [first[x], first[x + 1]), never an empty range.
+    const size_t n = size_t(channels);
+    std::vector<size_t> first(size_t(w2) + 1);
+    for (int x = 0; x <= w2; ++x) first[size_t(x)] = size_t(int64_t(x) * w / w2);
+    std::vector<unsigned char> out(size_t(w2) * size_t(h2) * n);
+    std::vector<uint64_t> sums(size_t(w2) * n);
+    for (int y2 = 0; y2 < h2; ++y2) {
+        int fromRow = int(int64_t(y2) * h / h2), toRow = int(int64_t(y2 + 1) * h / h2);
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int y = fromRow; y < toRow; ++y) {
+            const unsigned char* row = pixels + size_t(y) * size_t(w) * n;
+            for (size_t x2 = 0; x2 < size_t(w2); ++x2)
+                for (size_t i = first[x2] * n; i < first[x2 + 1] * n; ++i) sums[x2 * n + i % n] += row[i];
+        }
+        unsigned char* outRow = out.data() + size_t(y2) * size_t(w2) * n;
+        for (size_t i = 0; i < sums.size(); ++i) {
+            uint64_t count = uint64_t(toRow - fromRow) * (first[i / n + 1] - first[i / n]);
+            outRow[i] = static_cast<unsigned char>((sums[i] + count / 2) / count);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 // --- Start-up and shut-down ------------------------------------------------------------------
@@ -144,6 +196,7 @@ bool initSharedMem()
     cameraAngleX = cameraAngleY = 0.0f;
     cameraDistance = 4.0f;
     drawMode = 0;
+    windowIconified = false;
     vaoId = vboId = iboId = texId = 0;
     sphere.printSelf();
     return true;
@@ -256,7 +309,10 @@ void initVBO()
 GLuint loadTexture(const char* fileName, bool wrap)
 {
     Image::Bmp bmp;
-    if (!bmp.read(fileName)) return 0;
+    if (!bmp.read(fileName)) {
+        std::cout << "[ERROR] " << fileName << ": " << bmp.getError() << std::endl;
+        return 0;
+    }
 
     // The core profile has no luminance format: grey images are one red channel read as grey.
     GLenum format;
@@ -264,7 +320,28 @@ GLuint loadTexture(const char* fileName, bool wrap)
     case 8:  format = GL_RED; break;
     case 24: format = GL_RGB; break;
     case 32: format = GL_RGBA; break;
-    default: return 0;
+    default:
+        std::cout << "[ERROR] " << fileName << ": " << bmp.getBitCount()
+                  << "-bit pixels are not supported as a texture." << std::endl;
+        return 0;
+    }
+
+    // A picture larger than the implementation takes would give no texture at all.
+    int width = bmp.getWidth(), height = bmp.getHeight();
+    const unsigned char* pixels = bmp.getDataRGB();
+    std::vector<unsigned char> scaled;
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (maxSize > 0 && (width > maxSize || height > maxSize)) {
+        int larger = std::max(width, height);
+        int fitWidth = std::max(1, int(int64_t(width) * maxSize / larger));
+        int fitHeight = std::max(1, int(int64_t(height) * maxSize / larger));
+        scaled = scaleDown(pixels, width, height, bmp.getBitCount() / 8, fitWidth, fitHeight);
+        std::cout << fileName << ": " << width << "x" << height << " is larger than the largest texture ("
+                  << maxSize << "), scaled down to " << fitWidth << "x" << fitHeight << std::endl;
+        width = fitWidth;
+        height = fitHeight;
+        pixels = scaled.data();
     }
 
     GLuint id = 0;
@@ -284,8 +361,7 @@ GLuint loadTexture(const char* fileName, bool wrap)
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), bmp.getWidth(), bmp.getHeight(), 0, format,
-                 GL_UNSIGNED_BYTE, bmp.getDataRGB());
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glGenerateMipmap(GL_TEXTURE_2D);
     return id;
@@ -353,7 +429,8 @@ bool perspectiveProjection(int width, int height, Matrix4& projection)
     // A minimised window has no aspect ratio: keep the last projection, nothing is drawn anyway.
     if (width <= 0 || height <= 0) return false;
 
-    // Vertical field of view 40 degrees, near 0.1, far 100; 0.036397025 is 0.1 * tan(20 degrees).
+    // Vertical field of view 40 degrees, NEAR_PLANE 0.1, FAR_PLANE 100; 0.036397025 is
+    // 0.1 * tan(20 degrees).
     const float aspect = float(width) / float(height);
     float m[16] = {};
     m[0] = 0.1f / (aspect * 0.036397025f);
@@ -382,10 +459,14 @@ void toOrtho()
 void showInfo()
 {
     toOrtho();
+    // The sphere's wireframe or points mode would draw the glyphs' quads as lines or dots.
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     bmFont.setWindowSize(windowWidth, windowHeight);
     bmFont.setColor(1, 1, 1, 1);
-    bmFont.drawText(1, 1, INFO_TEXT);
+    // The lowest descender one row above the bottom edge, as the pen is one column from the left.
+    bmFont.drawText(1, float(1 + descentOf(bmFont, INFO_TEXT)), INFO_TEXT);
     showFPS();
+    glPolygonMode(GL_FRONT_AND_BACK, POLYGON_MODES[drawMode]);
     toPerspective();
 }
 
@@ -425,6 +506,20 @@ void framebufferSizeCallback(GLFWwindow*, int, int)
 void windowSizeCallback(GLFWwindow*, int, int)
 {
     sizesChanged = true;
+}
+
+void windowIconifyCallback(GLFWwindow*, int iconified)
+{
+    windowIconified = iconified == GLFW_TRUE;
+}
+
+void cameraDistanceLimits(float radius, float& nearest, float& farthest)
+{
+    // Nearest: the front of the sphere stays beyond the near plane, and the sphere fills the
+    // window (from 1.2 radii it spans 112 degrees, the view 40 high and, four times as wide, 111).
+    nearest = std::max(radius * 1.2f, radius + 1.5f * NEAR_PLANE);
+    // Farthest: still a few percent of the window, and the whole sphere before the far plane.
+    farthest = std::max(nearest, std::min(radius * FARTHEST_IN_RADII, FAR_PLANE - radius));
 }
 
 void keyCallback(GLFWwindow* w, int key, int, int action, int)
@@ -470,7 +565,9 @@ void cursorPosCallback(GLFWwindow*, double x, double y)
     }
     // Runs after the turn, which already took the new y: both buttons together only turn.
     if (mouseRightDown) {
-        cameraDistance -= float(y - mouseY) * ZOOM_PER_PIXEL;
+        float nearest, farthest;
+        cameraDistanceLimits(sphere.getRadius(), nearest, farthest);
+        cameraDistance = std::clamp(cameraDistance - float(y - mouseY) * ZOOM_PER_PIXEL, nearest, farthest);
         mouseY = y;
     }
 }
@@ -481,11 +578,15 @@ bool startViewer(const char* title, int swapInterval)
 {
     initSharedMem();
 
-    glfwInit();   // a failure shows as a window that cannot be created
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    window = glfwCreateWindow(500, 500, title, nullptr, nullptr);
+    // In place first, so that GLFW's reason for a failed start is printed.
+    glfwSetErrorCallback(errorCallback);
+    // Without GLFW no window can be made; its reason has been printed.
+    if (glfwInit()) {
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+        window = glfwCreateWindow(500, 500, title, nullptr, nullptr);
+    }
     if (!window) {
         std::cout << "[ERROR] Failed to create GLFW window" << std::endl;
         glfwTerminate();
@@ -513,7 +614,7 @@ bool startViewer(const char* title, int swapInterval)
     glfwSetKeyCallback(window, keyCallback);
     glfwSetMouseButtonCallback(window, mouseButtonCallback);
     glfwSetCursorPosCallback(window, cursorPosCallback);
-    glfwSetErrorCallback(errorCallback);
+    glfwSetWindowIconifyCallback(window, windowIconifyCallback);
 
     texId = loadTexture(findDataFile("icosahedron_template1.bmp").c_str(), true);
     toPerspective();
@@ -534,6 +635,11 @@ int main(int, char** argv)
     if (!startViewer(argv[0], 1)) return 1;
 
     while (!glfwWindowShouldClose(window)) {
+        // Nothing of a hidden window is seen: sleep until the event that may show it again.
+        if (windowIconified || fbWidth == 0 || fbHeight == 0) {
+            glfwWaitEvents();
+            continue;
+        }
         double t = glfwGetTime();
         double frameTime = t - runTime;
         runTime = t;

@@ -1,5 +1,5 @@
-// Build cost of the icosphere at levels 0 to 8: flat and smooth, beside a plain write of the flat
-// build's output bytes into fresh vectors.
+// Build cost of the icosphere at levels 0 to 8, flat and smooth, in a fresh object and in a reused
+// one (setSubdivision), each beside a plain write of the same output bytes.
 #include "geometry/Icosphere.h"
 
 #include <benchmark/benchmark.h>
@@ -7,6 +7,7 @@
 #include <malloc.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,35 +26,45 @@ OutputSizes sizesOf(const Icosphere& s)
             s.getIndexCount(), s.getLineIndexCount(), 8 * size_t(s.getInterleavedVertexCount())};
 }
 
-void build(benchmark::State& state, bool smooth)
+void report(benchmark::State& state, const Icosphere& sphere)
+{
+    state.SetBytesProcessed(int64_t(state.iterations() * sizesOf(sphere).bytes()));
+    state.counters["vertices"] = double(sphere.getVertexCount());
+}
+
+// A new object per build, as a caller that makes one sphere does.
+void fresh(benchmark::State& state, bool smooth)
 {
     const int level = int(state.range(0));
-    size_t bytes = 0;
-    unsigned int vertices = 0;
     for (auto _ : state) {
         Icosphere sphere(1.0f, level, smooth);
         benchmark::DoNotOptimize(sphere.getInterleavedVertices());
-        bytes = sizesOf(sphere).bytes();
-        vertices = sphere.getVertexCount();
     }
-    state.SetBytesProcessed(int64_t(state.iterations() * bytes));
-    state.counters["vertices"] = double(vertices);
+    report(state, Icosphere(1.0f, level, smooth));
 }
 
-void BM_FlatBuild(benchmark::State& state) { build(state, false); }
-void BM_SmoothBuild(benchmark::State& state) { build(state, true); }
-
-// The floor for the flat build: its six arrays written once into fresh storage.
-void BM_ByteWriteBaseline(benchmark::State& state)
+// One object rebuilt again and again, as the viewer's SPACE key does.
+void reused(benchmark::State& state, bool smooth)
 {
-    const OutputSizes n = sizesOf(Icosphere(1.0f, int(state.range(0)), false));
+    const int level = int(state.range(0));
+    Icosphere sphere(1.0f, level, smooth);
     for (auto _ : state) {
-        std::vector<float> vertices(n.vertexFloats, 1.0f);
-        std::vector<float> normals(n.normalFloats, 1.0f);
-        std::vector<float> texCoords(n.texCoordFloats, 1.0f);
-        std::vector<unsigned int> indices(n.indices, 1u);
-        std::vector<unsigned int> lineIndices(n.lineIndices, 1u);
-        std::vector<float> interleaved(n.interleavedFloats, 1.0f);
+        sphere.setSubdivision(level);
+        benchmark::DoNotOptimize(sphere.getInterleavedVertices());
+    }
+    report(state, sphere);
+}
+
+// The six arrays of a build of that shading, each written once into fresh storage.
+struct Arrays {
+    std::vector<float> vertices, normals, texCoords;
+    std::vector<unsigned int> indices, lineIndices;
+    std::vector<float> interleaved;
+
+    explicit Arrays(const OutputSizes& n)
+        : vertices(n.vertexFloats, 1.0f), normals(n.normalFloats, 1.0f), texCoords(n.texCoordFloats, 1.0f),
+          indices(n.indices, 1u), lineIndices(n.lineIndices, 1u), interleaved(n.interleavedFloats, 1.0f)
+    {
         benchmark::DoNotOptimize(vertices.data());
         benchmark::DoNotOptimize(normals.data());
         benchmark::DoNotOptimize(texCoords.data());
@@ -61,6 +72,26 @@ void BM_ByteWriteBaseline(benchmark::State& state)
         benchmark::DoNotOptimize(lineIndices.data());
         benchmark::DoNotOptimize(interleaved.data());
         benchmark::ClobberMemory();
+    }
+};
+
+// The floor of a fresh build: the arrays written and freed.
+void freshBaseline(benchmark::State& state, bool smooth)
+{
+    const OutputSizes n = sizesOf(Icosphere(1.0f, int(state.range(0)), smooth));
+    for (auto _ : state) Arrays arrays(n);
+    state.SetBytesProcessed(int64_t(state.iterations() * n.bytes()));
+}
+
+// The floor of a rebuild that keeps the old mesh until the new one is whole: new arrays written
+// while the old ones are held, then swapped in and the old ones freed.
+void reusedBaseline(benchmark::State& state, bool smooth)
+{
+    const OutputSizes n = sizesOf(Icosphere(1.0f, int(state.range(0)), smooth));
+    Arrays held(n);
+    for (auto _ : state) {
+        Arrays next(n);
+        std::swap(held, next);
     }
     state.SetBytesProcessed(int64_t(state.iterations() * n.bytes()));
 }
@@ -77,11 +108,17 @@ int main(int argc, char** argv)
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
 
     // Level by level, so each build sits beside its baseline in the output.
-    for (int level = 0; level <= 8; ++level) {
-        benchmark::RegisterBenchmark("ByteWriteBaseline", BM_ByteWriteBaseline)->Arg(level)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("FlatBuild", BM_FlatBuild)->Arg(level)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("SmoothBuild", BM_SmoothBuild)->Arg(level)->Unit(benchmark::kMicrosecond);
-    }
+    using Run = void (*)(benchmark::State&, bool);
+    const std::pair<const char*, Run> runs[] = {
+        {"ByteWriteBaseline", freshBaseline}, {"Build", fresh},
+        {"ByteRewriteBaseline", reusedBaseline}, {"Rebuild", reused},
+    };
+    for (int level = 0; level <= 8; ++level)
+        for (bool smooth : {false, true})
+            for (const auto& [name, run] : runs)
+                benchmark::RegisterBenchmark((std::string(smooth ? "Smooth" : "Flat") + name).c_str(),
+                                             [run = run, smooth](benchmark::State& s) { run(s, smooth); })
+                    ->Arg(level)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

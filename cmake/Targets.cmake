@@ -124,7 +124,8 @@ function(icosphere_pkg_config name description)
   install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/icosphere-${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endfunction()
 
-# add_unit_test(name lib...): tests/unit/<name>.cpp, no display needed.
+# add_unit_test(name lib...): tests/unit/<name>.cpp, no display needed. The target
+# <folder>_unit_tests builds the unit tests declared in one folder ("geometry_unit_tests").
 function(add_unit_test name)
   if(NOT ICOSPHERE_TESTS)
     return()
@@ -132,6 +133,11 @@ function(add_unit_test name)
   add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/unit/${name}.cpp)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest_main)
   gtest_discover_tests(${name} PROPERTIES LABELS unit DISCOVERY_MODE PRE_TEST)
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  if(NOT TARGET ${folder}_unit_tests)
+    add_custom_target(${folder}_unit_tests)
+  endif()
+  add_dependencies(${folder}_unit_tests ${name})
 endfunction()
 
 # add_gl_test(name lib...): tests/gl/<name>.cpp, a hidden window on a private Xvfb display.
@@ -209,4 +215,13 @@ function(add_fuzz_target name)
                    $<TARGET_FILE:${name}> -runs=${ARG_RUNS} -seed=1 -max_len=65536 ${corpus} ${ARG_SEEDS})
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 900)
   file(MAKE_DIRECTORY ${corpus})
+endfunction()
+
+# add_script_test(name): tests/scripts/<name>.sh, run by bash with the repository root as argument.
+function(add_script_test name)
+  if(NOT ICOSPHERE_TESTS)
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND bash ${PROJECT_SOURCE_DIR}/tests/scripts/${name}.sh ${PROJECT_SOURCE_DIR})
+  set_tests_properties(${name} PROPERTIES LABELS script)
 endfunction()

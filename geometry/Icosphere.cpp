@@ -2,15 +2,12 @@
 #include "geometry/Icosphere.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
-#include <new>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include <stdexcept>
 
 namespace {
 
@@ -24,28 +21,28 @@ double length3(const float* p)
     return std::sqrt(x * x + y * y + z * z);
 }
 
-// The geometry helpers, inlined into the builders so that the square roots and divisions of
-// neighbouring triangles overlap; the public static members call the same code.
-[[gnu::always_inline]] inline void faceNormal(const float* p1, const float* p2, const float* p3, float* normal)
+// The geometry helpers, shared by the builders and the public static members. Sums, lengths and
+// quotients are carried in double and rounded to float once, when stored.
+inline void faceNormal(const float* p1, const float* p2, const float* p3, float* normal)
 {
-    const double EPSILON = 0.000001f;
-    normal[0] = normal[1] = normal[2] = 0.0f;
-
+    const double EPSILON = 0.000001f;   // below this length of the cross product, degenerate
     double ex1 = double(p2[0]) - p1[0], ey1 = double(p2[1]) - p1[1], ez1 = double(p2[2]) - p1[2];
     double ex2 = double(p3[0]) - p1[0], ey2 = double(p3[1]) - p1[1], ez2 = double(p3[2]) - p1[2];
     double nx = ey1 * ez2 - ez1 * ey2;
     double ny = ez1 * ex2 - ex1 * ez2;
     double nz = ex1 * ey2 - ey1 * ex2;
     double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-    if (length > EPSILON) {
-        double scale = 1.0 / length;
-        normal[0] = float(nx * scale);
-        normal[1] = float(ny * scale);
-        normal[2] = float(nz * scale);
+    if (!(length > EPSILON)) {
+        normal[0] = normal[1] = normal[2] = 0.0f;
+        return;
     }
+    double scale = 1.0 / length;
+    normal[0] = float(nx * scale);
+    normal[1] = float(ny * scale);
+    normal[2] = float(nz * scale);
 }
 
-[[gnu::always_inline]] inline void vertexNormal(const float* p, float* normal)
+inline void vertexNormal(const float* p, float* normal)
 {
     double scale = 1.0 / length3(p);
     normal[0] = float(p[0] * scale);
@@ -53,7 +50,7 @@ double length3(const float* p)
     normal[2] = float(p[2] * scale);
 }
 
-[[gnu::always_inline]] inline void halfVertex(const float* p1, const float* p2, float length, float* out)
+inline void halfVertex(const float* p1, const float* p2, float length, float* out)
 {
     double x = double(p1[0]) + p2[0], y = double(p1[1]) + p2[1], z = double(p1[2]) + p2[2];
     double scale = length / std::sqrt(x * x + y * y + z * z);
@@ -62,9 +59,23 @@ double length3(const float* p)
     out[2] = float(z * scale);
 }
 
+// halfVertex and, from the same sum, the unit normal there: one square root for both.
+inline void halfVertexAndNormal(const float* p1, const float* p2, float length, float* out, float* normal)
+{
+    double x = double(p1[0]) + p2[0], y = double(p1[1]) + p2[1], z = double(p1[2]) + p2[2];
+    double unit = 1.0 / std::sqrt(x * x + y * y + z * z);
+    double scale = length * unit;
+    out[0] = float(x * scale);
+    out[1] = float(y * scale);
+    out[2] = float(z * scale);
+    normal[0] = float(x * unit);
+    normal[1] = float(y * unit);
+    normal[2] = float(z * unit);
+}
+
 // The steps of isOnLineSegment with the range tests first: they are cheap and reject a point for
 // nearly every segment, and the answer, a conjunction of the same tests, is the same.
-[[gnu::always_inline]] inline bool onSegment(const float* a, const float* b, const float* c)
+inline bool onSegment(const float* a, const float* b, const float* c)
 {
     const double EPSILON = 0.0001f;
     if ((c[0] > a[0] && c[0] > b[0]) || (c[0] < a[0] && c[0] < b[0])) return false;
@@ -74,377 +85,182 @@ double length3(const float* p)
     return !(cross > EPSILON || cross < -EPSILON);
 }
 
-[[gnu::always_inline]] inline void halfTexCoord(const float* t1, const float* t2, float* out)
+inline void halfTexCoord(const float* t1, const float* t2, float* out)
 {
     out[0] = (t1[0] + t2[0]) * 0.5f;
     out[1] = (t1[1] + t2[1]) * 0.5f;
 }
 
-// Output cursors of the flat subdivision's last level, one per array.
-struct FlatCursors {
+// A corner of the flat build: its position and its texture point.
+struct Corner {
+    float p[3];
+    float t[2];
+};
+
+// A radius every position can be scaled to: positive and finite.
+inline bool validRadius(float r)
+{
+    return std::isfinite(r) && r > 0;
+}
+
+inline Corner middleOf(const Corner& a, const Corner& b, float radius)
+{
+    Corner m;
+    halfVertex(a.p, b.p, radius, m.p);
+    halfTexCoord(a.t, b.t, m.t);
+    return m;
+}
+
+// Output cursors of the flat subdivision's last level, one per array, and the number of the
+// next vertex.
+struct FlatWriter {
     float* v;
     float* normal;
     float* texCoord;
     float* interleaved;
     unsigned int* index;
     unsigned int* lines;
-    unsigned int next;   // number of the next vertex
-};
+    unsigned int next;
 
-// The flat subdivision holds a point, normal or texture coordinate in the first lanes of four
-// floats, the others carrying no meaning. With SSE2 that is one register: two arcs, or two face
-// normals, are then computed side by side in the lanes of packed double instructions, each lane
-// doing the scalar helper's operations in its order (the packed square root and division are
-// correctly rounded like the scalar ones), and the output goes out in 16-byte stores.
-#ifdef __SSE2__
-using Vec = __m128;
-
-// 3 floats, not reading past them.
-inline Vec loadPoint(const float* p)
-{
-    return _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p)), _mm_load_ss(p + 2));
-}
-
-inline Vec loadTexCoord(const float* t)
-{
-    return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(t));
-}
-
-inline Vec halfTexCoordOf(Vec t1, Vec t2) { return _mm_mul_ps(_mm_add_ps(t1, t2), _mm_set1_ps(0.5f)); }
-
-// The coordinates of p and q widened to double, p in the low lane.
-inline void widen(Vec p, Vec q, __m128d& x, __m128d& y, __m128d& z)
-{
-    __m128 xy = _mm_unpacklo_ps(p, q);   // px qx py qy
-    x = _mm_cvtps_pd(xy);
-    y = _mm_cvtps_pd(_mm_movehl_ps(xy, xy));
-    z = _mm_cvtps_pd(_mm_unpackhi_ps(p, q));
-}
-
-// The inverse of widen, rounding to float.
-inline void narrow(__m128d x, __m128d y, __m128d z, Vec& p, Vec& q)
-{
-    __m128 xy = _mm_unpacklo_ps(_mm_cvtpd_ps(x), _mm_cvtpd_ps(y));   // px py qx qy
-    __m128 zz = _mm_cvtpd_ps(z);                                      // pz qz 0 0
-    p = _mm_movelh_ps(xy, zz);
-    q = _mm_shuffle_ps(xy, zz, _MM_SHUFFLE(1, 1, 3, 2));
-}
-
-// halfVertex of (a1, b1) and of (a2, b2).
-[[gnu::always_inline]] inline void halfVertices(Vec a1, Vec b1, Vec a2, Vec b2, float length, Vec& m1, Vec& m2)
-{
-    __m128d ax, ay, az, bx, by, bz;
-    widen(a1, a2, ax, ay, az);
-    widen(b1, b2, bx, by, bz);
-    __m128d x = _mm_add_pd(ax, bx), y = _mm_add_pd(ay, by), z = _mm_add_pd(az, bz);
-    __m128d squares = _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z));
-    __m128d scale = _mm_div_pd(_mm_set1_pd(length), _mm_sqrt_pd(squares));
-    narrow(_mm_mul_pd(x, scale), _mm_mul_pd(y, scale), _mm_mul_pd(z, scale), m1, m2);
-}
-
-// A lone arc takes both lanes: it costs the divider what a scalar one would.
-[[gnu::always_inline]] inline Vec halfVertexOf(Vec a, Vec b, float length)
-{
-    Vec m, same;
-    halfVertices(a, b, a, b, length, m, same);
-    return m;
-}
-
-// faceNormal of (a0, b0, c0) and of (a1, b1, c1).
-[[gnu::always_inline]] inline void faceNormals(Vec a0, Vec b0, Vec c0, Vec a1, Vec b1, Vec c1, Vec& n0, Vec& n1)
-{
-    const double EPSILON = 0.000001f;
-    __m128d ax, ay, az, bx, by, bz, cx, cy, cz;
-    widen(a0, a1, ax, ay, az);
-    widen(b0, b1, bx, by, bz);
-    widen(c0, c1, cx, cy, cz);
-    __m128d ex1 = _mm_sub_pd(bx, ax), ey1 = _mm_sub_pd(by, ay), ez1 = _mm_sub_pd(bz, az);
-    __m128d ex2 = _mm_sub_pd(cx, ax), ey2 = _mm_sub_pd(cy, ay), ez2 = _mm_sub_pd(cz, az);
-    __m128d nx = _mm_sub_pd(_mm_mul_pd(ey1, ez2), _mm_mul_pd(ez1, ey2));
-    __m128d ny = _mm_sub_pd(_mm_mul_pd(ez1, ex2), _mm_mul_pd(ex1, ez2));
-    __m128d nz = _mm_sub_pd(_mm_mul_pd(ex1, ey2), _mm_mul_pd(ey1, ex2));
-    __m128d length = _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(nx, nx), _mm_mul_pd(ny, ny)), _mm_mul_pd(nz, nz)));
-    // A degenerate lane divides by its tiny length all the same, and the mask then zeroes it.
-    __m128d kept = _mm_cmpgt_pd(length, _mm_set1_pd(EPSILON));
-    __m128d scale = _mm_div_pd(_mm_set1_pd(1.0), length);
-    narrow(_mm_and_pd(kept, _mm_mul_pd(nx, scale)), _mm_and_pd(kept, _mm_mul_pd(ny, scale)),
-           _mm_and_pd(kept, _mm_mul_pd(nz, scale)), n0, n1);
-}
-
-// vertexNormal of p and of q.
-[[gnu::always_inline]] inline void vertexNormals(Vec p, Vec q, Vec& np, Vec& nq)
-{
-    __m128d x, y, z;
-    widen(p, q, x, y, z);
-    __m128d length = _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z)));
-    __m128d scale = _mm_div_pd(_mm_set1_pd(1.0), length);
-    narrow(_mm_mul_pd(x, scale), _mm_mul_pd(y, scale), _mm_mul_pd(z, scale), np, nq);
-}
-
-// 3 floats, not writing past them.
-inline void storePoint(float* out, Vec p)
-{
-    _mm_storel_pi(reinterpret_cast<__m64*>(out), p);
-    _mm_store_ss(out + 2, _mm_movehl_ps(p, p));
-}
-
-// a with its last lane replaced by the first of b.
-inline Vec withFirstOf(Vec a, Vec b)
-{
-    return _mm_shuffle_ps(a, _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 2, 2)), _MM_SHUFFLE(2, 0, 1, 0));
-}
-
-// Writes the flat subdivision's last level through the cursors.
-struct FlatWriter : FlatCursors {
-
-    // One triangle with its face normal n on all three vertices: 9 position floats as 4 + 4 + 1,
-    // the same for the normals, 6 texture floats as 4 + 2, and 8 floats per interleaved vertex.
-    [[gnu::always_inline]] void triangle(Vec a, Vec b, Vec c, Vec ta, Vec tb, Vec tc, Vec n)
+    // The four children of (c1, c2, c3) through the middles m12, m23, m13, and their segments:
+    // addSubLineIndices for c1, m12, c2, m23, c3, m13 as the triangles number them.
+    void split(const Corner& c1, const Corner& c2, const Corner& c3, const Corner& m12, const Corner& m23,
+               const Corner& m13)
     {
-        // The stores may alias anything, so the cursors are read once rather than after each.
+        const Corner* children[4][3] = {{&c1, &m12, &m13}, {&m12, &c2, &m23}, {&m12, &m23, &m13}, {&m13, &m23, &c3}};
+        // The four normals first: they do not wait on each other, so their square roots and
+        // divisions overlap.
+        float n[4][3];
+        for (int c = 0; c < 4; ++c) faceNormal(children[c][0]->p, children[c][1]->p, children[c][2]->p, n[c]);
+        for (int c = 0; c < 4; ++c)
+            for (int j = 0; j < 3; ++j) vertex(*children[c][j], n[c]);
+        const unsigned int k = next;
+        for (unsigned int i = 0; i < 12; ++i) index[i] = k + i;
+        const unsigned int segments[14] = {0, 1, 1, 9, 1, 4, 1, 5, 9, 5, 4, 5, 5, 11};
+        for (int i = 0; i < 14; ++i) lines[i] = k + segments[i];
+        index += 12;
+        lines += 14;
+        next += 12;
+    }
+
+    // Whole blocks, which the compiler writes with wide stores; the cursors are read once, since
+    // a block copy may alias anything.
+    void vertex(const Corner& c, const float* n)
+    {
         float* pv = v;
         float* pn = normal;
         float* pt = texCoord;
         float* pi = interleaved;
-        _mm_storeu_ps(pv, withFirstOf(a, b));
-        _mm_storeu_ps(pv + 4, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 0, 2, 1)));
-        _mm_store_ss(pv + 8, _mm_movehl_ps(c, c));
-        _mm_storeu_ps(pn, _mm_shuffle_ps(n, n, _MM_SHUFFLE(0, 2, 1, 0)));
-        _mm_storeu_ps(pn + 4, _mm_shuffle_ps(n, n, _MM_SHUFFLE(1, 0, 2, 1)));
-        _mm_store_ss(pn + 8, _mm_movehl_ps(n, n));
-        _mm_storeu_ps(pt, _mm_movelh_ps(ta, tb));
-        _mm_storel_pi(reinterpret_cast<__m64*>(pt + 4), tc);
-        Vec normalAndT = _mm_shuffle_ps(n, n, _MM_SHUFFLE(2, 2, 2, 1));   // ny nz, then s t below
-        _mm_storeu_ps(pi, withFirstOf(a, n));
-        _mm_storeu_ps(pi + 4, _mm_movelh_ps(normalAndT, ta));
-        _mm_storeu_ps(pi + 8, withFirstOf(b, n));
-        _mm_storeu_ps(pi + 12, _mm_movelh_ps(normalAndT, tb));
-        _mm_storeu_ps(pi + 16, withFirstOf(c, n));
-        _mm_storeu_ps(pi + 20, _mm_movelh_ps(normalAndT, tc));
-        v = pv + 9;
-        normal = pn + 9;
-        texCoord = pt + 6;
-        interleaved = pi + 24;
-    }
-
-    // The 12 vertex numbers of a split's four triangles, and its segments: addSubLineIndices for
-    // p1, m12, p2, m23, p3, m13 as the triangles number them.
-    void splitIndices()
-    {
-        alignas(16) static const unsigned int SEGMENTS[16] = {0, 1, 1, 9, 1, 4, 1, 5, 9, 5, 4, 5, 5, 11};
-        __m128i k = _mm_set1_epi32(int(next));
-        __m128i ramp = _mm_add_epi32(k, _mm_setr_epi32(0, 1, 2, 3));
-        __m128i four = _mm_set1_epi32(4);
-        unsigned int* pi = index;
-        unsigned int* pl = lines;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pi), ramp);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pi + 4), _mm_add_epi32(ramp, four));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pi + 8), _mm_add_epi32(ramp, _mm_add_epi32(four, four)));
-        const __m128i* segments = reinterpret_cast<const __m128i*>(SEGMENTS);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pl), _mm_add_epi32(k, _mm_load_si128(segments)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pl + 4), _mm_add_epi32(k, _mm_load_si128(segments + 1)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pl + 8), _mm_add_epi32(k, _mm_load_si128(segments + 2)));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(pl + 12), _mm_add_epi32(k, _mm_load_si128(segments + 3)));
-        index = pi + 12;
-        lines = pl + 14;
-        next += 12;
+        const float record[8] = {c.p[0], c.p[1], c.p[2], n[0], n[1], n[2], c.t[0], c.t[1]};
+        std::memcpy(pi, record, sizeof record);
+        std::memcpy(pv, c.p, sizeof c.p);
+        std::memcpy(pn, n, 3 * sizeof(float));
+        std::memcpy(pt, c.t, sizeof c.t);
+        v = pv + 3;
+        normal = pn + 3;
+        texCoord = pt + 2;
+        interleaved = pi + 8;
     }
 };
-#else
-struct Vec {
-    float f[4];
-};
 
-inline Vec loadPoint(const float* p) { return Vec{{p[0], p[1], p[2], 0.0f}}; }
-inline Vec loadTexCoord(const float* t) { return Vec{{t[0], t[1], 0.0f, 0.0f}}; }
-
-inline Vec halfTexCoordOf(const Vec& t1, const Vec& t2)
+// Splits (c1, c2, c3) `levels` times onto the sphere of the given radius, depth first, writing
+// the last level's triangles and segments: level n lists the children of level n - 1 triangle by
+// triangle, so this is the order the level-by-level construction gives.
+void splitFlat(FlatWriter& out, const Corner& c1, const Corner& c2, const Corner& c3, float radius, int levels)
 {
-    Vec u{};
-    halfTexCoord(t1.f, t2.f, u.f);
-    return u;
-}
-
-[[gnu::always_inline]] inline Vec halfVertexOf(const Vec& a, const Vec& b, float length)
-{
-    Vec m{};
-    halfVertex(a.f, b.f, length, m.f);
-    return m;
-}
-
-[[gnu::always_inline]] inline void halfVertices(const Vec& a1, const Vec& b1, const Vec& a2, const Vec& b2,
-                                                float length, Vec& m1, Vec& m2)
-{
-    m1 = halfVertexOf(a1, b1, length);
-    m2 = halfVertexOf(a2, b2, length);
-}
-
-[[gnu::always_inline]] inline void faceNormals(const Vec& a0, const Vec& b0, const Vec& c0,
-                                               const Vec& a1, const Vec& b1, const Vec& c1, Vec& n0, Vec& n1)
-{
-    n0 = Vec{};
-    n1 = Vec{};
-    faceNormal(a0.f, b0.f, c0.f, n0.f);
-    faceNormal(a1.f, b1.f, c1.f, n1.f);
-}
-
-[[gnu::always_inline]] inline void vertexNormals(const Vec& p, const Vec& q, Vec& np, Vec& nq)
-{
-    np = Vec{};
-    nq = Vec{};
-    vertexNormal(p.f, np.f);
-    vertexNormal(q.f, nq.f);
-}
-
-inline void storePoint(float* out, const Vec& p) { std::memcpy(out, p.f, 3 * sizeof(float)); }
-
-// Writes the flat subdivision's last level through the cursors.
-struct FlatWriter : FlatCursors {
-
-    // One triangle with its face normal n on all three vertices.
-    [[gnu::always_inline]] void triangle(const Vec& a, const Vec& b, const Vec& c,
-                                         const Vec& ta, const Vec& tb, const Vec& tc, const Vec& n)
-    {
-        vertex(a.f, ta.f, n.f);
-        vertex(b.f, tb.f, n.f);
-        vertex(c.f, tc.f, n.f);
-    }
-
-    // Element by element: a block copy would make the compiler reload the cursors after it.
-    [[gnu::always_inline]] void vertex(const float* p, const float* t, const float* n)
-    {
-        v[0] = interleaved[0] = p[0];
-        v[1] = interleaved[1] = p[1];
-        v[2] = interleaved[2] = p[2];
-        normal[0] = interleaved[3] = n[0];
-        normal[1] = interleaved[4] = n[1];
-        normal[2] = interleaved[5] = n[2];
-        texCoord[0] = interleaved[6] = t[0];
-        texCoord[1] = interleaved[7] = t[1];
-        v += 3;
-        normal += 3;
-        texCoord += 2;
-        interleaved += 8;
-    }
-
-    // The 12 vertex numbers of a split's four triangles, and its segments: addSubLineIndices for
-    // p1, m12, p2, m23, p3, m13 as the triangles number them.
-    void splitIndices()
-    {
-        unsigned int k = next;
-        for (unsigned int i = 0; i < 12; ++i) *index++ = k + i;
-        const unsigned int segments[] = {k, k + 1, k + 1, k + 9, k + 1, k + 4, k + 1, k + 5,
-                                         k + 9, k + 5, k + 4, k + 5, k + 5, k + 11};
-        for (unsigned int line : segments) *lines++ = line;
-        next += 12;
-    }
-};
-#endif
-
-// The last level for N sibling splits, each given by its corners and their texture coordinates,
-// 3 per split: first all their arcs, then all their face normals, then the output. The pairs of
-// one stage do not wait on each other, so the divider takes them back to back.
-template <int N>
-[[gnu::always_inline]] inline void writeSplits(FlatWriter& out, const Vec* corners, const Vec* texCoords, float radius)
-{
-    // A split's points: corners 1, 2, 3, then the middles of 1-2, 2-3 and 1-3.
-    static const int ARCS[3][2] = {{0, 1}, {1, 2}, {0, 2}};
-    static const int TRIANGLES[4][3] = {{0, 3, 5}, {3, 1, 4}, {3, 4, 5}, {5, 4, 2}};
-    Vec p[N][6], t[N][6];
-    for (int s = 0; s < N; ++s)
-        for (int c = 0; c < 3; ++c) {
-            p[s][c] = corners[3 * s + c];
-            t[s][c] = texCoords[3 * s + c];
-        }
-    // Arc a of the list is arc a % 3 of split a / 3, and arcs go two to a call; with N = 1 the
-    // lone last one takes both lanes. The stages are unrolled so that the tables pick registers
-    // (GCC keeps the loops at -O2, and then loads every operand through them).
-#pragma GCC unroll 8
-    for (int a = 0; a < 3 * N; a += 2) {
-        int b = std::min(a + 1, 3 * N - 1);
-        const int* ea = ARCS[a % 3];
-        const int* eb = ARCS[b % 3];
-        halfVertices(p[a / 3][ea[0]], p[a / 3][ea[1]], p[b / 3][eb[0]], p[b / 3][eb[1]], radius,
-                     p[a / 3][3 + a % 3], p[b / 3][3 + b % 3]);
-    }
-    for (int s = 0; s < N; ++s)
-        for (int e = 0; e < 3; ++e) t[s][3 + e] = halfTexCoordOf(t[s][ARCS[e][0]], t[s][ARCS[e][1]]);
-    Vec n[N][4];
-#pragma GCC unroll 8
-    for (int s = 0; s < N; ++s)
-        for (int i = 0; i < 4; i += 2) {
-            const int* a = TRIANGLES[i];
-            const int* b = TRIANGLES[i + 1];
-            faceNormals(p[s][a[0]], p[s][a[1]], p[s][a[2]], p[s][b[0]], p[s][b[1]], p[s][b[2]], n[s][i], n[s][i + 1]);
-        }
-    for (int s = 0; s < N; ++s) {
-        for (int i = 0; i < 4; ++i) {
-            const int* c = TRIANGLES[i];
-            out.triangle(p[s][c[0]], p[s][c[1]], p[s][c[2]], t[s][c[0]], t[s][c[1]], t[s][c[2]], n[s][i]);
-        }
-        out.splitIndices();
-    }
-}
-
-// Splits (p1, p2, p3) `levels` times onto the sphere of the given radius, writing the last
-// level's triangles and line segments.
-void splitFlat(FlatWriter& out, Vec p1, Vec p2, Vec p3, Vec t1, Vec t2, Vec t3, float radius, int levels)
-{
+    const Corner m12 = middleOf(c1, c2, radius), m23 = middleOf(c2, c3, radius), m13 = middleOf(c1, c3, radius);
     if (levels == 1) {
-        const Vec corners[] = {p1, p2, p3}, texCoords[] = {t1, t2, t3};
-        writeSplits<1>(out, corners, texCoords, radius);
+        out.split(c1, c2, c3, m12, m23, m13);
         return;
     }
-    Vec m12, m23;
-    halfVertices(p1, p2, p2, p3, radius, m12, m23);
-    Vec m13 = halfVertexOf(p1, p3, radius);
-    Vec u12 = halfTexCoordOf(t1, t2), u23 = halfTexCoordOf(t2, t3), u13 = halfTexCoordOf(t1, t3);
-    if (levels == 2) {
-        // The children in the order of the recursion below.
-        const Vec corners[] = {p1, m12, m13, m12, p2, m23, m12, m23, m13, m13, m23, p3};
-        const Vec texCoords[] = {t1, u12, u13, u12, t2, u23, u12, u23, u13, u13, u23, t3};
-        writeSplits<4>(out, corners, texCoords, radius);
-        return;
-    }
-    splitFlat(out, p1, m12, m13, t1, u12, u13, radius, levels - 1);
-    splitFlat(out, m12, p2, m23, u12, t2, u23, radius, levels - 1);
-    splitFlat(out, m12, m23, m13, u12, u23, u13, radius, levels - 1);
-    splitFlat(out, m13, m23, p3, u13, u23, t3, radius, levels - 1);
+    splitFlat(out, c1, m12, m13, radius, levels - 1);
+    splitFlat(out, m12, c2, m23, radius, levels - 1);
+    splitFlat(out, m12, m23, m13, radius, levels - 1);
+    splitFlat(out, m13, m23, c3, radius, levels - 1);
 }
 
 }  // namespace
 
-Icosphere::Icosphere(float r, int level, bool smoothShading)
+Icosphere::Icosphere(Unbuilt, float r, int level, bool smoothShading)
     : radius(r), subdivision(level), smooth(smoothShading), interleavedStride(32)
 {
+}
+
+Icosphere::Icosphere(float r, int level, bool smoothShading)
+    : Icosphere(Unbuilt{}, validRadius(r) ? r : 1.0f, level, smoothShading)
+{
+    if (!levelFits(level, smoothShading)) throw std::length_error("Icosphere: subdivision level too large");
     buildVertices();
 }
 
-void Icosphere::setRadius(float r)
+bool Icosphere::setRadius(float r)
 {
+    if (!validRadius(r)) return false;
     radius = r;
     updateRadius();
+    return true;
 }
 
-void Icosphere::setSubdivision(int level)
+bool Icosphere::setSubdivision(int level)
 {
+    return rebuild(level, smooth);
+}
+
+bool Icosphere::setSmooth(bool smoothShading)
+{
+    if (smooth == smoothShading) return true;
+    return rebuild(subdivision, smoothShading);
+}
+
+bool Icosphere::levelFits(int level, bool smoothShading)
+{
+    // Counts at level n: 60 * 4^n indices, 70 * 4^n line indices (60 at level 0), 60 * 4^n flat
+    // vertices and at most 22 + 20 * (4^n - 1) smooth ones (each pass adds at most three per
+    // triangle). The largest byte size is the interleaved array's, 32 per vertex.
+    const uint64_t LIMIT = UINT32_MAX;
+    const int n = std::max(level, 0);
+    if (n > 13) return false;   // 4^14 line indices alone are more
+    const uint64_t p = uint64_t(1) << (2 * n);
+    const uint64_t vertexCount = smoothShading ? 22 + 20 * (p - 1) : 60 * p;
+    const uint64_t lineCount = n > 0 ? 70 * p : 60;
+    return 32 * vertexCount <= LIMIT && 4 * 60 * p <= LIMIT && lineCount <= LIMIT;
+}
+
+bool Icosphere::rebuild(int level, bool smoothShading)
+{
+    if (!levelFits(level, smoothShading)) return false;
+    Icosphere next(Unbuilt{}, radius, level, smoothShading);
+    next.buildVertices();
+    // Nothing below throws: the old mesh goes with `next`.
     subdivision = level;
-    buildVertices();
-}
-
-void Icosphere::setSmooth(bool smoothShading)
-{
-    if (smooth == smoothShading) return;
     smooth = smoothShading;
-    buildVertices();
+    vertices.swap(next.vertices);
+    normals.swap(next.normals);
+    texCoords.swap(next.texCoords);
+    indices.swap(next.indices);
+    lineIndices.swap(next.lineIndices);
+    interleavedVertices.swap(next.interleavedVertices);
+    // The flat build neither reads nor clears the map.
+    if (smoothShading) sharedIndices.swap(next.sharedIndices);
+    return true;
 }
 
 void Icosphere::buildVertices()
 {
+    assert(vertices.empty() && indices.empty() && lineIndices.empty() && interleavedVertices.empty());
     if (smooth)
         buildVerticesSmooth();
     else
         buildVerticesFlat();
+    // What every build leaves: whole records, whole triangles and segments, no index past the
+    // vertices.
+    const size_t count = vertices.size() / 3;
+    assert(vertices.size() == 3 * count && normals.size() == 3 * count && texCoords.size() == 2 * count &&
+           interleavedVertices.size() == 8 * count);
+    assert(indices.size() % 3 == 0 && lineIndices.size() % 2 == 0);
+    assert(std::all_of(indices.begin(), indices.end(), [count](unsigned int i) { return i < count; }));
+    assert(std::all_of(lineIndices.begin(), lineIndices.end(), [count](unsigned int i) { return i < count; }));
+    (void)count;
 }
 
 void Icosphere::reverseNormals()
@@ -569,7 +385,7 @@ constexpr SegmentGrid makeGrid()
 // Constant-initialised: spheres built during static initialisation elsewhere can rely on it.
 constexpr SegmentGrid SEGMENT_GRID = makeGrid();
 
-[[gnu::always_inline]] inline bool sharedTexCoord(const float* texCoord)
+inline bool sharedTexCoord(const float* texCoord)
 {
     const float s = texCoord[0], t = texCoord[1];
     uint32_t candidates;
@@ -580,9 +396,9 @@ constexpr SegmentGrid SEGMENT_GRID = makeGrid();
     else
         candidates = 0xFFFFFu;   // a NaN passes the range tests, so it is tried on all
     // Segments in order; the first that holds the point ends the search.
-    for (; candidates; candidates &= candidates - 1) {
-        const float* g = SEGMENTS[__builtin_ctz(candidates)];
-        if (onSegment(g, g + 2, texCoord)) return false;
+    for (int i = 0; candidates; ++i, candidates >>= 1) {
+        const float* g = SEGMENTS[i];
+        if ((candidates & 1) && onSegment(g, g + 2, texCoord)) return false;
     }
     return true;
 }
@@ -595,6 +411,13 @@ bool Icosphere::isSharedTexCoord(const float* texCoord)
 }
 
 // --- shared index map ------------------------------------------------------------------------
+
+void Icosphere::SharedIndexMap::swap(SharedIndexMap& other) noexcept
+{
+    slots.swap(other.slots);
+    std::swap(count, other.count);
+    std::swap(shift, other.shift);
+}
 
 void Icosphere::SharedIndexMap::clear()
 {
@@ -809,29 +632,9 @@ std::vector<float> Icosphere::computeIcosahedronVertices() const
     return corners;
 }
 
-// Frees the storage of the attribute and index arrays, not only their contents.
-void Icosphere::releaseArrays()
-{
-    FloatArray().swap(vertices);
-    FloatArray().swap(normals);
-    FloatArray().swap(texCoords);
-    IndexArray().swap(indices);
-    IndexArray().swap(lineIndices);
-}
-
 void Icosphere::buildVerticesFlat()
 {
-    // Vertex numbers are 32-bit: a level whose 60 * 4^n vertices they cannot count could never be
-    // built. It fails as exhausted memory would, before the mesh there is touched.
-    uint64_t vertexCount = 60;
-    for (int level = 1; level <= subdivision; ++level) {
-        vertexCount *= 4;
-        if (vertexCount > UINT32_MAX) throw std::bad_alloc();
-    }
-
     std::vector<float> corners = computeIcosahedronVertices();
-
-    releaseArrays();
 
     const float* c = corners.data();
     float n[3];
@@ -890,12 +693,8 @@ void Icosphere::subdivideVerticesFlat()
 {
     if (subdivision <= 0) return;
 
-    uint64_t parents = indices.size() / 3;
-    for (int level = 1; level < subdivision; ++level) parents *= 4;
-
-    // Level n lists the children of level n - 1 triangle by triangle, so the last level is the
-    // depth-first order of the splits: it is written straight from the current mesh, without
-    // keeping the levels in between, into arrays sized once.
+    // The last level is written straight from the base triangles, depth first, without keeping
+    // the levels in between, into arrays sized once.
     FloatArray prevVertices, prevTexCoords;
     IndexArray prevIndices;
     prevVertices.swap(vertices);
@@ -903,23 +702,34 @@ void Icosphere::subdivideVerticesFlat()
     prevIndices.swap(indices);
     FloatArray().swap(normals);
     IndexArray().swap(lineIndices);
-    size_t triangles = size_t(parents) * 4;
+    size_t parents = prevIndices.size() / 3;
+    for (int level = 1; level < subdivision; ++level) parents *= 4;
+    const size_t triangles = parents * 4;
     vertices.resize(triangles * 9);
     normals.resize(triangles * 9);
     texCoords.resize(triangles * 6);
     indices.resize(triangles * 3);
-    lineIndices.resize(size_t(parents) * 14);
+    lineIndices.resize(parents * 14);
     FloatArray().swap(interleavedVertices);
     interleavedVertices.resize(triangles * 24);
 
-    FlatWriter out{{vertices.data(), normals.data(), texCoords.data(), interleavedVertices.data(),
-                    indices.data(), lineIndices.data(), 0}};
+    FlatWriter out{vertices.data(), normals.data(), texCoords.data(), interleavedVertices.data(),
+                   indices.data(), lineIndices.data(), 0};
     for (size_t j = 0; j < prevIndices.size(); j += 3) {
-        unsigned int i1 = prevIndices[j], i2 = prevIndices[j + 1], i3 = prevIndices[j + 2];
-        splitFlat(out, loadPoint(&prevVertices[3 * i1]), loadPoint(&prevVertices[3 * i2]),
-                  loadPoint(&prevVertices[3 * i3]), loadTexCoord(&prevTexCoords[2 * i1]),
-                  loadTexCoord(&prevTexCoords[2 * i2]), loadTexCoord(&prevTexCoords[2 * i3]), radius, subdivision);
+        Corner c[3];
+        for (int i = 0; i < 3; ++i) {
+            const unsigned int k = prevIndices[j + i];
+            std::memcpy(c[i].p, &prevVertices[3 * k], sizeof c[i].p);
+            std::memcpy(c[i].t, &prevTexCoords[2 * k], sizeof c[i].t);
+        }
+        splitFlat(out, c[0], c[1], c[2], radius, subdivision);
     }
+    // Every cursor ends at the end of its array.
+    assert(out.v == vertices.data() + vertices.size() && out.normal == normals.data() + normals.size());
+    assert(out.texCoord == texCoords.data() + texCoords.size());
+    assert(out.interleaved == interleavedVertices.data() + interleavedVertices.size());
+    assert(out.index == indices.data() + indices.size() && out.lines == lineIndices.data() + lineIndices.size());
+    assert(out.next == triangles * 3);
 }
 
 // --- smooth build ----------------------------------------------------------------------------
@@ -928,7 +738,6 @@ void Icosphere::buildVerticesSmooth()
 {
     std::vector<float> corners = computeIcosahedronVertices();
 
-    releaseArrays();
     sharedIndices.clear();
 
     const float* c = corners.data();
@@ -987,33 +796,15 @@ void Icosphere::buildVerticesSmooth()
 namespace {
 
 // The positions and normals of vertices first, first + 1, ...: the middles of the arcs whose end
-// vertices `ends` lists in pairs. Two arcs go to a call, and the calls do not wait on each other.
+// vertices `ends` lists in pairs.
 void writeArcMiddles(float* vertices, float* normals, size_t first, const std::vector<unsigned int>& ends,
                      float radius)
 {
     const size_t count = ends.size() / 2;
     float* v = vertices + 3 * first;
     float* n = normals + 3 * first;
-    size_t i = 0;
-    for (; i + 2 <= count; i += 2, v += 6, n += 6) {
-        const unsigned int* e = &ends[2 * i];
-        Vec m1, m2, n1, n2;
-        halfVertices(loadPoint(vertices + 3 * e[0]), loadPoint(vertices + 3 * e[1]), loadPoint(vertices + 3 * e[2]),
-                     loadPoint(vertices + 3 * e[3]), radius, m1, m2);
-        vertexNormals(m1, m2, n1, n2);
-        storePoint(v, m1);
-        storePoint(v + 3, m2);
-        storePoint(n, n1);
-        storePoint(n + 3, n2);
-    }
-    if (i < count) {
-        const unsigned int* e = &ends[2 * i];
-        Vec m = halfVertexOf(loadPoint(vertices + 3 * e[0]), loadPoint(vertices + 3 * e[1]), radius);
-        Vec normal, same;
-        vertexNormals(m, m, normal, same);
-        storePoint(v, m);
-        storePoint(n, normal);
-    }
+    for (size_t i = 0; i < count; ++i)
+        halfVertexAndNormal(vertices + 3 * ends[2 * i], vertices + 3 * ends[2 * i + 1], radius, v + 3 * i, n + 3 * i);
 }
 
 }  // namespace
@@ -1024,7 +815,6 @@ void Icosphere::subdivideVerticesSmooth()
     // The map ends with about one entry per vertex, 10 * 4^n of them.
     if (subdivision < 12) sharedIndices.reserve(sharedIndices.size() + (size_t(10) << (2 * subdivision)));
 
-    const size_t AHEAD = 8;   // triangles
     IndexArray prevIndices;
     std::vector<unsigned int> arcEnds;   // the end vertices of each vertex a level appends
     for (int level = 1; level <= subdivision; ++level) {
@@ -1046,21 +836,6 @@ void Icosphere::subdivideVerticesSmooth()
         unsigned int* triangle = indices.data();
         unsigned int* lines = lineIndices.data();
         for (size_t j = 0; j < prevIndices.size(); j += 3) {
-            // The map is far larger than the caches from level 7 on: its slots are asked for a few
-            // triangles ahead, so that several misses are under way at once.
-            if (j + 3 * AHEAD + 2 < prevIndices.size()) {
-                const unsigned int* ahead = &prevIndices[j + 3 * AHEAD];
-                const float* a = &texCoords[2 * ahead[0]];
-                const float* b = &texCoords[2 * ahead[1]];
-                const float* c = &texCoords[2 * ahead[2]];
-                float w[2];
-                halfTexCoord(a, b, w);
-                sharedIndices.prefetch(w[0], w[1]);
-                halfTexCoord(b, c, w);
-                sharedIndices.prefetch(w[0], w[1]);
-                halfTexCoord(c, a, w);
-                sharedIndices.prefetch(w[0], w[1]);
-            }
             const unsigned int corner[3] = {prevIndices[j], prevIndices[j + 1], prevIndices[j + 2]};
             // Copies: appending below may move the array.
             float t[3][2], u[3][2];
@@ -1090,6 +865,8 @@ void Icosphere::subdivideVerticesSmooth()
             const unsigned int segments[] = {i1, k1, k1, k3, k1, i2, k1, k2, k3, k2, i2, k2, k2, i3};
             for (unsigned int c : segments) *lines++ = c;
         }
+        assert(triangle == indices.data() + indices.size() && lines == lineIndices.data() + lineIndices.size());
+        assert(arcEnds.size() == 2 * (texCoords.size() / 2 - first));
 
         const size_t count = texCoords.size() / 2;
         vertices.resize(count * 3);

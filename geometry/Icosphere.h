@@ -11,16 +11,21 @@
 
 class Icosphere {
 public:
-    // Builds the mesh at once: smooth-shaded when smooth is true, else flat-shaded.
-    // A subdivision of 0 or below gives the icosahedron itself.
+    // Builds the mesh at once: smooth-shaded when smooth is true, else flat-shaded. A subdivision
+    // of 0 or below gives the icosahedron itself. A radius that is not a positive finite number
+    // builds with radius 1. Throws std::length_error, before allocating anything, for a level
+    // whose counts or byte sizes would not fit the unsigned values the getters return.
     Icosphere(float radius, int subdivision, bool smooth);
 
-    // Rescales the existing mesh in place; nothing is rebuilt and no array moves.
-    void setRadius(float radius);
-    // Rebuilds the whole mesh, also when the level is unchanged.
-    void setSubdivision(int subdivision);
-    // Rebuilds only when the value changes.
-    void setSmooth(bool smooth);
+    // Rescales the existing mesh in place; nothing is rebuilt and no array moves. Returns false
+    // and changes nothing when radius is not a positive finite number.
+    bool setRadius(float radius);
+    // Rebuilds the whole mesh, also when the level is unchanged. Returns false and changes
+    // nothing for a level the getters could not count (see the constructor). A build that throws
+    // (exhausted memory) leaves the object as it was: the new mesh replaces the old only whole.
+    bool setSubdivision(int subdivision);
+    // Rebuilds only when the value changes, as setSubdivision does; true when nothing changes.
+    bool setSmooth(bool smooth);
     // Flips every normal and the winding of every triangle; a rebuild undoes it.
     void reverseNormals();
     // Nine summary lines on standard output, the last one flushed.
@@ -92,9 +97,13 @@ protected:
 
     // The 12 corners of the icosahedron at the current radius, 3 floats each.
     std::vector<float> computeIcosahedronVertices() const;
-    void releaseArrays();
-    // The build the shading asks for.
+    // The build the shading asks for; the builders start from empty arrays.
     void buildVertices();
+    // True when every count and byte size of that level fits the getters' unsigned results.
+    static bool levelFits(int subdivision, bool smooth);
+    // Builds the level into a new object and swaps it in, or returns false for a level that
+    // does not fit; a throw leaves this object untouched.
+    bool rebuild(int subdivision, bool smooth);
     void buildVerticesFlat();
     // Also writes the interleaved array of the level it reaches.
     void subdivideVerticesFlat();
@@ -120,6 +129,10 @@ protected:
     unsigned int addSubVertexAttribs(const float* v, const float* n, const float* t);
     void appendVertex(const float* v, const float* n, const float* t);
 
+    // An object with the parameters stored and nothing built, for rebuild.
+    struct Unbuilt {};
+    Icosphere(Unbuilt, float radius, int subdivision, bool smooth);
+
     float radius;
     int subdivision;
     bool smooth;
@@ -142,11 +155,7 @@ protected:
         // Frees every entry and the table.
         void clear();
         void reserve(size_t entries);
-        // Starts loading the slot of (s, t), so that a lookup soon after finds it in the cache.
-        void prefetch(float s, float t) const
-        {
-            if (!slots.empty()) __builtin_prefetch(&slots[slotOf(keyOf(s, t))]);
-        }
+        void swap(SharedIndexMap& other) noexcept;
         // Registers index under (s, t) unless the key is there; returns the number stored under it.
         unsigned int insert(float s, float t, unsigned int index);
         // The number stored under (s, t), or NONE.

@@ -10,7 +10,7 @@ PACKAGES=(
     libglfw3-dev libgl-dev libgl1-mesa-dri python3-glad
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    libx11-dev libxtst-dev xvfb imagemagick
+    libx11-dev libxtst-dev xvfb openbox imagemagick
     libfreetype-dev fonts-freefont-ttf
     libpng-dev libturbojpeg0-dev
     dpkg-dev file lintian
@@ -22,22 +22,28 @@ if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
     PACKAGES+=(nodejs npm)
 fi
 
+# The options of build/main, the same for both commands so that neither rebuilds what the other built.
+MAIN_OPTIONS=(-DCMAKE_BUILD_TYPE=Release -DICOSPHERE_WERROR=ON)
+
 install_packages() {
     local missing=()
     for p in "${PACKAGES[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing Debian packages: ${missing[*]}"
     local sudo=()
     if [ "$(id -u)" -ne 0 ]; then
         if ! command -v sudo >/dev/null; then
+            # Run as root, the whole script would leave a build folder its user cannot rebuild.
             echo "Missing Debian packages: ${missing[*]}" >&2
-            echo "Run this command once as root, or install sudo, to install them." >&2
+            echo "There is no sudo here: install them once as root with" >&2
+            echo "  su -c 'apt-get install -y ${missing[*]}'" >&2
+            echo "then run $0 again as $(id -un)." >&2
             return 1
         fi
         sudo=(sudo)
     fi
+    echo "Installing Debian packages: ${missing[*]}"
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }

@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <stdlib.h>
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -26,7 +24,7 @@ Picture startPicture(const ViewerSession::Options& options)
     EXPECT_TRUE(session.ok());
     EXPECT_TRUE(session.waitForWindow()) << session.process().output();
     EXPECT_TRUE(session.process().waitForOutput("GLSL Version: ", 20s));
-    ViewerSession::pause(800ms);
+    EXPECT_TRUE(session.drawn());
     Picture p = session.screenshot();
     session.sendDeleteMessage();
     EXPECT_EQ(session.process().waitExit(20s), 0) << session.process().output();
@@ -57,7 +55,7 @@ TEST(InstalledViewer, ReadsTheTemplateFromItsShareFolder)
     without.viewer = prefix.path("bin/icosphere");
     // Installed programs carry no library path: shared libraries are found as under any prefix
     // outside the system's folders.
-    setenv("LD_LIBRARY_PATH", prefix.path(ICOSPHERE_INSTALL_LIBDIR).c_str(), 1);
+    without.env = {"LD_LIBRARY_PATH=" + prefix.path(ICOSPHERE_INSTALL_LIBDIR)};
     Picture installed = startPicture(without);
 
     ASSERT_GT(differingPixels(untextured, beside), 20000) << "the texture shows in the picture";

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -16,6 +19,7 @@ using testsupport::Picture;
 using testsupport::ViewerSession;
 
 const int TEXT_ROWS = 30;   // the text lies in this many rows at the bottom and at the top
+const char* const INFO = "Press SPACE to change the subdivision";
 
 using testsupport::Box;
 
@@ -28,6 +32,12 @@ Box colourBox(const Picture& p, int fromRow, int toRow, uint8_t r, uint8_t g, ui
             return c[0] == r && c[1] == g && c[2] == b;
         },
         fromRow, toRow);
+}
+
+// The yellow frame rate's box.
+Box rateBox(const Picture& p)
+{
+    return colourBox(p, 0, TEXT_ROWS, 255, 255, 0);
 }
 
 class Overlay : public testing::Test {
@@ -51,19 +61,20 @@ protected:
             }
             pen += g.xadvance;
         }
-        box.bottom = std::min(box.bottom, windowHeight - 1);   // descenders below the window are cut
         return box;
     }
 
     // Checks both lines against a window of w x h.
     void expectTextAtTheEdges(const Picture& p, int w, int h)
     {
-        const std::string info = "Press SPACE to change the subdivision";
-        EXPECT_EQ(colourBox(p, h - TEXT_ROWS, h, 255, 255, 255), inkBox(info, 1, 1, h)) << "white, pen at (1, 1)";
+        // The g's descender reaches 3 rows below the baseline: it ends one row above the bottom.
+        Box info = inkBox(INFO, 1, 4, h);
+        EXPECT_EQ(colourBox(p, h - TEXT_ROWS, h, 255, 255, 255), info) << "white, pen at (1, 4)";
+        EXPECT_EQ(info.bottom, h - 2);
 
         // The rate's digits vary; its last glyph is the S of " FPS", whose advance ends 1 pixel
         // from the right edge, and its baseline lies base pixels below the top.
-        Box rate = colourBox(p, 0, TEXT_ROWS, 255, 255, 0);
+        Box rate = rateBox(p);
         const BitmapCharacter& s = font.characters.at('S');
         EXPECT_EQ(rate.right, w - 1 - s.xadvance + s.xoffset + s.width - 1);
         int highest = 1 << 20;
@@ -82,15 +93,60 @@ TEST_F(Overlay, ShowsTheInstructionBottomLeftAndTheRateTopRightAndFollowsAResize
     ViewerSession session;
     ASSERT_TRUE(session.ok());
     ASSERT_TRUE(session.waitForWindow()) << session.process().output();
-    ViewerSession::pause(1500ms);   // past the first second, when the rate is first measured
-    expectTextAtTheEdges(session.screenshot(), 500, 500);
+    // Past the first second the rate is measured, and its figure changes from the first one.
+    auto rateRows = [](const Picture& p) {
+        return std::vector<uint8_t>(p.rgb.begin(), p.rgb.begin() + std::min<long>(long(p.rgb.size()), long(TEXT_ROWS) * p.width * 3));
+    };
+    ASSERT_TRUE(session.drawn());
+    const std::vector<uint8_t> first = rateRows(session.screenshot());
+    Picture measured = session.waitForPicture([&](const Picture& p) { return rateRows(p) != first; });
+    expectTextAtTheEdges(measured, 500, 500);
 
     session.resize(640, 360);
     ASSERT_TRUE(session.process().waitForOutput("Framebuffer resized: 640x360 (Window: 640x360)", 10s));
-    ViewerSession::pause();
-    Picture resized = session.waitForPicture([](const Picture& p) { return p.width == 640 && p.height == 360; });
+    ASSERT_TRUE(session.drawn());
+    Picture resized = session.screenshot();
+    ASSERT_EQ(resized.width, 640);
     expectTextAtTheEdges(resized, 640, 360);
 
+    session.sendDeleteMessage();
+    EXPECT_EQ(session.process().waitExit(20s), 0);
+}
+
+// Pixels of text colour (blended over the black background) in rows [fromRow, toRow).
+int inkPixels(const Picture& p, int fromRow, int toRow, bool yellow)
+{
+    return p.count(
+        [&](int x, int y) {
+            const uint8_t* c = p.at(x, y);
+            return c[0] > 64 && c[1] > 64 && (yellow ? c[2] < 16 : c[2] > 64);
+        },
+        fromRow, toRow);
+}
+
+TEST_F(Overlay, TextIsDrawnFilledInEveryModeAndWholeAboveTheBottomEdge)
+{
+    ViewerSession session;
+    ASSERT_TRUE(session.ok());
+    ASSERT_TRUE(session.waitForWindow()) << session.process().output();
+    struct Ink { int info, rate; };
+    std::vector<Ink> modes;
+    for (const char* mode : {"filled", "wireframe", "points"}) {
+        SCOPED_TRACE(mode);
+        if (!modes.empty()) session.pressKey(XK_d);
+        ASSERT_TRUE(session.drawn());
+        Picture p = session.screenshot();
+        modes.push_back({inkPixels(p, p.height - TEXT_ROWS, p.height, false), inkPixels(p, 0, TEXT_ROWS, true)});
+        EXPECT_EQ(p.count([&](int x, int y) { return !p.isBlack(x, y); }, p.height - 1, p.height), 0)
+            << "no ink in the last row";
+    }
+    for (const Ink& ink : modes) {
+        EXPECT_GT(ink.info, 500);
+        EXPECT_NEAR(ink.info, modes[0].info, modes[0].info / 10) << "instruction line";
+        // The rate's digits differ from picture to picture.
+        EXPECT_GT(ink.rate, modes[0].rate / 2) << "frame rate";
+        EXPECT_LT(ink.rate, modes[0].rate * 2) << "frame rate";
+    }
     session.sendDeleteMessage();
     EXPECT_EQ(session.process().waitExit(20s), 0);
 }

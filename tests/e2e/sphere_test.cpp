@@ -12,13 +12,16 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::ChildProcess;
 using testsupport::Picture;
 using testsupport::ViewerSession;
 
@@ -192,11 +195,13 @@ protected:
     }
     void pressTimes(unsigned long key, int n)
     {
-        for (int i = 0; i < n; ++i) {
-            session->pressKey(key);
-            ViewerSession::pause(60ms);
-        }
-        ViewerSession::pause();
+        for (int i = 0; i < n; ++i) session->pressKey(key);
+    }
+    // The picture once the viewer has drawn what it was sent so far.
+    Picture shown()
+    {
+        EXPECT_TRUE(session->drawn()) << session->process().output();
+        return session->screenshot();
     }
     std::unique_ptr<ViewerSession> session;
 };
@@ -254,11 +259,7 @@ TEST_F(SphereSession, RightDragUpMovesTheCameraAwayAndLeftDragTurnsTheSphere)
 
     // Ten pixels up: the distance grows by 10 x 0.2, from 4 to 6.
     session->drag(3, 250, 250, 250, 240);
-    auto atSix = [](const Picture& p) {
-        Box b = sphereBox(p);
-        return b.right > 0 && std::abs(double(b.height()) / p.height - silhouetteFraction(6)) < 0.01;
-    };
-    Picture far = session->waitForPicture(atSix);
+    Picture far = shown();
     Box b = sphereBox(far);
     EXPECT_NEAR(double(b.height()) / far.height, silhouetteFraction(6), 0.01);
     EXPECT_NEAR(b.centerX(), 250, 2);
@@ -266,13 +267,12 @@ TEST_F(SphereSession, RightDragUpMovesTheCameraAwayAndLeftDragTurnsTheSphere)
 
     // Back to 4 by a drag down; horizontal motion does not zoom.
     session->drag(3, 250, 240, 300, 250);
-    Picture back = session->waitForPicture(showsTheStartSphere);
+    Picture back = shown();
     EXPECT_LT(differingPixels(back, before), 500) << "the same view again";
 
     // A left drag of 60 pixels turns the view by 60 degrees: same silhouette, other faces.
     session->drag(1, 200, 250, 260, 250);
-    ViewerSession::pause();
-    Picture turned = session->screenshot();
+    Picture turned = shown();
     Box t = sphereBox(turned);
     EXPECT_NEAR(t.height(), sphereBox(before).height(), 2);
     EXPECT_GT(differingPixels(turned, before), 20000);
@@ -287,15 +287,13 @@ TEST_F(SphereSession, DCyclesWireframePointsAndFill)
     EdgeSamples edges = sampleEdges(level3, Camera());
 
     session->pressKey(XK_d);
-    ViewerSession::pause();
-    Picture wire = session->screenshot();
+    Picture wire = shown();
     EXPECT_GT(litFraction(wire, edges.front), 0.9);
     EXPECT_GT(litBackFraction(wire, edges), 0.8) << "no depth test, no culling: the back shows";
     EXPECT_LT(litBetweenTextRows(wire), litBetweenTextRows(filled) * 0.7);
 
     session->pressKey(XK_d);
-    ViewerSession::pause();
-    Picture points = session->screenshot();
+    Picture points = shown();
     std::vector<ScreenPoint> corners;
     for (unsigned int i = 0; i < level3.getVertexCount(); ++i) {
         ScreenPoint q = project(Camera(), level3.getVertices() + 3 * i);
@@ -305,7 +303,7 @@ TEST_F(SphereSession, DCyclesWireframePointsAndFill)
     EXPECT_LT(litBetweenTextRows(points), litBetweenTextRows(wire) / 3);
 
     session->pressKey(XK_d);
-    Picture again = session->waitForPicture([&](const Picture& p) { return differingPixels(p, filled) < 200; });
+    Picture again = shown();
     EXPECT_LT(differingPixels(again, filled), 200);
     closeNormally();
 }
@@ -316,8 +314,7 @@ TEST_F(SphereSession, SpaceStepsTheLevelsFromTheBareIcosahedronToADenseMesh)
     session->waitForPicture(showsTheStartSphere);
     pressTimes(XK_space, 4);          // 3 -> 4, 5, 6, 0
     session->pressKey(XK_d);          // wireframe
-    ViewerSession::pause(500ms);
-    Picture level0 = session->screenshot();
+    Picture level0 = shown();
     Icosphere icosahedron(1.0f, 0, false);
     EdgeSamples edges = sampleEdges(icosahedron, Camera());
     EXPECT_GT(litFraction(level0, edges.front), 0.9) << "the icosahedron's front edges";
@@ -325,8 +322,7 @@ TEST_F(SphereSession, SpaceStepsTheLevelsFromTheBareIcosahedronToADenseMesh)
     EXPECT_LT(litBetweenTextRows(level0), 6000) << "30 edges, nothing else";
 
     pressTimes(XK_space, 6);          // 0 -> 1 ... 6
-    ViewerSession::pause(500ms);
-    Picture level6 = session->screenshot();
+    Picture level6 = shown();
     Box b = sphereBox(level6);
     int inside = 0, lit = 0;
     for (int y = b.top; y <= b.bottom; ++y)
@@ -372,24 +368,32 @@ void expectOnlyTheHighlight(const Picture& p)
     EXPECT_GT(lit, 500);
 }
 
-TEST_F(SphereSession, RunsOnWithOnlyTheHighlightWhenTheTextureIsMissingOrBroken)
+TEST_F(SphereSession, NamesTheTextureAndTheReaderReasonAndRunsOnWithOnlyTheHighlight)
 {
     const std::string good = fileBytes(testsupport::templatePath());
     ASSERT_GT(good.size(), 6000u);
-    struct Case { const char* name; bool withTemplate; std::string bytes; };
+    struct Case { const char* name; bool withTemplate; std::string bytes; bool folder; const char* reasonHas; };
     const Case cases[] = {
-        {"missing", false, ""},
-        {"truncated", true, good.substr(0, 5000)},
-        {"garbage", true, std::string(4096, '\x5a')},
+        {"missing", false, "", false, ""},
+        {"truncated", true, good.substr(0, 5000), false, "truncated"},
+        {"garbage", true, std::string(4096, '\x5a'), false, ""},
+        {"a folder", false, "", true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ViewerSession::Options options;
         options.withTemplate = c.withTemplate;
         options.templateBytes = c.bytes;
+        options.templateIsFolder = c.folder;
         start(options);
-        ViewerSession::pause(800ms);
-        expectOnlyTheHighlight(session->screenshot());
+        // The reader's own words for the same file.
+        Image::Bmp reader;
+        ASSERT_FALSE(reader.read((session->workDir() + "/icosahedron_template1.bmp").c_str()));
+        ASSERT_NE(reader.getError(), "No error.");
+        EXPECT_NE(reader.getError().find(c.reasonHas), std::string::npos) << reader.getError();
+        const std::string line = "[ERROR] icosahedron_template1.bmp: " + reader.getError();
+        EXPECT_TRUE(session->process().waitForOutput(line, 10s)) << session->process().output();
+        expectOnlyTheHighlight(session->waitForPicture([](const Picture& p) { return p.countLit() > 500; }));
         closeNormally();
         session.reset();
     }
@@ -414,28 +418,94 @@ long residentKb(pid_t pid)
     return -1;
 }
 
-TEST_F(SphereSession, ALongSessionOfPressesKeepsMemoryFlat)
+TEST_F(SphereSession, RestsWhileMinimised)
+{
+    ViewerSession::Options options;
+    options.windowManager = true;
+    start(options);
+    session->waitForPicture(showsTheStartSphere);
+    ChildProcess& viewer = session->process();
+    // Processor time over a span of 3 seconds, in cores.
+    auto cores = [&] {
+        double before = viewer.cpuSeconds();
+        std::this_thread::sleep_for(3s);
+        return (viewer.cpuSeconds() - before) / 3;
+    };
+    double visible = cores();
+
+    ASSERT_TRUE(session->iconify());
+    // The viewer has seen the news, which came before the answer.
+    ASSERT_TRUE(session->handled());
+    double hidden = cores();
+    RecordProperty("cores_visible", std::to_string(visible));
+    RecordProperty("cores_minimised", std::to_string(hidden));
+    std::cout << "processor time: " << visible * 100 << " % of a core visible, " << hidden * 100
+              << " % minimised" << std::endl;
+    EXPECT_LT(hidden, 0.05);
+
+    ASSERT_TRUE(session->restore());
+    // Drawing again: a frame of the sphere, under a new frame rate figure.
+    session->waitForPicture(showsTheStartSphere);
+    closeNormally();
+}
+
+TEST_F(SphereSession, LongRightDragsStopWhereTheSphereFillsTheWindowAndWhereItIsStillSmallButSeen)
 {
     start();
     session->waitForPicture(showsTheStartSphere);
+    auto fills = [](const Picture& p) {
+        return litBetweenTextRows(p) > 0.97 * p.width * (p.height - 2 * TEXT_MARGIN);
+    };
+    auto spans = [](const Picture& p) {
+        Box b = sphereBox(p);
+        return b.empty() ? 0.0 : double(b.height()) / p.height;
+    };
+
+    // 1000 pixels down would take the camera 200 nearer, through the sphere and out behind it.
+    session->drag(3, 250, 10, 250, 1010);
+    Picture near = shown();
+    EXPECT_TRUE(fills(near)) << "the sphere fills the window; the near plane cuts no hole in it";
+
+    // And 490 up would put it 98 away, far beyond sight.
+    session->drag(3, 250, 490, 250, 0);
+    Picture far = shown();
+    Box b = sphereBox(far);
+    EXPECT_GT(spans(far), 0.03) << "a few percent of the window: " << b;
+    EXPECT_LT(spans(far), 0.1) << b;
+    EXPECT_NEAR(b.centerX(), 250, 2);
+    EXPECT_NEAR(b.centerY(), 250, 2);
+
+    // The limit held the distance: 25 pixels down bring the sphere nearer at once.
+    session->drag(3, 250, 10, 250, 35);
+    Picture nearer = shown();
+    EXPECT_GT(spans(nearer), spans(far) + 0.005);
+    closeNormally();
+}
+
+TEST_F(SphereSession, ALongSessionOfPressesKeepsMemoryFlat)
+{
+    // glibc moves its threshold for giving large blocks to the system as they are freed, so the
+    // resident size after a level-6 mesh depends on the order of frees, not on what the viewer
+    // holds: with a fixed threshold every large array goes back to the system when freed.
+    ViewerSession::Options options;
+    options.env = {"MALLOC_MMAP_THRESHOLD_=131072"};
+    start(options);
+    const Picture begin = session->waitForPicture(showsTheStartSphere);
     const int cycles = 30;
     long first = 0;
     for (int cycle = 0; cycle < cycles; ++cycle) {
-        // Every level once (ending where it began), every drawing mode once, and drags between.
-        for (int i = 0; i < 7; ++i) {
-            session->pressKey(XK_space);
-            ViewerSession::pause(30ms);
-        }
-        for (int i = 0; i < 3; ++i) session->pressKey(XK_d);
+        // Every level once, every drawing mode once, drags there and back: where it began.
+        pressTimes(XK_space, 7);
+        pressTimes(XK_d, 3);
         session->drag(1, 200, 250, 230, 260, 3);
+        session->drag(1, 230, 260, 200, 250, 3);
         session->drag(3, 250, 250, 250, 252, 2);
         session->drag(3, 250, 252, 250, 250, 2);
-        ViewerSession::pause(200ms);
-        ASSERT_TRUE(session->process().running());
+        ASSERT_LT(differingPixels(shown(), begin), 500) << "cycle " << cycle << ": every press took effect";
         long rss = residentKb(session->process().id());
         ASSERT_GT(rss, 0);
         if (cycle == 0) first = rss;
-        else EXPECT_LT(std::abs(rss - first), first / 20) << "cycle " << cycle << ": " << rss << " kB against " << first;
+        else EXPECT_LT(rss - first, first / 20) << "cycle " << cycle << ": " << rss << " kB against " << first;
     }
     closeNormally();
 }

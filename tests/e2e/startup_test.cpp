@@ -61,7 +61,7 @@ void runAndClose(const std::vector<std::string>& extraArgs)
     EXPECT_EQ(w, 500);
     EXPECT_EQ(h, 500);
 
-    ViewerSession::pause();
+    ASSERT_TRUE(session.drawn());
     session.sendDeleteMessage();
     EXPECT_EQ(session.process().waitExit(20s), 0) << session.process().output();
     lines = session.process().outputLines();
@@ -80,15 +80,31 @@ TEST(Startup, ExtraArgumentsChangeNothing)
     runAndClose({"--fullscreen", "-s", "6", "icosahedron_template1.bmp"});
 }
 
-TEST(Startup, WithoutADisplayReportsTheWindowAndExitsWithOne)
+// GLFW's own reason comes first, then the viewer's line, and nothing after it.
+TEST(Startup, WithoutAWindowPrintsGlfwsReasonThenTheFailureAndExitsWithOne)
 {
-    TempDir work;
-    ChildProcess viewer;
-    ASSERT_TRUE(viewer.start({testsupport::viewerPath()}, work.path(), {"DISPLAY=", "WAYLAND_DISPLAY="}));
-    EXPECT_EQ(viewer.waitExit(20s), 1);
-    std::vector<std::string> expected = SUMMARY;
-    expected.push_back("[ERROR] Failed to create GLFW window");
-    EXPECT_EQ(viewer.outputLines(), expected);
+    testsupport::XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.ok());
+    struct Case { const char* name; std::vector<std::string> env; const char* reasonHas; };
+    const Case cases[] = {
+        {"no display", {"DISPLAY=", "WAYLAND_DISPLAY="}, "DISPLAY"},
+        // Mesa then offers OpenGL 2.1 at most: no 3.3 core context.
+        {"no OpenGL 3.3", {"DISPLAY=" + xvfb.display(), "MESA_GL_VERSION_OVERRIDE=2.1"}, "context"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir work;
+        ChildProcess viewer;
+        ASSERT_TRUE(viewer.start({testsupport::viewerPath()}, work.path(), c.env));
+        EXPECT_EQ(viewer.waitExit(20s), 1);
+        std::vector<std::string> lines = viewer.outputLines();
+        ASSERT_EQ(lines.size(), SUMMARY.size() + 2) << viewer.output();
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + long(SUMMARY.size())), SUMMARY);
+        const std::string& reason = lines[SUMMARY.size()];
+        EXPECT_EQ(reason.rfind("[ERROR]: ", 0), 0u) << reason;
+        EXPECT_NE(reason.find(c.reasonHas), std::string::npos) << reason;
+        EXPECT_EQ(lines.back(), "[ERROR] Failed to create GLFW window");
+    }
 }
 
 }  // namespace

@@ -260,9 +260,21 @@ TEST_F(ViewerGl, LoadsBmpFilesAsTexturesOfTheirSizeAndFormat)
     }
 }
 
-TEST_F(ViewerGl, UnreadableOrUnsupportedFilesGiveNoTexture)
+GLuint loadTextureCapturing(const std::string& file, std::string& out)
 {
-    EXPECT_EQ(loadTexture("no such file.bmp", true), 0u);
+    CoutCapture capture;
+    GLuint id = loadTexture(file.c_str(), true);
+    out = capture.str();
+    return id;
+}
+
+TEST_F(ViewerGl, UnreadableOrUnsupportedFilesGiveNoTextureAndOneLineWithTheReason)
+{
+    std::string out;
+    EXPECT_EQ(loadTextureCapturing("no such file.bmp", out), 0u);
+    Image::Bmp missing;
+    ASSERT_FALSE(missing.read("no such file.bmp"));
+    EXPECT_EQ(out, "[ERROR] no such file.bmp: " + missing.getError() + "\n");
 
     // A valid 16-bit file, 2 x 1: reads, but is no texture format of ours.
     bmptest::TempDir dir;
@@ -271,10 +283,82 @@ TEST_F(ViewerGl, UnreadableOrUnsupportedFilesGiveNoTexture)
     ASSERT_TRUE(check.read(file.c_str())) << check.getError();
     GLint before = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &before);
-    EXPECT_EQ(loadTexture(file.c_str(), true), 0u);
+    EXPECT_EQ(loadTextureCapturing(file, out), 0u);
+    EXPECT_EQ(out, "[ERROR] " + file + ": 16-bit pixels are not supported as a texture.\n");
     GLint after = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &after);
     EXPECT_EQ(after, before) << "nothing was created or bound";
+}
+
+TEST_F(ViewerGl, APictureWiderThanTheLargestTextureIsScaledDownToFitAndSaysSo)
+{
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    ASSERT_GT(maxSize, 0);
+    // One column too wide, two rows: red in the top row, green in the bottom one, blue on the right.
+    const int width = maxSize + 1, height = 2;
+    std::vector<unsigned char> pixels(size_t(width) * height * 3, 0);
+    for (int x = 0; x < width; ++x) {
+        pixels[size_t(x) * 3] = 200;
+        pixels[(size_t(width) + x) * 3 + 1] = 100;
+        if (x >= width / 2) pixels[size_t(x) * 3 + 2] = pixels[(size_t(width) + x) * 3 + 2] = 60;
+    }
+    bmptest::TempDir dir;
+    const std::string file = dir.path("wide.bmp");
+    Image::Bmp writer;
+    ASSERT_TRUE(writer.save(file.c_str(), width, -height, 3, pixels.data())) << writer.getError();
+
+    std::string out;
+    GLuint id = loadTextureCapturing(file, out);
+    ASSERT_NE(id, 0u) << out;
+    EXPECT_EQ(out, file + ": " + std::to_string(width) + "x2 is larger than the largest texture (" +
+                       std::to_string(maxSize) + "), scaled down to " + std::to_string(maxSize) + "x1\n");
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    EXPECT_EQ(w, maxSize);
+    EXPECT_EQ(h, 1);
+
+    // Each texel averages the two rows; the colour of the halves stays where it was.
+    std::vector<unsigned char> back(size_t(maxSize) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, back.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    int wrong = 0;
+    for (int x = 0; x < maxSize; ++x) wrong += back[size_t(x) * 3] != 100 || back[size_t(x) * 3 + 1] != 50;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(back[2], 0);
+    EXPECT_EQ(back[size_t(maxSize) * 3 - 1], 60);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &id);
+}
+
+TEST_F(ViewerGl, ARightDragStaysBetweenDistancesThatFollowTheRadius)
+{
+    struct Case { float radius, nearest, farthest; };
+    // Nearest 1.2 radii, or the near plane's 0.1 plus half; farthest 40 radii, or where the far
+    // plane at 100 would begin to cut the sphere.
+    const Case cases[] = {{1, 1.2f, 40}, {2, 2.4f, 80}, {0.1f, 0.25f, 4}, {10, 12, 90}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.radius);
+        sphere.setRadius(c.radius);
+        float nearest = 0, farthest = 0;
+        cameraDistanceLimits(c.radius, nearest, farthest);
+        EXPECT_FLOAT_EQ(nearest, c.nearest);
+        EXPECT_FLOAT_EQ(farthest, c.farthest);
+
+        cameraDistance = 4;
+        mouseRightDown = true;
+        mouseX = mouseY = 0;
+        cursorPosCallback(window, 0, 100000);
+        EXPECT_FLOAT_EQ(cameraDistance, nearest);
+        cursorPosCallback(window, 0, -100000);
+        EXPECT_FLOAT_EQ(cameraDistance, farthest);
+        cursorPosCallback(window, 0, -99990);
+        EXPECT_FLOAT_EQ(cameraDistance, farthest - 2) << "from the limit, not from beyond it";
+    }
+    mouseRightDown = false;
+    sphere.setRadius(1);
 }
 
 TEST_F(ViewerGl, PerspectiveFollowsTheWindowAndSurvivesAZeroHeight)

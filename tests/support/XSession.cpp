@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <sstream>
 #include <sys/prctl.h>
@@ -129,6 +130,22 @@ bool ChildProcess::running()
     return true;
 }
 
+double ChildProcess::cpuSeconds() const
+{
+    if (pid <= 0) return -1;
+    // Fields 14 and 15 of /proc/<pid>/stat, after the command name in parentheses, in clock ticks.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t end = text.rfind(')');
+    if (end == std::string::npos) return -1;
+    std::istringstream fields(text.substr(end + 2));
+    std::string field;
+    for (int i = 3; i < 14 && fields >> field; ++i) {}
+    long long user = 0, system = 0;
+    if (!(fields >> user >> system)) return -1;
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
 int ChildProcess::waitExit(std::chrono::milliseconds timeout)
 {
     auto deadline = Clock::now() + timeout;
@@ -148,13 +165,45 @@ int ChildProcess::waitExit(std::chrono::milliseconds timeout)
 
 // --- ViewerSession --------------------------------------------------------------------------
 
+namespace {
+
+// Xlib's default handler ends the process. A request can fail for a moment, a screenshot while a
+// window manager maps the window again for one: the call then returns nothing and is retried.
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// The first viewable window named title at or below w, depth first: a window manager puts the
+// viewer's window inside a frame of its own.
+Window findViewable(Display* dpy, Window w, const std::string& title)
+{
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable) return 0;
+    char* name = nullptr;
+    bool match = XFetchName(dpy, w, &name) && name && title == name;
+    if (name) XFree(name);
+    if (match) return w;
+    Window root, parent, *children = nullptr, found = 0;
+    unsigned int count = 0;
+    if (XQueryTree(dpy, w, &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && !found; ++i) found = findViewable(dpy, children[i], title);
+        if (children) XFree(children);
+    }
+    return found;
+}
+
+}  // namespace
+
 ViewerSession::ViewerSession(const Options& options)
     : dir(options.workDir.empty() ? work.path() : options.workDir)
 {
     if (!xvfb.ok() || dir.empty()) return;
     if (options.workDir.empty()) {
         fs::path texture = fs::path(dir) / "icosahedron_template1.bmp";
-        if (!options.templateBytes.empty()) {
+        if (options.templateIsFolder) {
+            if (!fs::create_directory(texture)) return;
+        } else if (!options.templateBytes.empty()) {
             std::ofstream(texture, std::ios::binary) << options.templateBytes;
         } else if (options.withTemplate) {
             std::error_code ec;
@@ -162,11 +211,43 @@ ViewerSession::ViewerSession(const Options& options)
             if (ec) return;
         }
     }
-    std::vector<std::string> argv{options.viewer.empty() ? viewerPath() : options.viewer};
-    argv.insert(argv.end(), options.extraArgs.begin(), options.extraArgs.end());
-    if (!viewer.start(argv, dir, {"DISPLAY=" + xvfb.display()})) return;
+    XSetErrorHandler(ignoreXError);
     dpy = XOpenDisplay(xvfb.display().c_str());
-    started = dpy != nullptr;
+    if (!dpy) return;
+    // Answers to pings come to the root window.
+    XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+    clockWindow = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(dpy, clockWindow, PropertyChangeMask);
+    if (options.windowManager && !startWindowManager()) return;
+    program = options.viewer.empty() ? viewerPath() : options.viewer;
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), options.extraArgs.begin(), options.extraArgs.end());
+    std::vector<std::string> env = options.env;
+    env.push_back("DISPLAY=" + xvfb.display());
+    started = viewer.start(argv, dir, env);
+}
+
+bool ViewerSession::startWindowManager()
+{
+    // Its settings and caches go to the test's folder, not to the user's.
+    if (!windowManager.start({"/usr/bin/openbox"}, dir, {"DISPLAY=" + xvfb.display(), "HOME=" + dir,
+                                                        "XDG_CONFIG_HOME=" + dir, "XDG_CACHE_HOME=" + dir}))
+        return false;
+    // A window manager announces itself on the root window once it manages windows.
+    Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < deadline && windowManager.running()) {
+        Atom type;
+        int format;
+        unsigned long count = 0, after;
+        unsigned char* data = nullptr;
+        bool announced = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, XA_WINDOW, &type,
+                                            &format, &count, &after, &data) == Success && count == 1;
+        if (data) XFree(data);
+        if (announced) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
 
 ViewerSession::~ViewerSession()
@@ -180,23 +261,45 @@ bool ViewerSession::waitForWindow(std::chrono::milliseconds timeout)
     if (!dpy) return false;
     auto deadline = Clock::now() + timeout;
     while (Clock::now() < deadline) {
-        Window root = DefaultRootWindow(dpy), parent, *children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(dpy, root, &root, &parent, &children, &count)) {
-            for (unsigned int i = 0; i < count && !win; ++i) {
-                XWindowAttributes a;
-                char* name = nullptr;
-                if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable &&
-                    XFetchName(dpy, children[i], &name) && name) {
-                    win = children[i];
-                }
-                if (name) XFree(name);
-            }
-            if (children) XFree(children);
-        }
+        win = findViewable(dpy, DefaultRootWindow(dpy), program);
         if (win) return true;
         if (!viewer.running()) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+bool ViewerSession::iconify(std::chrono::milliseconds timeout)
+{
+    XIconifyWindow(dpy, win, DefaultScreen(dpy));
+    sync();
+    // The window manager says so in WM_STATE, the property GLFW watches for the same news.
+    Atom wmState = XInternAtom(dpy, "WM_STATE", False);
+    auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        Atom type;
+        int format;
+        unsigned long count = 0, after;
+        unsigned char* data = nullptr;
+        bool iconic = XGetWindowProperty(dpy, win, wmState, 0, 1, False, wmState, &type, &format, &count, &after,
+                                         &data) == Success &&
+                      count == 1 && format == 32 && *reinterpret_cast<long*>(data) == IconicState;
+        if (data) XFree(data);
+        if (iconic) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+bool ViewerSession::restore(std::chrono::milliseconds timeout)
+{
+    XMapRaised(dpy, win);
+    sync();
+    auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(dpy, win, &a) && a.map_state == IsViewable) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
 }
@@ -244,10 +347,58 @@ Picture ViewerSession::waitForPicture(const std::function<bool(const Picture&)>&
     auto deadline = Clock::now() + timeout;
     Picture p = screenshot();
     while (!predicate(p) && Clock::now() < deadline) {
-        pause(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));   // between looks
         p = screenshot();
     }
     return p;
+}
+
+bool ViewerSession::handled(std::chrono::milliseconds timeout)
+{
+    if (!dpy || !win) return false;
+    // GLFW sends a _NET_WM_PING back to the root window as it handles it, after every event
+    // queued before it.
+    const Atom ping = XInternAtom(dpy, "_NET_WM_PING", False);
+    const long token = ++pings;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = win;
+    e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(ping);
+    e.xclient.data.l[1] = token;   // in the time stamp's place, which comes back unchanged
+    e.xclient.data.l[2] = long(win);
+    XSendEvent(dpy, win, False, NoEventMask, &e);
+    XFlush(dpy);
+
+    auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        while (XPending(dpy)) {
+            XEvent reply;
+            XNextEvent(dpy, &reply);   // everything else that comes to the root is of no interest
+            if (reply.type == ClientMessage && reply.xclient.data.l[0] == long(ping) &&
+                reply.xclient.data.l[1] == token)
+                return true;
+        }
+        if (!viewer.running()) return false;
+        pollfd p{ConnectionNumber(dpy), POLLIN, 0};
+        poll(&p, 1, 20);
+    }
+    return false;
+}
+
+bool ViewerSession::drawn(std::chrono::milliseconds timeout)
+{
+    // The frame loop draws between two rounds of events: the second answer comes after a frame.
+    return handled(timeout) && handled(timeout);
+}
+
+unsigned long ViewerSession::serverTime()
+{
+    XChangeProperty(dpy, clockWindow, XA_WM_NAME, XA_STRING, 8, PropModeReplace, nullptr, 0);
+    XEvent e;
+    XWindowEvent(dpy, clockWindow, PropertyChangeMask, &e);
+    return e.xproperty.time;
 }
 
 void ViewerSession::sync()
@@ -255,24 +406,17 @@ void ViewerSession::sync()
     XSync(dpy, False);
 }
 
-void ViewerSession::pause(std::chrono::milliseconds t)
-{
-    std::this_thread::sleep_for(t);
-}
-
 void ViewerSession::pressKey(XKeySym key)
 {
     // Without a window manager the focus must be given explicitly.
     XSetInputFocus(dpy, win, RevertToPointerRoot, CurrentTime);
     KeyCode code = XKeysymToKeycode(dpy, key);
-    // GLFW takes a release and a press with the same time stamp for a key repeat, which the
-    // viewer ignores: keep the events of consecutive presses apart in time.
     XTestFakeKeyEvent(dpy, code, True, CurrentTime);
-    sync();
-    pause(std::chrono::milliseconds(15));
     XTestFakeKeyEvent(dpy, code, False, CurrentTime);
-    sync();
-    pause(std::chrono::milliseconds(15));
+    const unsigned long pressed = serverTime();   // no earlier than the press's stamp
+    handled();
+    // GLFW drops a press stamped no later than the key's last press, as a duplicate.
+    while (serverTime() <= pressed) std::this_thread::yield();
 }
 
 void ViewerSession::moveMouse(int x, int y)
@@ -293,15 +437,13 @@ void ViewerSession::mouseButton(int button, bool press)
 void ViewerSession::drag(int button, int fromX, int fromY, int toX, int toY, int steps)
 {
     moveMouse(fromX, fromY);
-    pause(std::chrono::milliseconds(50));
     mouseButton(button, true);
-    pause(std::chrono::milliseconds(50));
-    for (int i = 1; i <= steps; ++i) {
+    // The viewer reads the cursor's position as it handles the press: no motion before that.
+    handled();
+    for (int i = 1; i <= steps; ++i)
         moveMouse(fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
-        pause(std::chrono::milliseconds(20));
-    }
-    pause(std::chrono::milliseconds(50));
     mouseButton(button, false);
+    handled();
 }
 
 void ViewerSession::resize(int w, int h)

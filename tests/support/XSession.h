@@ -36,6 +36,8 @@ public:
     // or a death by signal.
     int waitExit(std::chrono::milliseconds timeout);
     bool running();
+    // Processor time the child has used so far, user and system, all its threads; -1 when gone.
+    double cpuSeconds() const;
     const std::string& output() { pump(0); return captured; }
     std::vector<std::string> outputLines();
     pid_t id() const { return pid; }
@@ -58,6 +60,9 @@ public:
         std::string templateBytes;          // when not empty, written as the template instead
         std::string workDir;                // run here instead of a fresh folder; nothing is copied
         std::string viewer;                 // when not empty, run this program instead of the built one
+        bool templateIsFolder = false;      // a folder where the template would be
+        bool windowManager = false;         // openbox manages the window, which can then be minimised
+        std::vector<std::string> env;       // the viewer's environment beside DISPLAY ("NAME=value")
     };
 
     ViewerSession() : ViewerSession(Options()) {}
@@ -69,8 +74,12 @@ public:
     const std::string& workDir() const { return dir; }
     const std::string& display() const { return xvfb.display(); }
 
-    // Waits for the viewer's window to be mapped; true when found.
+    // Waits for the viewer's window (titled with the program's path) to be mapped; true when found.
     bool waitForWindow(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // Asks the window manager to minimise the window; true once the window is iconic.
+    bool iconify(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Maps a minimised window again; true once it is viewable.
+    bool restore(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     XWindow window() const { return win; }
     void windowSize(int& w, int& h);
 
@@ -79,24 +88,40 @@ public:
     Picture waitForPicture(const std::function<bool(const Picture&)>& predicate,
                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-    void pressKey(XKeySym key);          // press and release
+    // True once the viewer has handled every event sent to it so far (its callbacks have run):
+    // GLFW answers a window manager's ping in the order of its events. False when it does not
+    // answer in time or has ended.
+    bool handled(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // True once the viewer has also drawn a frame after those events: a screenshot now shows them.
+    bool drawn(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+    // Press and release, handled by the viewer when this returns; the next press of the key
+    // is stamped later, as a real one would be.
+    void pressKey(XKeySym key);
     void moveMouse(int x, int y);       // window coordinates
     void mouseButton(int button, bool press);
-    // Press at `from`, move in `steps` equal steps to `to`, release (button 1 left, 3 right).
+    // Press at `from`, move in `steps` equal steps to `to`, release (button 1 left, 3 right);
+    // handled by the viewer when this returns.
     void drag(int button, int fromX, int fromY, int toX, int toY, int steps = 10);
     void resize(int w, int h);
     void sendDeleteMessage();           // what a window manager sends for the close button
     void sync();
-    // Lets the viewer draw a few frames after an action.
-    static void pause(std::chrono::milliseconds t = std::chrono::milliseconds(300));
 
 private:
+    bool startWindowManager();
+    // The X server's clock in its milliseconds.
+    unsigned long serverTime();
+
     XvfbServer xvfb;
     TempDir work;
     std::string dir;
+    std::string program;                // the viewer's path, its window's title
+    ChildProcess windowManager;
     ChildProcess viewer;
     _XDisplay* dpy = nullptr;
     XWindow win = 0;
+    XWindow clockWindow = 0;            // ours, unmapped: its property changes carry the time
+    long pings = 0;
     bool started = false;
 };
 

@@ -2,8 +2,10 @@
 // screenshot of its window, then closes it through its close button as a window manager would.
 #include "tests/support/XSession.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -19,9 +21,15 @@ int main(int argc, char** argv)
         std::cerr << "viewer_capture: the viewer's window did not appear\n" << session.process().output();
         return 1;
     }
-    // Long enough for the frame-rate figure to show a measured value.
-    testsupport::ViewerSession::pause(2500ms);
-    bool saved = session.screenshot().writePpm(argv[1]);
+    // The frame-rate figure shows a measured value from the second second on: the first picture's
+    // figure has changed.
+    auto rateRows = [](const testsupport::Picture& p) {
+        return std::vector<uint8_t>(p.rgb.begin(), p.rgb.begin() + std::min<long>(long(p.rgb.size()), 20L * p.width * 3));
+    };
+    session.drawn();
+    const std::vector<uint8_t> first = rateRows(session.screenshot());
+    testsupport::Picture shot = session.waitForPicture([&](const testsupport::Picture& p) { return rateRows(p) != first; });
+    bool saved = shot.writePpm(argv[1]);
     session.sendDeleteMessage();
     int code = session.process().waitExit(20s);
     std::cout << session.process().output();

@@ -427,11 +427,28 @@ TEST(IcosphereSmooth, SwitchingToFlatAndBack)
     EXPECT_EQ(sphere.sharedIndices.entries(), entries);
 }
 
-// --- exact reproduction ----------------------------------------------------------------------
+// --- against the construction done level by level ---------------------------------------------
 
-// FNV-1a of every array, recorded from the first, plain build (level by level, one value appended
-// at a time); any change of a value, of the vertex numbering or of an order changes them.
-TEST(IcosphereBuilds, ReproduceRecordedArrays)
+TEST(IcosphereBuilds, MatchTheConstructionLevelByLevel)
+{
+    struct Case { bool smooth; float radius; int level; };
+    const Case cases[] = {
+        {false, 1.0f, 1}, {false, 1.0f, 3}, {false, 1.0f, 6}, {false, 2.5f, 4},
+        {true, 1.0f, 1}, {true, 1.0f, 3}, {true, 1.0f, 6}, {true, 2.5f, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.smooth ? "smooth" : "flat") + " radius " + std::to_string(c.radius) +
+                     " level " + std::to_string(c.level));
+        const Mesh base = meshOf(Icosphere(c.radius, 0, c.smooth));
+        const Mesh expected = c.smooth ? smoothByLevels(base, c.level, c.radius) : flatByLevels(base, c.level, c.radius);
+        EXPECT_EQ(differences(meshOf(Icosphere(c.radius, c.level, c.smooth)), expected), MeshDifferences());
+    }
+}
+
+// FNV-1a of the parts that are exact whatever the compiler (texture coordinates, triangles and
+// segments), recorded from the first, plain build: any change of the vertex numbering, of an
+// order or of a texture point changes them.
+TEST(IcosphereBuilds, ReproduceRecordedNumbering)
 {
     auto fnv = [](const std::string& bytes) {
         uint64_t h = 1469598103934665603ull;
@@ -440,19 +457,23 @@ TEST(IcosphereBuilds, ReproduceRecordedArrays)
     };
     struct Case { bool smooth; float radius; int level; uint64_t hash; };
     const Case cases[] = {
-        {false, 1.0f, 0, 18348479483735427093ull},
-        {false, 1.0f, 1, 5497596250709129601ull},
-        {false, 1.0f, 3, 16580022775324963899ull},
-        {false, 1.0f, 6, 2751481300731979723ull},
-        {false, 2.5f, 4, 11497977857914274127ull},
-        {true, 1.0f, 0, 15359618136291598259ull},
-        {true, 1.0f, 1, 1677404224124899757ull},
-        {true, 1.0f, 3, 3144974251710847523ull},
-        {true, 1.0f, 6, 274725732064977389ull},
-        {true, 2.5f, 4, 13315205588599728099ull},
+        {false, 1.0f, 0, 1108547814514172224ull},
+        {false, 1.0f, 1, 1369435699318070492ull},
+        {false, 1.0f, 3, 6235418533900947062ull},
+        {false, 1.0f, 6, 6571458584502285330ull},
+        {false, 2.5f, 4, 1700202678136426992ull},
+        {true, 1.0f, 0, 4499741610772930357ull},
+        {true, 1.0f, 1, 17152097695507798007ull},
+        {true, 1.0f, 3, 285789305425224391ull},
+        {true, 1.0f, 6, 16295506871428175528ull},
+        {true, 2.5f, 4, 4485335971068392185ull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.smooth ? "smooth" : "flat") + " level " + std::to_string(c.level));
-        EXPECT_EQ(fnv(snapshot(Icosphere(c.radius, c.level, c.smooth))), c.hash);
+        const Icosphere s(c.radius, c.level, c.smooth);
+        EXPECT_EQ(fnv(bytesOf(s.getTexCoords(), 2 * s.getTexCoordCount()) + "|" +
+                      bytesOf(s.getIndices(), s.getIndexCount()) + "|" +
+                      bytesOf(s.getLineIndices(), s.getLineIndexCount())),
+                  c.hash);
     }
 }

@@ -69,17 +69,6 @@ TEST(IcosphereFlat, NegativeLevelBuildsTheIcosahedron)
     EXPECT_EQ(snapshot(Icosphere(1.0f, -1, false)), snapshot(Icosphere(1.0f, 0, false)));
 }
 
-// A level whose vertices 32-bit numbers cannot count fails as exhausted memory, before anything
-// is allocated, instead of numbering vertices modulo 2^32.
-TEST(IcosphereFlat, UncountableLevelFailsAsAllocation)
-{
-    EXPECT_THROW(Icosphere(1.0f, 20, false), std::bad_alloc);
-    Icosphere sphere(1.0f, 1, false);
-    const std::string level1 = snapshot(sphere);
-    EXPECT_THROW(sphere.setSubdivision(40), std::bad_alloc);
-    EXPECT_EQ(snapshot(sphere), level1);   // the mesh there is left as it was
-}
-
 // Positions on the sphere, unit outward face normals shared by a triangle's vertices, and the
 // interleaved array equal to the attribute arrays, at every level the viewer uses.
 TEST(IcosphereFlat, GeometryInvariantsAtEveryLevel)
@@ -212,8 +201,9 @@ TEST(IcosphereFlat, SplitsEachTriangleIntoFourInOrder)
     const float* children[4][3] = {{p, m12, m13}, {m12, p + 3, m23}, {m12, m23, m13}, {m13, m23, p + 6}};
     for (int c = 0; c < 4; ++c)
         for (int j = 0; j < 3; ++j)
-            EXPECT_EQ(std::memcmp(sphere.getVertices() + 9 * c + 3 * j, children[c][j], 12), 0)
-                << "child " << c << " corner " << j;
+            for (int i = 0; i < 3; ++i)
+                EXPECT_LE(ulpsApart(sphere.getVertices()[9 * c + 3 * j + i], children[c][j][i]), 4)
+                    << "child " << c << " corner " << j;
 
     const float u12[] = {(q[0] + q[2]) / 2, (q[1] + q[3]) / 2};
     const float u23[] = {(q[2] + q[4]) / 2, (q[3] + q[5]) / 2};
@@ -275,7 +265,7 @@ TEST(IcosphereModel, SetRadiusRescalesInPlace)
     const float* vertices = sphere.getVertices();
     const float* interleaved = sphere.getInterleavedVertices();
 
-    sphere.setRadius(2.0f);
+    EXPECT_TRUE(sphere.setRadius(2.0f));
     EXPECT_EQ(sphere.getRadius(), 2.0f);
     ASSERT_EQ(sphere.getVertices(), vertices);
     ASSERT_EQ(sphere.getInterleavedVertices(), interleaved);
@@ -325,20 +315,20 @@ TEST(IcosphereModel, SettersRebuildAsNeeded)
     const std::string level2 = snapshot(sphere);
     const float* vertices = sphere.getVertices();
 
-    sphere.setSmooth(false);   // unchanged: nothing is rebuilt
+    EXPECT_TRUE(sphere.setSmooth(false));   // unchanged: nothing is rebuilt
     EXPECT_EQ(sphere.getVertices(), vertices);
     EXPECT_EQ(snapshot(sphere), level2);
 
-    sphere.setSubdivision(2);   // unchanged, but rebuilt with the same content
+    EXPECT_TRUE(sphere.setSubdivision(2));   // unchanged, but rebuilt with the same content
     EXPECT_EQ(snapshot(sphere), level2);
 
-    sphere.setSubdivision(4);
+    EXPECT_TRUE(sphere.setSubdivision(4));
     EXPECT_EQ(sphere.getSubdivision(), 4);
     EXPECT_EQ(snapshot(sphere), snapshot(Icosphere(1.0f, 4, false)));
     sphere.setSubdivision(1);   // a lower level starts again from the base
     EXPECT_EQ(snapshot(sphere), snapshot(Icosphere(1.0f, 1, false)));
 
-    sphere.setSmooth(true);
+    EXPECT_TRUE(sphere.setSmooth(true));
     EXPECT_TRUE(sphere.getSmooth());
     EXPECT_EQ(snapshot(sphere), snapshot(Icosphere(1.0f, 1, true)));
 }

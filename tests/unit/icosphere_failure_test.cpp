@@ -1,0 +1,190 @@
+// An icosphere that never breaks: rebuilds that run out of memory, refused levels and refused
+// radii all leave the object as it was, and it stays usable.
+#include "geometry/Icosphere.h"
+#include "tests/unit/IcosphereFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// Allocations this program still grants before the next one throws; negative: no limit.
+long allocationsLeft = -1;
+
+}  // namespace
+
+// The program's own allocator, so that a test can make the n-th allocation of a rebuild fail.
+void* operator new(std::size_t size)
+{
+    if (allocationsLeft == 0) throw std::bad_alloc();
+    if (allocationsLeft > 0) --allocationsLeft;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace icosphere_test;
+
+// Opens the lookup map and the level check to the tests.
+struct Probe : Icosphere {
+    using Icosphere::Icosphere;
+    using Icosphere::levelFits;
+    using Icosphere::sharedIndices;
+    using Icosphere::subdivision;
+};
+
+// Everything a user or a later build can see: parameters, every array, the lookup map.
+std::string stateOf(const Probe& s)
+{
+    std::string map;
+    for (const auto& e : s.sharedIndices.entries()) map += bytesOf(&e, 1);
+    return std::to_string(s.getRadius()) + " " + std::to_string(s.getSubdivision()) + " " +
+           std::to_string(s.getSmooth()) + "|" + snapshot(s) + "|" + map;
+}
+
+// setRadius on a copy stays inside the arrays (the sanitizers watch) and puts every position on
+// the new sphere.
+void expectRescalable(const Probe& s)
+{
+    Probe copy = s;
+    ASSERT_TRUE(copy.setRadius(2.0f));
+    const VertexFaults faults = vertexFaults(copy);
+    EXPECT_EQ(faults.offSphere, 0u);
+    EXPECT_EQ(faults.notInterleaved, 0u);
+}
+
+}  // namespace
+
+// Every allocation of the rebuild fails in turn; each failure leaves the old mesh whole.
+TEST(IcosphereFailure, FailedRebuildLeavesTheMeshAsItWas)
+{
+    struct Case { const char* name; int level; bool smooth; std::function<bool(Probe&)> change; };
+    const Case cases[] = {
+        {"flat, higher level", 2, false, [](Probe& s) { return s.setSubdivision(3); }},
+        {"flat, same level", 3, false, [](Probe& s) { return s.setSubdivision(3); }},
+        {"flat, to the base", 2, false, [](Probe& s) { return s.setSubdivision(0); }},
+        {"smooth, higher level", 2, true, [](Probe& s) { return s.setSubdivision(4); }},
+        {"smooth, lower level", 3, true, [](Probe& s) { return s.setSubdivision(1); }},
+        {"flat to smooth", 3, false, [](Probe& s) { return s.setSmooth(true); }},
+        {"smooth to flat", 3, true, [](Probe& s) { return s.setSmooth(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe sphere(1.0f, c.level, c.smooth);
+        // A flat sphere whose map a smooth build filled earlier, which the flat build keeps.
+        if (!c.smooth) {
+            sphere.setSmooth(true);
+            sphere.setSmooth(false);
+        }
+        const std::string before = stateOf(sphere);
+        long failures = 0;
+        for (long granted = 0;; ++granted) {
+            allocationsLeft = granted;
+            bool changed = false;
+            try {
+                changed = c.change(sphere);
+            } catch (const std::bad_alloc&) {
+                allocationsLeft = -1;
+                ++failures;
+                ASSERT_EQ(stateOf(sphere), before) << "after " << granted << " allocations";
+                expectRescalable(sphere);
+                continue;
+            }
+            allocationsLeft = -1;
+            EXPECT_TRUE(changed);
+            break;
+        }
+        EXPECT_GT(failures, 0);
+        // The rebuild that went through is the one a fresh object makes.
+        Probe fresh(1.0f, sphere.getSubdivision(), sphere.getSmooth());
+        EXPECT_EQ(snapshot(sphere), snapshot(fresh));
+        expectRescalable(sphere);
+    }
+}
+
+// The largest levels whose counts and byte sizes fit the getters' unsigned values: flat 10
+// (62914560 vertices, 2013265920 interleaved bytes), smooth 11 (at most 83886082 vertices).
+TEST(IcosphereFailure, LevelsThatFit)
+{
+    struct Case { int level; bool smooth; bool fits; };
+    const Case cases[] = {
+        {INT_MIN, false, true}, {-1, false, true}, {0, false, true}, {6, false, true},
+        {10, false, true}, {11, false, false}, {12, false, false}, {14, false, false}, {INT_MAX, false, false},
+        {11, true, true}, {12, true, false}, {13, true, false}, {INT_MAX, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.level) + (c.smooth ? " smooth" : " flat"));
+        EXPECT_EQ(Probe::levelFits(c.level, c.smooth), c.fits);
+    }
+}
+
+// A level the getters could not count is refused before anything is allocated.
+TEST(IcosphereFailure, RefusedLevelsChangeNothing)
+{
+    struct Case { bool smooth; int level; };
+    const Case cases[] = {{false, 11}, {false, 20}, {false, INT_MAX}, {true, 12}, {true, 40}, {true, INT_MAX}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.level) + (c.smooth ? " smooth" : " flat"));
+        Probe sphere(1.0f, 2, c.smooth);
+        const std::string before = stateOf(sphere);
+        allocationsLeft = 0;
+        const bool changed = sphere.setSubdivision(c.level);
+        allocationsLeft = -1;
+        EXPECT_FALSE(changed);
+        EXPECT_EQ(stateOf(sphere), before);
+        expectRescalable(sphere);
+
+        EXPECT_THROW(Icosphere(1.0f, c.level, c.smooth), std::length_error);
+    }
+}
+
+// Switching a smooth sphere at level 11 to flat shading would need a level that does not fit.
+// Building one takes gigabytes, so a small mesh carries that level here.
+TEST(IcosphereFailure, RefusedShadingChangesNothing)
+{
+    Probe sphere(1.0f, 2, true);
+    sphere.subdivision = 11;
+    const std::string before = stateOf(sphere);
+    allocationsLeft = 0;
+    const bool changed = sphere.setSmooth(false);
+    allocationsLeft = -1;
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(stateOf(sphere), before);
+    expectRescalable(sphere);
+    EXPECT_TRUE(sphere.setSmooth(true));   // no change asked for
+}
+
+TEST(IcosphereFailure, RefusedRadiiChangeNothing)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float refused[] = {0.0f, -0.0f, -1.0f, -inf, inf, std::nanf("")};
+    for (float radius : refused) {
+        SCOPED_TRACE("radius " + std::to_string(radius));
+        for (bool smooth : {false, true}) {
+            Probe sphere(1.5f, 2, smooth);
+            const std::string before = stateOf(sphere);
+            EXPECT_FALSE(sphere.setRadius(radius));
+            EXPECT_EQ(stateOf(sphere), before);
+            expectRescalable(sphere);
+
+            // The constructor builds with radius 1 instead.
+            Probe built(radius, 2, smooth);
+            EXPECT_EQ(built.getRadius(), 1.0f);
+            EXPECT_EQ(snapshot(built), snapshot(Icosphere(1.0f, 2, smooth)));
+        }
+    }
+}
