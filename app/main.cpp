@@ -2,6 +2,7 @@
 // input, texture loading, the text overlay, and the start-up and shut-down around the frame loop.
 #include "app/Viewer.h"
 
+#include "app/DataPath.h"
 #include "app/Options.h"
 #include "app/Screenshot.h"
 #include "image/Picture.h"
@@ -709,7 +710,10 @@ bool startViewer(const char* title, int swapInterval, const ViewerOptions& optio
     glfwSetCursorPosCallback(window, cursorPosCallback);
     glfwSetWindowIconifyCallback(window, windowIconifyCallback);
 
-    texId = loadTexture(options.texture.empty() ? "icosahedron_template1.bmp" : options.texture.c_str(), true);
+    // The template is looked up in the data folders; a picture named on the command line is not.
+    texId = loadTexture(options.texture.empty() ? findDataFile("icosahedron_template1.bmp").c_str()
+                                                : options.texture.c_str(),
+                        true);
     if (texId && textureMapping == 1) {
         // Longitude wraps around, latitude does not: the poles must not blend with each other.
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);

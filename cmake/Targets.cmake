@@ -1,12 +1,127 @@
 # One function per kind of target, so that adding one is one line in the folder that owns it.
 
-# icosphere_library(name SOURCES a.cpp b.cpp DEPS lib...): a static library of one folder,
-# included by folder from the repository root ("geometry/Icosphere.h").
+# Libraries go to Debian's multiarch folder under any prefix (/usr/local/lib/x86_64-linux-gnu is
+# on the default linker, pkg-config and CMake search paths too), as Debian packages expect.
+if(CMAKE_LIBRARY_ARCHITECTURE AND NOT DEFINED CMAKE_INSTALL_LIBDIR)
+  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH "Object code libraries (lib)")
+endif()
+include(GNUInstallDirs)
+
+# Outside libraries a library may depend on: "pattern|module|package|debian", where pattern is a
+# regular expression matching the target or path given in DEPS or PRIVATE_DEPS, module its
+# pkg-config module, package what the installed CMake config finds again (- for a plain path) and
+# debian the Debian package a program built against ours needs.
+set(ICOSPHERE_OUTSIDE_DEPS
+  "^OpenGL::GL$|gl|OpenGL|libgl-dev"
+  "^PNG::PNG$|libpng|PNG|libpng-dev"
+  "libturbojpeg\\.so$|libturbojpeg|-|libturbojpeg0-dev")
+
+# icosphere_library(name DESCRIPTION text SOURCES a.cpp... DEPS lib... PRIVATE_DEPS lib...
+#                   PRIVATE_HEADERS a.h... EXPORTS Name...): the library of one folder, static
+# unless BUILD_SHARED_LIBS is on, named libicosphere-<name>. Its headers are included by folder
+# ("geometry/Icosphere.h"): from the repository root in the build, from include/icosphere/ once
+# installed. Installs the library, the folder's headers but PRIVATE_HEADERS, and
+# icosphere-<name>.pc (DESCRIPTION is its one line), and exports the target as Icosphere::<name>.
+# DEPS (public: the headers need them) are our libraries or ICOSPHERE_OUTSIDE_DEPS, PRIVATE_DEPS
+# (for the sources only) ICOSPHERE_OUTSIDE_DEPS. EXPORTS names the classes, namespaces, functions
+# and globals of the public headers: a shared library exports their symbols and hides all others.
 function(icosphere_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  cmake_parse_arguments(ARG "" "DESCRIPTION" "SOURCES;DEPS;PRIVATE_DEPS;PRIVATE_HEADERS;EXPORTS" ${ARGN})
+  add_library(${name} ${ARG_SOURCES})
+  add_library(Icosphere::${name} ALIAS ${name})
+  target_include_directories(${name} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/icosphere>)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  set_target_properties(${name} PROPERTIES
+    OUTPUT_NAME icosphere-${name}
+    EXPORT_NAME ${name}
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR})
+  if(BUILD_SHARED_LIBS)
+    icosphere_export_only(${name} ${ARG_EXPORTS})
+  endif()
+
+  install(TARGETS ${name} EXPORT IcosphereTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(header ${ARG_PRIVATE_HEADERS})
+    list(REMOVE_ITEM headers ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+  endforeach()
+  install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/icosphere/${folder})
+  icosphere_pkg_config(${name} "${ARG_DESCRIPTION}" ${ARG_DEPS} ${ARG_PRIVATE_DEPS})
+  set_property(GLOBAL APPEND PROPERTY ICOSPHERE_LIBRARIES ${name})
+endfunction()
+
+# The linker's version script of a shared library: the symbols of the given C++ names are global,
+# all else is local. In the script's globs ? stands for one character: the space of "vtable for
+# X", or in X?* the first one after the name (members' ::, a function's parameters, an ABI tag).
+function(icosphere_export_only name)
+  if(NOT ARGN)
+    message(FATAL_ERROR "icosphere_library(${name}): list the public classes, namespaces and globals in EXPORTS")
+  endif()
+  set(patterns "")
+  foreach(n ${ARGN})
+    foreach(prefix "" vtable?for? typeinfo?for? typeinfo?name?for?)
+      string(APPEND patterns "      ${prefix}${n};\n      ${prefix}${n}?*;\n")
+    endforeach()
+  endforeach()
+  set(map ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
+  file(CONFIGURE OUTPUT ${map}
+       CONTENT "{\n  global:\n    extern \"C++\" {\n${patterns}    };\n  local: *;\n};\n")
+  # Without --as-needed every library records the C library, as Debian requires, even one that
+  # calls nothing in it (math).
+  target_link_options(${name} PRIVATE -Wl,--version-script=${map} -Wl,--no-undefined -Wl,--no-as-needed)
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${map})
+endfunction()
+
+# icosphere-<name>.pc from cmake/icosphere.pc.in. Our libraries are required publicly (their
+# headers are included); outside ones privately for a shared library, publicly for a static one
+# so that a plain `pkg-config --libs` links. Also records the packages the CMake config must find
+# and the Debian packages the .deb depends on.
+function(icosphere_pkg_config name description)
+  set(requires "")
+  set(outside "")
+  foreach(dep ${ARGN})
+    set(module "")
+    foreach(entry ${ICOSPHERE_OUTSIDE_DEPS})
+      string(REPLACE "|" ";" entry "${entry}")
+      list(GET entry 0 pattern)
+      if(dep MATCHES "${pattern}")
+        list(GET entry 1 module)
+        list(GET entry 2 package)
+        list(GET entry 3 debian)
+        list(APPEND outside ${module})
+        if(NOT package STREQUAL "-")
+          set_property(GLOBAL APPEND PROPERTY ICOSPHERE_FIND_DEPENDENCIES ${package})
+        endif()
+        set_property(GLOBAL APPEND PROPERTY ICOSPHERE_DEBIAN_DEPENDS ${debian})
+      endif()
+    endforeach()
+    if(NOT module)
+      if(NOT TARGET ${dep})
+        message(FATAL_ERROR "icosphere_library(${name}): add ${dep} to ICOSPHERE_OUTSIDE_DEPS")
+      endif()
+      list(APPEND requires icosphere-${dep})
+    endif()
+  endforeach()
+  if(BUILD_SHARED_LIBS)
+    set(PC_REQUIRES_PRIVATE ${outside})
+  else()
+    list(APPEND requires ${outside})
+    set(PC_REQUIRES_PRIVATE "")
+  endif()
+  list(JOIN requires " " PC_REQUIRES)
+  list(JOIN PC_REQUIRES_PRIVATE " " PC_REQUIRES_PRIVATE)
+  set(PC_NAME ${name})
+  set(PC_DESCRIPTION "${description}")
+  # The prefix is found from the file's own folder, so the package can move to any prefix.
+  file(RELATIVE_PATH PC_PREFIX_FROM_PCFILEDIR /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+  string(REGEX REPLACE "/$" "" PC_PREFIX_FROM_PCFILEDIR ${PC_PREFIX_FROM_PCFILEDIR})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/icosphere.pc.in ${CMAKE_BINARY_DIR}/pkgconfig/icosphere-${name}.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/icosphere-${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endfunction()
 
 # add_unit_test(name lib...): tests/unit/<name>.cpp, no display needed. The target
@@ -44,6 +159,15 @@ function(add_e2e_test name)
   target_link_libraries(${name} PRIVATE ${ARGN} x_session GTest::gtest_main)
   add_dependencies(${name} icosphere)
   gtest_discover_tests(${name} PROPERTIES LABELS e2e TIMEOUT 300 DISCOVERY_MODE PRE_TEST)
+endfunction()
+
+# add_package_test(name script): tests/consumer/<script> run on this build's installation.
+function(add_package_test name script)
+  if(NOT ICOSPHERE_TESTS OR NOT ICOSPHERE_WITH_DISPLAY)
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/consumer/${script} ${CMAKE_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES LABELS package TIMEOUT 600)
 endfunction()
 
 # add_export_test(name): tests/export/<name>.cpp, icosphere-export run as a process, its files

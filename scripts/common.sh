@@ -13,6 +13,7 @@ PACKAGES=(
     libx11-dev libxtst-dev xvfb openbox imagemagick
     libfreetype-dev fonts-freefont-ttf
     libpng-dev libturbojpeg0-dev libcli11-dev
+    dpkg-dev file lintian
     assimp-utils
 )
 # Node and npm run the glTF validator that judges the exporter's files; Debian's come in only where

@@ -1,5 +1,6 @@
 // BitmapFontData's GL half: loading into GPU objects, the text shader, drawing and release.
 #include "text/BitmapFontData.h"
+#include "text/GlLoader.h"
 #include "text/ShaderProgram.h"
 
 #include <glad/gl.h>
@@ -103,6 +104,7 @@ bool BitmapFontData::initShader()
 
 void BitmapFontData::initVBO()
 {
+    loadGlEntryPoints();
     if (!vertexArrayId) glGenVertexArrays(1, &vertexArrayId);
     glBindVertexArray(vertexArrayId);
     if (!vertexBufferId) glGenBuffers(1, &vertexBufferId);
@@ -118,6 +120,7 @@ void BitmapFontData::initVBO()
 
 unsigned int BitmapFontData::generateTexture(const unsigned char* bitmap)
 {
+    loadGlEntryPoints();
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);

@@ -1,6 +1,8 @@
 // One compile-and-link sequence shared by the sphere's program and the font's.
 #include "text/ShaderProgram.h"
 
+#include "text/GlLoader.h"
+
 #include <glad/gl.h>
 
 #include <iostream>
@@ -29,6 +31,7 @@ void printCompileLog(GLuint shader, const char* header)
 
 unsigned int buildShaderProgram(const char* vertexSource, const char* fragmentSource, bool& linked)
 {
+    loadGlEntryPoints();
     GLuint vertexShader = glCreateShader(GL_VERTEX_SHADER);
     GLuint fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
     GLuint program = glCreateProgram();

@@ -219,7 +219,8 @@ ViewerSession::ViewerSession(const Options& options)
     clockWindow = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(dpy, clockWindow, PropertyChangeMask);
     if (options.windowManager && !startWindowManager()) return;
-    std::vector<std::string> argv{viewerPath()};
+    program = options.viewer.empty() ? viewerPath() : options.viewer;
+    std::vector<std::string> argv{program};
     argv.insert(argv.end(), options.extraArgs.begin(), options.extraArgs.end());
     std::vector<std::string> env = options.env;
     env.push_back("DISPLAY=" + xvfb.display());
@@ -260,7 +261,7 @@ bool ViewerSession::waitForWindow(std::chrono::milliseconds timeout)
     if (!dpy) return false;
     auto deadline = Clock::now() + timeout;
     while (Clock::now() < deadline) {
-        win = findViewable(dpy, DefaultRootWindow(dpy), viewerPath());
+        win = findViewable(dpy, DefaultRootWindow(dpy), program);
         if (win) return true;
         if (!viewer.running()) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

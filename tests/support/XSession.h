@@ -59,6 +59,7 @@ public:
         bool withTemplate = true;           // copy the texture template into the working folder
         std::string templateBytes;          // when not empty, written as the template instead
         std::string workDir;                // run here instead of a fresh folder; nothing is copied
+        std::string viewer;                 // when not empty, run this program instead of the built one
         bool templateIsFolder = false;      // a folder where the template would be
         bool windowManager = false;         // openbox manages the window, which can then be minimised
         std::vector<std::string> env;       // the viewer's environment beside DISPLAY ("NAME=value")
@@ -73,7 +74,7 @@ public:
     const std::string& workDir() const { return dir; }
     const std::string& display() const { return xvfb.display(); }
 
-    // Waits for the viewer's window (titled with the viewer's path) to be mapped; true when found.
+    // Waits for the viewer's window (titled with the program's path) to be mapped; true when found.
     bool waitForWindow(std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // Asks the window manager to minimise the window; true once the window is iconic.
     bool iconify(std::chrono::milliseconds timeout = std::chrono::seconds(10));
@@ -114,6 +115,7 @@ private:
     XvfbServer xvfb;
     TempDir work;
     std::string dir;
+    std::string program;                // the viewer's path, its window's title
     ChildProcess windowManager;
     ChildProcess viewer;
     _XDisplay* dpy = nullptr;

@@ -1,0 +1,65 @@
+// The installed viewer, run from a folder without the texture template, reads the copy in its
+// install's share/icosphere: it draws what the built viewer draws with the template beside it.
+#include "tests/support/XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::Picture;
+using testsupport::TempDir;
+using testsupport::ViewerSession;
+
+const int TEXT_MARGIN = 20;  // rows at the top and bottom that hold the text overlay
+
+// The first frames of a viewer started with these options, closed afterwards.
+Picture startPicture(const ViewerSession::Options& options)
+{
+    ViewerSession session(options);
+    EXPECT_TRUE(session.ok());
+    EXPECT_TRUE(session.waitForWindow()) << session.process().output();
+    EXPECT_TRUE(session.process().waitForOutput("GLSL Version: ", 20s));
+    EXPECT_TRUE(session.drawn());
+    Picture p = session.screenshot();
+    session.sendDeleteMessage();
+    EXPECT_EQ(session.process().waitExit(20s), 0) << session.process().output();
+    return p;
+}
+
+int differingPixels(const Picture& a, const Picture& b)
+{
+    if (a.width != b.width || a.height != b.height) return a.width * a.height;
+    int n = 0;
+    for (int y = TEXT_MARGIN; y < a.height - TEXT_MARGIN; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (!std::equal(a.at(x, y), a.at(x, y) + 3, b.at(x, y))) ++n;
+    return n;
+}
+
+TEST(InstalledViewer, ReadsTheTemplateFromItsShareFolder)
+{
+    TempDir prefix;
+    std::string install = std::string(CMAKE_COMMAND) + " --install " + ICOSPHERE_BUILD_DIR + " --prefix " +
+                          prefix.path() + " > /dev/null";
+    ASSERT_EQ(std::system(install.c_str()), 0) << install;
+
+    Picture beside = startPicture({});
+    ViewerSession::Options without;
+    without.withTemplate = false;
+    Picture untextured = startPicture(without);
+    without.viewer = prefix.path("bin/icosphere");
+    // Installed programs carry no library path: shared libraries are found as under any prefix
+    // outside the system's folders.
+    without.env = {"LD_LIBRARY_PATH=" + prefix.path(ICOSPHERE_INSTALL_LIBDIR)};
+    Picture installed = startPicture(without);
+
+    ASSERT_GT(differingPixels(untextured, beside), 20000) << "the texture shows in the picture";
+    EXPECT_LT(differingPixels(installed, beside), 500);
+}
+
+}  // namespace
