@@ -35,43 +35,73 @@ inline uint32_t get32(const Bytes& b, size_t offset)
            uint32_t(b[offset + 3]) << 24;
 }
 
-// What goes between the 40-byte info header and the pixels.
+// What goes between the info header and the pixels.
 struct Layout {
-    Layout(int32_t w, int32_t h, int bits, uint32_t comp = 0, std::vector<uint32_t> m = {}, int palette = 0)
-        : width(w), height(h), bitCount(bits), compression(comp), masks(std::move(m)), paletteEntries(palette)
+    Layout(int32_t w, int32_t h, int bits, uint32_t comp = 0, std::vector<uint32_t> m = {}, int palette = 0,
+           uint32_t info = 40)
+        : width(w), height(h), bitCount(bits), compression(comp), masks(std::move(m)), paletteEntries(palette),
+          infoSize(info)
     {
     }
     int32_t width;
     int32_t height;
     int bitCount;
     uint32_t compression;
-    std::vector<uint32_t> masks;  // bit-field masks right after the info header
-    int paletteEntries;           // grey entries (i, i, i, 0) after the masks
+    std::vector<uint32_t> masks;  // bit-field masks from offset 54: after a 40-byte header, else in it
+    int paletteEntries;           // grey entries (i, i, i, 0) after the header and masks
+    uint32_t infoSize;            // 40; more (zero past the masks); or 16 to 36 (fields cut off)
 };
 
-// A whole file: 14-byte file header, 40-byte info header, masks, palette, then `pixels` as stored.
+// A whole file: 14-byte file header, info header, masks, palette, then `pixels` as stored.
 inline Bytes makeBmp(const Layout& l, const Bytes& pixels)
 {
-    const size_t offset = 54 + 4 * l.masks.size() + 4 * size_t(l.paletteEntries);
+    const size_t infoEnd = 14 + l.infoSize;
+    const size_t headers = l.masks.empty() ? infoEnd : std::max<size_t>(infoEnd, 54 + 4 * l.masks.size());
+    const size_t offset = headers + 4 * size_t(l.paletteEntries);
     Bytes b(offset, 0);
+    // Fields past a short header's end are left out.
+    auto field = [&](size_t at, uint32_t v) {
+        if (at + 4 <= infoEnd) put32(b, at, v);
+    };
     b[0] = 'B';
     b[1] = 'M';
     put32(b, 2, uint32_t(offset + pixels.size()));
     put32(b, 10, uint32_t(offset));
-    put32(b, 14, 40);
+    put32(b, 14, l.infoSize);
     put32(b, 18, uint32_t(l.width));
     put32(b, 22, uint32_t(l.height));
     put16(b, 26, 1);
     put16(b, 28, uint32_t(l.bitCount));
-    put32(b, 30, l.compression);
-    put32(b, 34, uint32_t(pixels.size()));
-    put32(b, 46, uint32_t(l.paletteEntries));
+    field(30, l.compression);
+    field(34, uint32_t(pixels.size()));
+    field(46, uint32_t(l.paletteEntries));
     for (size_t i = 0; i < l.masks.size(); ++i) put32(b, 54 + 4 * i, l.masks[i]);
     for (int i = 0; i < l.paletteEntries; ++i) {
-        const size_t p = 54 + 4 * l.masks.size() + 4 * size_t(i);
+        const size_t p = headers + 4 * size_t(i);
         b[p] = b[p + 1] = b[p + 2] = uint8_t(i);
     }
     b.insert(b.end(), pixels.begin(), pixels.end());
+    return b;
+}
+
+// An OS/2 1.x file: 14-byte file header, 12-byte BITMAPCOREHEADER (16-bit width and height),
+// `paletteEntries` 3-byte entries (b, g, r) = (i + 1, i + 2, i + 3), then `pixels` as stored.
+inline Bytes makeOs2Bmp(uint16_t width, uint16_t height, int bitCount, int paletteEntries, const Bytes& pixels)
+{
+    const size_t offset = 26 + 3 * size_t(paletteEntries);
+    Bytes b(offset + pixels.size(), 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(b, 2, uint32_t(offset + pixels.size()));
+    put32(b, 10, uint32_t(offset));
+    put32(b, 14, 12);
+    put16(b, 18, width);
+    put16(b, 20, height);
+    put16(b, 22, 1);
+    put16(b, 24, uint32_t(bitCount));
+    for (int i = 0; i < paletteEntries; ++i)
+        for (int c = 0; c < 3; ++c) b[26 + 3 * size_t(i) + size_t(c)] = uint8_t(i + 1 + c);
+    std::copy(pixels.begin(), pixels.end(), b.begin() + long(offset));
     return b;
 }
 
