@@ -40,7 +40,7 @@ const uint32_t CORE_HEADER_BYTES = 12;
 // OS/2 2.x headers run from 16 to 64 bytes; the fields they leave out count as 0.
 const uint32_t OS2_V2_MIN_BYTES = 16;
 const uint32_t OS2_V2_MAX_BYTES = 64;
-// Windows headers of these sizes hold the alpha mask after the three colour masks.
+// Windows headers of at least this size hold an alpha mask after the three colour masks.
 const uint32_t ALPHA_MASK_HEADER_BYTES = 56;
 const int PALETTE_BYTES = 256 * 4;
 const uint32_t PIXELS_PER_METRE = 2835;  // 72 dots per inch
