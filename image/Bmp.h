@@ -23,7 +23,8 @@ public:
 
     // Reads an 8-bit or deeper BMP from a regular file: Windows headers (uncompressed, BI_RLE8, or
     // BI_BITFIELDS with masks of at most 8 bits) and OS/2 1.x and 2.x headers (uncompressed or
-    // RLE8). Refuses images of more than getPixelLimit() pixels before allocating anything.
+    // RLE8). Refuses images of more than getPixelLimit() pixels before allocating anything, and
+    // a directory, FIFO or device at once, without waiting on it.
     // Returns false and keeps the reason in getError(); the object is then empty.
     bool read(const char* fileName);
 
