@@ -466,6 +466,7 @@ bool Bmp::decodeRLE8(const unsigned char* encData, int encSize, unsigned char* o
     int x = 0;  // stays within 0..width
     int y = 0;  // stays within 0..rows
     int in = 0;
+    bool lastRowWritten = false;  // pixels reached the end of the last row
     while (encSize - in >= 2) {
         const int count = encData[in];
         const int value = encData[in + 1];
@@ -478,6 +479,7 @@ bool Bmp::decodeRLE8(const unsigned char* encData, int encSize, unsigned char* o
             const int n = std::min(count, width - x);
             std::memset(rowStart + x, value, size_t(n));
             x += n;
+            lastRowWritten = lastRowWritten || (y == rows - 1 && x == width);
         } else if (value == 0) {  // end of line
             x = 0;
             ++y;
@@ -492,6 +494,7 @@ bool Bmp::decodeRLE8(const unsigned char* encData, int encSize, unsigned char* o
             std::memcpy(rowStart + x, encData + in, size_t(n));
             x += n;
             if (available < value) return false;
+            lastRowWritten = lastRowWritten || (y == rows - 1 && x == width);
             in += value;
             if (value & 1) {
                 if (in >= encSize) return false;
@@ -499,8 +502,8 @@ bool Bmp::decodeRLE8(const unsigned char* encData, int encSize, unsigned char* o
             }
         }
     }
-    // Encoders that leave out the end-of-bitmap code stop where the picture is complete.
-    return in == encSize && (y >= rows || (y == rows - 1 && x == width));
+    // Encoders that leave out the end-of-bitmap code stop once the last pixel is written.
+    return in == encSize && lastRowWritten;
 }
 
 void Bmp::flipImage(unsigned char* data, int width, int height, int channelCount)

@@ -55,9 +55,10 @@ public:
     // right and on by its two bytes, pixels past a row's end are dropped, and every byte that no
     // code writes is 0. Never reads or writes outside the two sizes.
     // Returns true when the codes end with the end-of-bitmap code, or end exactly at encSize once
-    // the last row is complete; false when the input runs out before that, ends inside a code, or
-    // a code other than end-of-bitmap follows the last row (what was decoded is kept); false with
-    // nothing written for a null pointer, a negative size or a width below 1.
+    // pixels have been written to the end of the last row (an end of line may follow); false
+    // when the input runs out before that, ends inside a code, or a code other than end-of-bitmap
+    // follows the last row (what was decoded is kept); false with nothing written for a null
+    // pointer, a negative size or a width below 1.
     static bool decodeRLE8(const unsigned char* encData, int encSize, unsigned char* outData, int outSize,
                            int width);
     // Reverses the order of `height` rows of width * channelCount bytes in place.

@@ -226,8 +226,7 @@ std::vector<RejectCase> rejectCases()
     const Bytes base = base24();
     const Bytes pixels = storeRows(BGR_ROWS, true);
     const Layout wideMask = {2, 1, 32, 3, {0x3FF, 0xFC00, 0xFF0000, 0}};
-    const uint32_t wideAlpha[4] = {0xFF, 0xFF00, 0xFF0000, 0xFFC00000};
-    const std::vector<uint32_t> wideAlphaMasks(wideAlpha, wideAlpha + 4);
+    const std::vector<uint32_t> wideAlphaMasks = {0xFF, 0xFF00, 0xFF0000, 0xFFC00000};
     const Bytes pixels2x1x32(8, 0);
 
     return {
@@ -469,8 +468,10 @@ TEST(BmpDecodeRLE8, DecodesRowsWithStandardCodes)
         {"whole picture without end of bitmap", {2, 1, 2, 2}, 4, 4, true, {1, 1, 2, 2}},
         {"whole picture and end of line, without end of bitmap", {2, 1, 0, 0, 2, 2, 0, 0}, 2, 4, true,
          {1, 1, 2, 2}},
-        {"whole picture by a delta, without end of bitmap", {1, 3, 0, 2, 1, 1}, 2, 4, true, {3, 0, 0, 0}},
         {"last row short, without end of bitmap", {2, 1, 1, 2}, 4, 4, false, {1, 1, 2, 0}},
+        // Skipped pixels are not written ones.
+        {"to the end by a delta, without end of bitmap", {1, 3, 0, 2, 1, 1}, 2, 4, false, {3, 0, 0, 0}},
+        {"last row ended early, without end of bitmap", {2, 1, 0, 0, 1, 2, 0, 0}, 2, 4, false, {1, 1, 2, 0}},
         {"last of two rows missing, without end of bitmap", {2, 1, 0, 0}, 2, 4, false, {1, 1, 0, 0}},
         {"code after the last row", {2, 1, 0, 0, 1, 1}, 2, 2, false, {1, 1}},
         {"delta cut short", {1, 1, 0, 2, 1}, 2, 2, false, {1, 0}},
