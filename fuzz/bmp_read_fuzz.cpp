@@ -42,7 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const InputFile input;
     input.write(data, size);
 
+    // Half the inputs meet a low pixel limit, so that the refusal and the boundary are both fuzzed.
     Image::Bmp bmp;
+    const uint64_t limit = size % 2 ? Image::Bmp::DEFAULT_PIXEL_LIMIT : 4096;
+    bmp.setPixelLimit(limit);
     if (!bmp.read(input.path.c_str())) {
         check(bmp.getData() == nullptr && bmp.getDataRGB() == nullptr && bmp.getWidth() == 0);
         check(bmp.getError() != "No error.");
@@ -50,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const int64_t expectedSize = int64_t(bmp.getWidth()) * bmp.getHeight() * bmp.getBitCount() / 8;
     check(bmp.getWidth() > 0 && bmp.getHeight() > 0 && bmp.getBitCount() >= 8);
+    check(uint64_t(bmp.getWidth()) * uint64_t(bmp.getHeight()) <= limit);
     check(bmp.getDataSize() == expectedSize && bmp.getData() && bmp.getDataRGB());
 
     // Every byte the object claims is touched, so that the sanitizers check the sizes.
