@@ -1,45 +1,15 @@
 // libFuzzer target: Image::Bmp::read on any bytes, given to it as a file that lives in memory.
 #include "image/Bmp.h"
 
+#include "fuzz/MemoryFile.h"
+
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-namespace {
-
-// One memory-backed file for the whole run, rewritten for each input, so that nothing lands on
-// disk; read() opens it by its /proc path like any other file.
-struct InputFile {
-    InputFile() : fd(memfd_create("bmp_read_fuzz", 0))
-    {
-        if (fd < 0) {
-            std::perror("memfd_create");
-            std::abort();
-        }
-        path = "/proc/self/fd/" + std::to_string(fd);
-    }
-    void write(const uint8_t* data, size_t size) const
-    {
-        if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != ssize_t(size)) std::abort();
-    }
-    int fd;
-    std::string path;
-};
-
-void check(bool condition)
-{
-    if (!condition) std::abort();
-}
-
-}  // namespace
+using fuzzing::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const InputFile input;
+    static const fuzzing::MemoryFile input("bmp_read_fuzz");
     input.write(data, size);
 
     // Half the inputs meet a low pixel limit, so that the refusal and the boundary are both fuzzed.
