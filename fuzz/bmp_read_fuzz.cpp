@@ -1,48 +1,21 @@
 // libFuzzer target: Image::Bmp::read on any bytes, given to it as a file that lives in memory.
 #include "image/Bmp.h"
 
+#include "fuzz/MemoryFile.h"
+
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-namespace {
-
-// One memory-backed file for the whole run, rewritten for each input, so that nothing lands on
-// disk; read() opens it by its /proc path like any other file.
-struct InputFile {
-    InputFile() : fd(memfd_create("bmp_read_fuzz", 0))
-    {
-        if (fd < 0) {
-            std::perror("memfd_create");
-            std::abort();
-        }
-        path = "/proc/self/fd/" + std::to_string(fd);
-    }
-    void write(const uint8_t* data, size_t size) const
-    {
-        if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != ssize_t(size)) std::abort();
-    }
-    int fd;
-    std::string path;
-};
-
-void check(bool condition)
-{
-    if (!condition) std::abort();
-}
-
-}  // namespace
+using fuzzing::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const InputFile input;
+    static const fuzzing::MemoryFile input("bmp_read_fuzz");
     input.write(data, size);
 
+    // Half the inputs meet a low pixel limit, so that the refusal and the boundary are both fuzzed.
     Image::Bmp bmp;
+    const uint64_t limit = size % 2 ? Image::Bmp::DEFAULT_PIXEL_LIMIT : 4096;
+    bmp.setPixelLimit(limit);
     if (!bmp.read(input.path.c_str())) {
         check(bmp.getData() == nullptr && bmp.getDataRGB() == nullptr && bmp.getWidth() == 0);
         check(bmp.getError() != "No error.");
@@ -50,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const int64_t expectedSize = int64_t(bmp.getWidth()) * bmp.getHeight() * bmp.getBitCount() / 8;
     check(bmp.getWidth() > 0 && bmp.getHeight() > 0 && bmp.getBitCount() >= 8);
+    check(uint64_t(bmp.getWidth()) * uint64_t(bmp.getHeight()) <= limit);
     check(bmp.getDataSize() == expectedSize && bmp.getData() && bmp.getDataRGB());
 
     // Every byte the object claims is touched, so that the sanitizers check the sizes.

@@ -9,19 +9,9 @@
 #include <iostream>
 #include <utility>
 
-// Linux has preadv; elsewhere the rows come through a buffer with stdio.
-#ifdef __linux__
-#include <cerrno>
-
-#include <sys/uio.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#define BMP_HAS_PREADV 1
-#endif
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define BMP_HAS_SSSE3 1
-#endif
 
 namespace Image {
 
@@ -29,33 +19,33 @@ namespace {
 
 // The reader always takes these many bytes: file header, 40-byte info header, four bit-field masks.
 const int HEADER_BYTES = 70;
-// The fields the reader uses end within the file header and the 40-byte info header.
-const uint64_t MIN_FILE_BYTES = 54;
 // Runs reach at most 127.5 pixels per byte of codes; twice that leaves room for skipped pixels
 // while a header still cannot claim an image that no file of its size could describe.
 const uint64_t RLE_MAX_EXPANSION = 256;
-// Pixel arrays at least this large are written around the cache: they would push the rest of
-// the caller's data out of it anyway, and plain stores would first read every target line
-// (measured: below about 3 MiB plain stores are faster, at 6 MiB streaming is).
-const size_t STREAM_BYTES = 4 << 20;
-
-#ifdef BMP_HAS_PREADV
-// Rows given to one preadv call: two iovecs a row (pixels, then padding), within Linux's IOV_MAX
-// of 1024.
-const uint64_t ROWS_PER_READ = 512;
-#else
-// Stored rows are read through a buffer of about this size, small enough to stay in cache.
-const uint64_t READ_CHUNK_BYTES = 64 * 1024;
-#endif
+// Stored rows come through a stdio buffer of this size: a few syscalls for a whole texture, and
+// small enough that each row is still in cache when it is copied out.
+const size_t READ_BUFFER_BYTES = 64 * 1024;
 
 const uint32_t BI_RGB = 0;
 const uint32_t BI_RLE8 = 1;
 const uint32_t BI_BITFIELDS = 3;
+// What OS/2 2.x headers mean by compressions 3 and 4.
+const uint32_t OS2_HUFFMAN1D = 3;
+const uint32_t OS2_RLE24 = 4;
 
 const int FILE_HEADER_BYTES = 14;
 const int INFO_HEADER_BYTES = 40;
+// OS/2 1.x BITMAPCOREHEADER: 16-bit width and height, no compression field.
+const uint32_t CORE_HEADER_BYTES = 12;
+// OS/2 2.x headers run from 16 to 64 bytes; the fields they leave out count as 0.
+const uint32_t OS2_V2_MIN_BYTES = 16;
+const uint32_t OS2_V2_MAX_BYTES = 64;
+// Windows headers of at least this size hold an alpha mask after the three colour masks.
+const uint32_t ALPHA_MASK_HEADER_BYTES = 56;
 const int PALETTE_BYTES = 256 * 4;
 const uint32_t PIXELS_PER_METRE = 2835;  // 72 dots per inch
+
+const char* const OPEN_FAILED = "Failed to open a BMP file to read.";
 
 uint16_t readU16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
@@ -86,77 +76,69 @@ int bitsSet(uint32_t v)
 // True when a * b does not exceed limit.
 bool fitsIn(uint64_t a, uint64_t b, uint64_t limit) { return b == 0 || a <= limit / b; }
 
-#ifdef BMP_HAS_SSSE3
-// The pshufb code is built for SSSE3 whatever the target, and taken only where the CPU has it.
-bool hasSsse3()
+enum class HeaderKind { Windows, Os2Core, Os2V2 };
+
+// Windows headers are 40 (BITMAPINFOHEADER), 52, 56 (its V2 and V3 forms), 108 or 124 bytes;
+// other sizes from 16 to 64 are OS/2 2.x headers, whole (64) or cut short.
+HeaderKind headerKind(uint32_t infoSize)
 {
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
+    if (infoSize == CORE_HEADER_BYTES) return HeaderKind::Os2Core;
+    const bool windows = infoSize == 40 || infoSize == 52 || infoSize == ALPHA_MASK_HEADER_BYTES;
+    if (infoSize >= OS2_V2_MIN_BYTES && infoSize <= OS2_V2_MAX_BYTES && !windows) return HeaderKind::Os2V2;
+    return HeaderKind::Windows;
 }
 
-// Exchanges red and blue in the whole 48-byte (24-bit) or 16-byte (32-bit) groups of `size`
-// bytes, each group read before it is written; returns the number of bytes done. `stream` takes
-// non-temporal stores, for a 16-byte aligned target.
-__attribute__((target("ssse3"))) size_t swapGroupsSsse3(const unsigned char* source, unsigned char* target,
-                                                          size_t size, int bitCount, bool stream)
+// The header fields the reader uses, wherever the file's kind of header keeps them.
+struct Header {
+    HeaderKind kind;
+    uint32_t dataOffset;
+    int64_t width;
+    int64_t height;  // positive: rows stored bottom-up
+    int bitCount;
+    uint32_t compression;
+    uint32_t masks[4];
+    int maskCount;  // masks the file really holds, for BI_BITFIELDS
+    uint64_t minFileBytes;  // the headers up to the last field used
+};
+
+Header parseHeader(const unsigned char* h)
 {
-    const auto load = [](const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    const auto store = [stream](unsigned char* p, __m128i v) {
-        if (stream)
-            _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
-        else
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-    };
+    Header r = {};
+    const uint32_t infoSize = readU32(h + 14);
+    r.kind = headerKind(infoSize);
+    r.dataOffset = readU32(h + 10);
+    if (r.kind == HeaderKind::Os2Core) {
+        r.width = readU16(h + 18);
+        r.height = readU16(h + 20);
+        r.bitCount = int16_t(readU16(h + 24));
+        r.compression = BI_RGB;
+        r.minFileBytes = FILE_HEADER_BYTES + CORE_HEADER_BYTES;
+        return r;
+    }
+    r.width = int32_t(readU32(h + 18));
+    r.height = int32_t(readU32(h + 22));
+    r.bitCount = int16_t(readU16(h + 28));
+    // A 16-byte OS/2 2.x header ends before the compression field.
+    r.compression = r.kind == HeaderKind::Os2V2 && infoSize < 20 ? BI_RGB : readU32(h + 30);
+    r.minFileBytes = FILE_HEADER_BYTES + (r.kind == HeaderKind::Os2V2 ? std::min<uint32_t>(infoSize, INFO_HEADER_BYTES)
+                                                                       : INFO_HEADER_BYTES);
+    // The three colour masks follow a 40-byte header or fill its V2 and V3 forms' extra fields;
+    // only headers of 56 bytes or more hold an alpha mask.
+    r.maskCount = infoSize >= ALPHA_MASK_HEADER_BYTES ? 4 : 3;
+    for (int i = 0; i < r.maskCount; ++i) r.masks[i] = readU32(h + 54 + 4 * i);
+    return r;
+}
+
+// Copies `size` bytes, exchanging bytes 0 and 2 of every whole pixel of pixelBytes bytes when
+// there are at least 3; a partial pixel at the end is left out. Source and target may be the
+// same array (each pixel is read before it is written).
+void copyPixels(const unsigned char* source, unsigned char* target, size_t size, int pixelBytes)
+{
     size_t i = 0;
-    if (bitCount == 32) {
-        const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
-        for (; i + 16 <= size; i += 16) store(target + i, _mm_shuffle_epi8(load(source + i), order));
-        if (stream) _mm_sfence();
-        return i;
-    }
-    // Sixteen pixels in three vectors v0, v1, v2. Pixels 5 and 10 straddle two vectors, so each
-    // output vector also takes a byte or two from its neighbours; -1 selects zero to OR with.
-    const __m128i o0v0 = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, -1);
-    const __m128i o0v1 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1);
-    const __m128i o1v0 = _mm_setr_epi8(-1, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i o1v1 = _mm_setr_epi8(0, -1, 4, 3, 2, 7, 6, 5, 10, 9, 8, 13, 12, 11, -1, 15);
-    const __m128i o1v2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, -1);
-    const __m128i o2v1 = _mm_setr_epi8(14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i o2v2 = _mm_setr_epi8(-1, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13);
-    for (; i + 48 <= size; i += 48) {
-        const __m128i v0 = load(source + i), v1 = load(source + i + 16), v2 = load(source + i + 32);
-        store(target + i, _mm_or_si128(_mm_shuffle_epi8(v0, o0v0), _mm_shuffle_epi8(v1, o0v1)));
-        store(target + i + 16, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v0, o1v0), _mm_shuffle_epi8(v1, o1v1)),
-                                            _mm_shuffle_epi8(v2, o1v2)));
-        store(target + i + 32, _mm_or_si128(_mm_shuffle_epi8(v1, o2v1), _mm_shuffle_epi8(v2, o2v2)));
-    }
-    // Streamed stores are ordered before any that follow.
-    if (stream) _mm_sfence();
-    return i;
-}
-#endif
-
-// Copies `size` bytes, exchanging bytes 0 and 2 of every pixel for 24 and 32 bits a pixel.
-// Source and target may be the same array (each group is read before it is written).
-// `stream` asks for stores around the cache, for a separate target of STREAM_BYTES or more.
-void copyPixels(const unsigned char* source, unsigned char* target, size_t size, int bitCount,
-                [[maybe_unused]] bool stream = false)
-{
-#ifdef BMP_HAS_SSSE3
-    if ((bitCount == 24 || bitCount == 32) && hasSsse3()) {
-        stream = stream && source != target && reinterpret_cast<uintptr_t>(target) % 16 == 0;
-        // Whole pixels are done; the code below takes the rest.
-        const size_t done = swapGroupsSsse3(source, target, size, bitCount, stream);
-        source += done;
-        target += done;
-        size -= done;
-    }
-#endif
-    if (bitCount == 24) {
+    if (pixelBytes == 3) {
         // Eight pixels as three little-endian 64-bit words at a time: blue bytes move up two
         // places, red bytes down two, green stays; A, B and C select bytes 0, 3, 6 / 1, 4, 7 / 2, 5.
         const uint64_t A = 0x00FF0000FF0000FFull, B = 0xFF0000FF0000FF00ull, C = 0x0000FF0000FF0000ull;
-        size_t i = 0;
         for (; i + 24 <= size; i += 24) {
             uint64_t w0, w1, w2;
             std::memcpy(&w0, source + i, 8);
@@ -171,79 +153,39 @@ void copyPixels(const unsigned char* source, unsigned char* target, size_t size,
             std::memcpy(target + i + 8, &o1, 8);
             std::memcpy(target + i + 16, &o2, 8);
         }
-        for (; i + 3 <= size; i += 3) {
-            const unsigned char blue = source[i], green = source[i + 1], red = source[i + 2];
-            target[i] = red;
-            target[i + 1] = green;
-            target[i + 2] = blue;
-        }
-    } else if (bitCount == 32) {
-        for (size_t i = 0; i + 4 <= size; i += 4) {
+    } else if (pixelBytes == 4) {
+        for (; i + 4 <= size; i += 4) {
             uint32_t v;
             std::memcpy(&v, source + i, 4);
             v = (v & 0xFF00FF00) | (v >> 16 & 0xFF) | (v & 0xFF) << 16;
             std::memcpy(target + i, &v, 4);
         }
-    } else if (source != target) {
-        std::memcpy(target, source, size);
+    } else if (pixelBytes < 3) {
+        if (source != target) std::memcpy(target, source, size);
+        return;
+    }
+    // The pixels the word loops leave, and pixels of more than 4 bytes.
+    for (const size_t step = size_t(pixelBytes); i + step <= size; i += step) {
+        const unsigned char first = source[i];
+        if (source != target) std::memcpy(target + i, source + i, step);
+        target[i] = source[i + 2];
+        target[i + 2] = first;
     }
 }
 
-#ifdef BMP_HAS_PREADV
-// preadv until every iovec is full, from `offset` on; false on an error or the end of the file.
-bool preadFully(int fd, iovec* iov, int count, off_t offset)
+// Reads `rows` stored rows of rowBytes pixel bytes and `padding` bytes each, from where the file
+// is, into `target` without padding, the first stored row last when bottomUp; each row also goes
+// to the same place in `converted` through copyPixels while it is in cache.
+bool readRows(std::FILE* file, uint64_t rows, uint64_t rowBytes, uint64_t padding, bool bottomUp,
+              int pixelBytes, unsigned char* target, unsigned char* converted)
 {
-    while (count > 0) {
-        ssize_t got = preadv(fd, iov, count, offset);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        offset += got;
-        // A short read leaves the rest for the next call: drop the full iovecs, trim the partly filled one.
-        for (; count > 0 && size_t(got) >= iov->iov_len; ++iov, --count) got -= ssize_t(iov->iov_len);
-        if (count > 0) {
-            iov->iov_base = static_cast<unsigned char*>(iov->iov_base) + got;
-            iov->iov_len -= size_t(got);
-        }
+    unsigned char skipped[3];
+    for (uint64_t stored = 0; stored < rows; ++stored) {
+        const uint64_t offset = (bottomUp ? rows - 1 - stored : stored) * rowBytes;
+        if (std::fread(target + offset, 1, size_t(rowBytes), file) != rowBytes) return false;
+        if (padding && std::fread(skipped, 1, size_t(padding), file) != padding) return false;
+        copyPixels(target + offset, converted + offset, size_t(rowBytes), pixelBytes);
     }
-    return true;
-}
-#endif
-
-// Reads `rows` stored rows of rowBytes pixel bytes and `padding` bytes each, from the file's offset
-// dataOffset on (where the file is positioned), into `target` without padding, the first stored
-// row last when bottomUp.
-bool readRows(std::FILE* file, [[maybe_unused]] uint64_t dataOffset, uint64_t rows, uint64_t rowBytes,
-              uint64_t padding, bool bottomUp, unsigned char* target)
-{
-    auto rowPlace = [&](uint64_t stored) { return target + (bottomUp ? rows - 1 - stored : stored) * rowBytes; };
-#ifdef BMP_HAS_PREADV
-    // Top-down rows without padding lie in the file as in target: one block, one copy.
-    if (!bottomUp && padding == 0) {
-        rowBytes *= rows;
-        rows = 1;
-    }
-    // The kernel copies each row straight to its place; padding lands in a scratch buffer.
-    unsigned char scratch[3];
-    iovec iov[2 * ROWS_PER_READ];
-    for (uint64_t first = 0; first < rows; first += ROWS_PER_READ) {
-        const uint64_t count = std::min(ROWS_PER_READ, rows - first);
-        int n = 0;
-        for (uint64_t i = 0; i < count; ++i) {
-            iov[n++] = {rowPlace(first + i), size_t(rowBytes)};
-            if (padding) iov[n++] = {scratch, size_t(padding)};
-        }
-        if (!preadFully(fileno(file), iov, n, off_t(dataOffset + first * (rowBytes + padding)))) return false;
-    }
-#else
-    const uint64_t stride = rowBytes + padding;
-    const uint64_t chunkRows = std::max<uint64_t>(1, READ_CHUNK_BYTES / stride);
-    std::unique_ptr<unsigned char[]> chunk(new unsigned char[chunkRows * stride]);
-    for (uint64_t first = 0; first < rows; first += chunkRows) {
-        const uint64_t count = std::min(chunkRows, rows - first);
-        if (std::fread(chunk.get(), 1, count * stride, file) != count * stride) return false;
-        for (uint64_t i = 0; i < count; ++i) std::memcpy(rowPlace(first + i), chunk.get() + i * stride, rowBytes);
-    }
-#endif
     return true;
 }
 
@@ -252,9 +194,27 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+// Why a file that opened is not read: anything but a regular file could block or never end.
+const char* notRegularReason(mode_t mode)
+{
+    if (S_ISREG(mode)) return nullptr;
+    if (S_ISDIR(mode)) return "It is a directory, not a regular file.";
+    if (S_ISFIFO(mode)) return "It is a named pipe, not a regular file.";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "It is a device, not a regular file.";
+    return "It is not a regular file.";
+}
+
 }  // namespace
 
-Bmp::Bmp() : width(0), height(0), bitCount(0), dataSize(0), data(nullptr), dataRGB(nullptr), errorMessage("No error.")
+Bmp::Bmp()
+    : width(0),
+      height(0),
+      bitCount(0),
+      dataSize(0),
+      data(nullptr),
+      dataRGB(nullptr),
+      errorMessage("No error."),
+      pixelLimit(DEFAULT_PIXEL_LIMIT)
 {
 }
 
@@ -265,7 +225,8 @@ Bmp::Bmp(const Bmp& rhs)
       dataSize(rhs.dataSize),
       data(nullptr),
       dataRGB(nullptr),
-      errorMessage(rhs.errorMessage)
+      errorMessage(rhs.errorMessage),
+      pixelLimit(rhs.pixelLimit)
 {
     if (rhs.data) {
         allocate(dataSize);
@@ -288,6 +249,7 @@ Bmp& Bmp::operator=(const Bmp& rhs)
     data = copy.data;
     dataRGB = copy.dataRGB;
     errorMessage = std::move(copy.errorMessage);
+    pixelLimit = copy.pixelLimit;
     return *this;
 }
 
@@ -301,14 +263,12 @@ void Bmp::init()
 
 void Bmp::allocate(int size)
 {
-    // dataRGB starts on a 16-byte boundary (the block does), where copyPixels can stream to it.
-    const size_t rgbOffset = (size_t(size) + 15) / 16 * 16;
-    storage.reset(new unsigned char[rgbOffset + size_t(size)]);
+    storage.reset(new unsigned char[2 * size_t(size)]);
     data = storage.get();
-    dataRGB = data + rgbOffset;
+    dataRGB = data + size;
 }
 
-bool Bmp::fail(const char* message)
+bool Bmp::fail(const std::string& message)
 {
     init();
     errorMessage = message;
@@ -320,68 +280,80 @@ bool Bmp::read(const char* fileName)
     init();
     if (!fileName) return fail("File name is not defined (NULL pointer).");
 
-    FilePtr file(std::fopen(fileName, "rb"));
-    if (!file) return fail("Failed to open a BMP file to read.");
+    // A FIFO opened without O_NONBLOCK waits for a writer; a regular file, the only kind read
+    // further, goes back to blocking reads.
+    const int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail(OPEN_FAILED);
+    struct stat status;
+    const bool statted = fstat(fd, &status) == 0;
+    const char* notRegular = statted ? notRegularReason(status.st_mode) : nullptr;
+    if (statted && !notRegular) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Declared before the file, so that it outlives the stream that uses it.
+    std::unique_ptr<char[]> buffer(new char[READ_BUFFER_BYTES]);
+    FilePtr file(statted && !notRegular ? fdopen(fd, "rb") : nullptr);
+    if (!file) {
+        ::close(fd);
+        return fail(notRegular ? std::string(OPEN_FAILED) + " " + notRegular : OPEN_FAILED);
+    }
+    std::setvbuf(file.get(), buffer.get(), _IOFBF, READ_BUFFER_BYTES);
+    const uint64_t fileSize = uint64_t(status.st_size);
 
     // A tiny image can end inside these bytes; what lies past the end counts as 0, which can
-    // only reach the bit-field masks (the size checks below reject shorter headers).
-    unsigned char header[HEADER_BYTES] = {};
-    if (std::fread(header, 1, HEADER_BYTES, file.get()) < HEADER_BYTES && std::ferror(file.get()))
+    // only reach fields that the size checks below show to be missing, or bit-field masks.
+    unsigned char bytes[HEADER_BYTES] = {};
+    if (std::fread(bytes, 1, HEADER_BYTES, file.get()) < HEADER_BYTES && std::ferror(file.get()))
         return fail("Failed to read the BMP file.");
 
-    if (header[0] != 'B' || header[1] != 'M') return fail("Magic ID is invalid.");
-    const uint32_t dataOffset = readU32(header + 10);
-    const int32_t fileWidth = int32_t(readU32(header + 18));
-    const int32_t fileHeight = int32_t(readU32(header + 22));
-    const int fileBitCount = int16_t(readU16(header + 28));
-    const uint32_t compression = readU32(header + 30);
-
-    if (fileBitCount < 8) return fail("Unsupported format.");
-    if (compression == BI_BITFIELDS) {
-        for (int i = 0; i < 4; ++i)
-            if (bitsSet(readU32(header + 54 + 4 * i)) > 8) return fail("Unsupported BI_BITFILEDS mode.");
-    } else if (compression != BI_RGB && compression != BI_RLE8) {
+    if (bytes[0] != 'B' || bytes[1] != 'M') return fail("Magic ID is invalid.");
+    const Header header = parseHeader(bytes);
+    if (header.bitCount < 8) return fail("Unsupported format.");
+    if (header.kind == HeaderKind::Os2V2 &&
+        (header.compression == OS2_HUFFMAN1D || header.compression == OS2_RLE24))
+        return fail("Unsupported OS/2 bitmap compression.");
+    if (header.compression == BI_BITFIELDS) {
+        for (int i = 0; i < header.maskCount; ++i)
+            if (bitsSet(header.masks[i]) > 8) return fail("Unsupported BI_BITFILEDS mode.");
+    } else if (header.compression != BI_RGB && header.compression != BI_RLE8) {
         return fail("Unsupported compression mode.");
     }
 
-    if (std::fseek(file.get(), 0, SEEK_END) != 0) return fail("Failed to read the BMP file.");
-    const long fileEnd = std::ftell(file.get());
-    if (fileEnd < 0) return fail("Failed to read the BMP file.");
-    const uint64_t fileSize = uint64_t(fileEnd);
-
     // The file is outside input: nothing below is allocated or read before it is known to fit.
-    if (fileSize < MIN_FILE_BYTES) return fail("File is shorter than a BMP header.");
-    if (dataOffset > fileSize) return fail("Pixel data offset is past the end of the file.");
-    if (fileWidth <= 0 || fileHeight == 0) return fail("Image width or height is invalid.");
+    if (fileSize < header.minFileBytes) return fail("File is shorter than a BMP header.");
+    if (header.dataOffset > fileSize) return fail("Pixel data offset is past the end of the file.");
+    if (header.width <= 0 || header.height == 0) return fail("Image width or height is invalid.");
 
-    const uint64_t columns = uint64_t(fileWidth);
-    const uint64_t rows = fileHeight < 0 ? uint64_t(-int64_t(fileHeight)) : uint64_t(fileHeight);
+    const uint64_t columns = uint64_t(header.width);
+    const uint64_t rows = uint64_t(header.height < 0 ? -header.height : header.height);
     const uint64_t pixels = columns * rows;  // below 2^62
+    if (pixels > pixelLimit) return fail("Image has more pixels than the pixel limit.");
     // The image's byte count must fit the int that holds it (this also bounds the height).
-    if (pixels > (uint64_t(INT_MAX) * 8 + 7) / uint64_t(fileBitCount)) return fail("Image size is too large.");
-    const uint64_t imageBytes = pixels * uint64_t(fileBitCount) / 8;
-    const uint64_t rowBytes = columns * uint64_t(fileBitCount) / 8;
+    if (pixels > (uint64_t(INT_MAX) * 8 + 7) / uint64_t(header.bitCount)) return fail("Image size is too large.");
+    const uint64_t imageBytes = pixels * uint64_t(header.bitCount) / 8;
+    const uint64_t rowBytes = columns * uint64_t(header.bitCount) / 8;
     const uint64_t padding = (4 - rowBytes % 4) % 4;
-    const uint64_t pixelSpan = fileSize - dataOffset;
-    const bool runLength = compression == BI_RLE8;
+    const uint64_t pixelSpan = fileSize - header.dataOffset;
+    const bool runLength = header.compression == BI_RLE8;
     if (!runLength && pixelSpan < std::max((rowBytes + padding) * rows, imageBytes))
         return fail("Pixel data is truncated.");
     if (runLength && (imageBytes + RLE_MAX_EXPANSION - 1) / RLE_MAX_EXPANSION > pixelSpan)
         return fail("Run-length data is too short for the image size.");
 
-    width = fileWidth;
+    width = int(columns);
     height = int(rows);
-    bitCount = fileBitCount;
+    bitCount = header.bitCount;
     dataSize = int(imageBytes);
 
-    if (std::fseek(file.get(), long(dataOffset), SEEK_SET) != 0) return fail("Failed to read the BMP file.");
+    if (std::fseek(file.get(), long(header.dataOffset), SEEK_SET) != 0) return fail("Failed to read the BMP file.");
     allocate(dataSize);
-    const bool bottomUp = fileHeight > 0;
+    const bool bottomUp = header.height > 0;
+    const int pixelBytes = bitCount == 24 || bitCount == 32 ? bitCount / 8 : 1;
     if (!runLength) {
-        if (!readRows(file.get(), dataOffset, rows, rowBytes, padding, bottomUp, data))
+        if (!readRows(file.get(), rows, rowBytes, padding, bottomUp, pixelBytes, data, dataRGB))
             return fail("Failed to read the BMP file.");
         // Bit counts that are not whole bytes leave a few bytes after the last row.
-        std::memset(data + rows * rowBytes, 0, imageBytes - rows * rowBytes);
+        const size_t rest = size_t(imageBytes - rows * rowBytes);
+        std::memset(data + rows * rowBytes, 0, rest);
+        std::memset(dataRGB + rows * rowBytes, 0, rest);
     } else {
         // Codes past INT_MAX bytes could not change an image that size anyway.
         const int encSize = int(std::min<uint64_t>(pixelSpan, INT_MAX));
@@ -391,10 +363,8 @@ bool Bmp::read(const char* fileName)
         if (!decodeRLE8(encoded.get(), encSize, data, dataSize, int(rowBytes)))
             return fail("Run-length data is truncated or corrupt.");
         if (bottomUp) flipImage(data, int(rowBytes), height, 1);
+        copyPixels(data, dataRGB, size_t(dataSize), pixelBytes);
     }
-    // Rows are a whole number of pixels, so one pass over the image exchanges the same bytes as
-    // one pass a row would.
-    copyPixels(data, dataRGB, size_t(dataSize), bitCount, size_t(dataSize) >= STREAM_BYTES);
     return true;
 }
 
@@ -452,7 +422,7 @@ bool Bmp::save(const char* fileName, int imageWidth, int imageHeight, int channe
     for (uint64_t row = 0; row < rows; ++row) {
         const unsigned char* source = pixels + row * rowBytes;
         unsigned char* target = stored.get() + row * (rowBytes + padding);
-        copyPixels(source, target, rowBytes, channelCount * 8);
+        copyPixels(source, target, rowBytes, channelCount);
     }
 
     FilePtr file(std::fopen(fileName, "wb"));
@@ -496,6 +466,7 @@ bool Bmp::decodeRLE8(const unsigned char* encData, int encSize, unsigned char* o
     int x = 0;  // stays within 0..width
     int y = 0;  // stays within 0..rows
     int in = 0;
+    bool lastRowWritten = false;  // pixels reached the end of the last row
     while (encSize - in >= 2) {
         const int count = encData[in];
         const int value = encData[in + 1];
@@ -508,6 +479,7 @@ bool Bmp::decodeRLE8(const unsigned char* encData, int encSize, unsigned char* o
             const int n = std::min(count, width - x);
             std::memset(rowStart + x, value, size_t(n));
             x += n;
+            lastRowWritten = lastRowWritten || (y == rows - 1 && x == width);
         } else if (value == 0) {  // end of line
             x = 0;
             ++y;
@@ -522,6 +494,7 @@ bool Bmp::decodeRLE8(const unsigned char* encData, int encSize, unsigned char* o
             std::memcpy(rowStart + x, encData + in, size_t(n));
             x += n;
             if (available < value) return false;
+            lastRowWritten = lastRowWritten || (y == rows - 1 && x == width);
             in += value;
             if (value & 1) {
                 if (in >= encSize) return false;
@@ -529,7 +502,8 @@ bool Bmp::decodeRLE8(const unsigned char* encData, int encSize, unsigned char* o
             }
         }
     }
-    return false;
+    // Encoders that leave out the end-of-bitmap code stop once the last pixel is written.
+    return in == encSize && lastRowWritten;
 }
 
 void Bmp::flipImage(unsigned char* data, int width, int height, int channelCount)
@@ -549,11 +523,7 @@ void Bmp::flipImage(unsigned char* data, int width, int height, int channelCount
 void Bmp::swapRedBlue(unsigned char* data, int dataSize, int channelCount)
 {
     if (!data || channelCount < 3 || dataSize <= 0 || dataSize % channelCount != 0) return;
-    if (channelCount == 3 || channelCount == 4) {
-        copyPixels(data, data, size_t(dataSize), channelCount * 8);
-        return;
-    }
-    for (int i = 0; i < dataSize; i += channelCount) std::swap(data[i], data[i + 2]);
+    copyPixels(data, data, size_t(dataSize), channelCount);
 }
 
 int Bmp::getColorCount(const unsigned char* data, int dataSize)

@@ -1,6 +1,7 @@
 // Windows bitmap files read into unpadded top-down pixel arrays, and written from them.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -8,17 +9,29 @@ namespace Image {
 
 class Bmp {
 public:
+    // Pixels (width x height) a read accepts unless told otherwise: 16384 x 8192, the largest 2:1
+    // texture common OpenGL implementations take.
+    static constexpr std::uint64_t DEFAULT_PIXEL_LIMIT = std::uint64_t(1) << 27;
+
     Bmp();
     Bmp(const Bmp& rhs);
     ~Bmp();
     Bmp& operator=(const Bmp& rhs);
 
-    // Empties the object: numbers 0, no arrays, "No error.".
+    // Empties the object: numbers 0, no arrays, "No error."; the pixel limit stays.
     void init();
 
-    // Reads an 8-bit or deeper BMP (uncompressed, BI_RLE8, or BI_BITFIELDS with masks of at most
-    // 8 bits). Returns false and keeps the reason in getError(); the object is then empty.
+    // Reads an 8-bit or deeper BMP from a regular file: Windows headers (uncompressed, BI_RLE8, or
+    // BI_BITFIELDS with masks of at most 8 bits) and OS/2 1.x and 2.x headers (uncompressed or
+    // RLE8). Refuses images of more than getPixelLimit() pixels before allocating anything, and
+    // a directory, FIFO or device at once, without waiting on it.
+    // Returns false and keeps the reason in getError(); the object is then empty.
     bool read(const char* fileName);
+
+    // The most pixels (width x height) read() accepts, kept by this object and its copies until
+    // set again; 0 refuses every image. DEFAULT_PIXEL_LIMIT at construction.
+    void setPixelLimit(std::uint64_t pixels) { pixelLimit = pixels; }
+    std::uint64_t getPixelLimit() const { return pixelLimit; }
 
     // Writes an uncompressed BMP of width x |height| pixels of channelCount bytes (1 grey, 3 RGB,
     // 4 RGBA), rows of `data` in the order given; a negative height marks them top-down.
@@ -41,9 +54,11 @@ public:
     // outSize / width whole rows. End-of-line moves to the start of the next row, delta moves
     // right and on by its two bytes, pixels past a row's end are dropped, and every byte that no
     // code writes is 0. Never reads or writes outside the two sizes.
-    // Returns true when the codes end with the end-of-bitmap code; false when the input runs out
-    // first or a code other than end-of-bitmap follows the last row (what was decoded is kept);
-    // false with nothing written for a null pointer, a negative size or a width below 1.
+    // Returns true when the codes end with the end-of-bitmap code, or end exactly at encSize once
+    // pixels have been written to the end of the last row (an end of line may follow); false
+    // when the input runs out before that, ends inside a code, or a code other than end-of-bitmap
+    // follows the last row (what was decoded is kept); false with nothing written for a null
+    // pointer, a negative size or a width below 1.
     static bool decodeRLE8(const unsigned char* encData, int encSize, unsigned char* outData, int outSize,
                            int width);
     // Reverses the order of `height` rows of width * channelCount bytes in place.
@@ -59,19 +74,19 @@ public:
                                      unsigned int alphaMask);
 
 private:
-    bool fail(const char* message);
+    bool fail(const std::string& message);
     void allocate(int size);
 
     int width;
     int height;
     int bitCount;
     int dataSize;
-    // data and dataRGB are the two parts of this one block: a re-read of the same size then gets
-    // warm memory back from the heap instead of fresh pages.
+    // data and dataRGB are the two halves of this one block.
     std::unique_ptr<unsigned char[]> storage;
     unsigned char* data;
     unsigned char* dataRGB;
     std::string errorMessage;
+    std::uint64_t pixelLimit;
 };
 
 }  // namespace Image

@@ -142,6 +142,7 @@ bool Picture::load(const char* fileName)
     // The BMP reader reads the file itself, with the same limit.
     std::vector<unsigned char>().swap(bytes);
     Bmp bmp;
+    bmp.setPixelLimit(pixelLimit);
     if (!bmp.read(fileName)) return fail(bmp.getError());
     switch (bmp.getBitCount()) {
     case 8: channels = 1; break;   // palette indices, shown as grey

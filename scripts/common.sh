@@ -10,7 +10,7 @@ PACKAGES=(
     libglfw3-dev libgl-dev libgl1-mesa-dri python3-glad
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    libx11-dev libxtst-dev xvfb openbox imagemagick
+    libx11-dev libxtst-dev xvfb openbox imagemagick python3-pil netpbm
     libfreetype-dev fonts-freefont-ttf
     libpng-dev libturbojpeg0-dev libcli11-dev
     dpkg-dev file lintian

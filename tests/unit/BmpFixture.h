@@ -1,17 +1,22 @@
-// Small BMP files built in memory, and a private folder to put them in, for the BMP tests.
+// Small BMP files built in memory, a private folder for them, and outside programs as judges.
 #pragma once
 
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace bmptest {
 
@@ -35,43 +40,73 @@ inline uint32_t get32(const Bytes& b, size_t offset)
            uint32_t(b[offset + 3]) << 24;
 }
 
-// What goes between the 40-byte info header and the pixels.
+// What goes between the info header and the pixels.
 struct Layout {
-    Layout(int32_t w, int32_t h, int bits, uint32_t comp = 0, std::vector<uint32_t> m = {}, int palette = 0)
-        : width(w), height(h), bitCount(bits), compression(comp), masks(std::move(m)), paletteEntries(palette)
+    Layout(int32_t w, int32_t h, int bits, uint32_t comp = 0, std::vector<uint32_t> m = {}, int palette = 0,
+           uint32_t info = 40)
+        : width(w), height(h), bitCount(bits), compression(comp), masks(std::move(m)), paletteEntries(palette),
+          infoSize(info)
     {
     }
     int32_t width;
     int32_t height;
     int bitCount;
     uint32_t compression;
-    std::vector<uint32_t> masks;  // bit-field masks right after the info header
-    int paletteEntries;           // grey entries (i, i, i, 0) after the masks
+    std::vector<uint32_t> masks;  // bit-field masks from offset 54: after a 40-byte header, else in it
+    int paletteEntries;           // grey entries (i, i, i, 0) after the header and masks
+    uint32_t infoSize;            // 40; more (zero past the masks); or 16 to 36 (fields cut off)
 };
 
-// A whole file: 14-byte file header, 40-byte info header, masks, palette, then `pixels` as stored.
+// A whole file: 14-byte file header, info header, masks, palette, then `pixels` as stored.
 inline Bytes makeBmp(const Layout& l, const Bytes& pixels)
 {
-    const size_t offset = 54 + 4 * l.masks.size() + 4 * size_t(l.paletteEntries);
+    const size_t infoEnd = 14 + l.infoSize;
+    const size_t headers = l.masks.empty() ? infoEnd : std::max<size_t>(infoEnd, 54 + 4 * l.masks.size());
+    const size_t offset = headers + 4 * size_t(l.paletteEntries);
     Bytes b(offset, 0);
+    // Fields past a short header's end are left out.
+    auto field = [&](size_t at, uint32_t v) {
+        if (at + 4 <= infoEnd) put32(b, at, v);
+    };
     b[0] = 'B';
     b[1] = 'M';
     put32(b, 2, uint32_t(offset + pixels.size()));
     put32(b, 10, uint32_t(offset));
-    put32(b, 14, 40);
+    put32(b, 14, l.infoSize);
     put32(b, 18, uint32_t(l.width));
     put32(b, 22, uint32_t(l.height));
     put16(b, 26, 1);
     put16(b, 28, uint32_t(l.bitCount));
-    put32(b, 30, l.compression);
-    put32(b, 34, uint32_t(pixels.size()));
-    put32(b, 46, uint32_t(l.paletteEntries));
+    field(30, l.compression);
+    field(34, uint32_t(pixels.size()));
+    field(46, uint32_t(l.paletteEntries));
     for (size_t i = 0; i < l.masks.size(); ++i) put32(b, 54 + 4 * i, l.masks[i]);
     for (int i = 0; i < l.paletteEntries; ++i) {
-        const size_t p = 54 + 4 * l.masks.size() + 4 * size_t(i);
+        const size_t p = headers + 4 * size_t(i);
         b[p] = b[p + 1] = b[p + 2] = uint8_t(i);
     }
     b.insert(b.end(), pixels.begin(), pixels.end());
+    return b;
+}
+
+// An OS/2 1.x file: 14-byte file header, 12-byte BITMAPCOREHEADER (16-bit width and height),
+// `paletteEntries` 3-byte entries (b, g, r) = (i + 1, i + 2, i + 3), then `pixels` as stored.
+inline Bytes makeOs2Bmp(uint16_t width, uint16_t height, int bitCount, int paletteEntries, const Bytes& pixels)
+{
+    const size_t offset = 26 + 3 * size_t(paletteEntries);
+    Bytes b(offset + pixels.size(), 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(b, 2, uint32_t(offset + pixels.size()));
+    put32(b, 10, uint32_t(offset));
+    put32(b, 14, 12);
+    put16(b, 18, width);
+    put16(b, 20, height);
+    put16(b, 22, 1);
+    put16(b, 24, uint32_t(bitCount));
+    for (int i = 0; i < paletteEntries; ++i)
+        for (int c = 0; c < 3; ++c) b[26 + 3 * size_t(i) + size_t(c)] = uint8_t(i + 1 + c);
+    std::copy(pixels.begin(), pixels.end(), b.begin() + long(offset));
     return b;
 }
 
@@ -111,6 +146,51 @@ inline Bytes readFile(const std::string& path)
 }
 
 inline bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// The path of a program found on PATH, or "" when there is none.
+inline std::string findOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    for (size_t start = 0; start <= dirs.size();) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        const std::string candidate = (end > start ? dirs.substr(start, end - start) : ".") + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return "";
+}
+
+// Runs the program with the arguments, collecting its standard output; true when it exits 0.
+inline bool runProgram(const std::string& program, const std::vector<std::string>& args, Bytes& output)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+
+    output.clear();
+    unsigned char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) output.insert(output.end(), buffer, buffer + n);
+    close(fds[0]);
+    if (spawned != 0) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // A folder of its own for each test, and files of bytes in it.
 class TempDir : public testsupport::TempDir {

@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using bmptest::Bytes;
 using bmptest::bytesOf;
@@ -17,6 +23,7 @@ using bmptest::Layout;
 using bmptest::concat;
 using bmptest::get32;
 using bmptest::makeBmp;
+using bmptest::makeOs2Bmp;
 using bmptest::put16;
 using bmptest::put32;
 using bmptest::storeRows;
@@ -26,6 +33,8 @@ namespace {
 // The 3 x 2 picture most cases use: top row first, blue-green-red as a file stores it.
 const std::vector<Bytes> BGR_ROWS = {{3, 2, 1, 6, 5, 4, 9, 8, 7}, {12, 11, 10, 15, 14, 13, 18, 17, 16}};
 const Bytes RGB_PIXELS = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+const char* const PIXEL_LIMIT_ERROR = "Image has more pixels than the pixel limit.";
+const char* const OS2_ERROR = "Unsupported OS/2 bitmap compression.";
 
 Bytes base24() { return makeBmp({3, 2, 24}, storeRows(BGR_ROWS, true)); }
 
@@ -79,6 +88,16 @@ std::vector<ReadCase> readCases()
     const Layout oddMasks32 = {2, 2, 32, 3, {0x000000FF, 0x00FF0000, 0x0000FF00, 0}};
     const Layout narrowMasks32 = {2, 2, 32, 3, {0x1F, 0x3E0, 0x7C00, 0x8000}};
     const Layout masks565 = {3, 1, 16, 3, {0xF800, 0x07E0, 0x001F}};
+    // White, white, blue: the first two pixels, where a fourth mask would be, have 32 bits set.
+    const std::vector<Bytes> white565 = {{0xFF, 0xFF, 0xFF, 0xFF, 0x1F, 0x00}};
+    const Layout alpha56 = {2, 2, 32, 3, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, 0, 56};
+    // Past 32767: the OS/2 1.x width is an unsigned 16-bit field.
+    Bytes wideRow(40000);
+    for (size_t i = 0; i < wideRow.size(); ++i) wideRow[i] = uint8_t(i % 251);
+    // A 16-byte OS/2 2.x header ends where a 40-byte one has its compression field: the first
+    // palette entry is there.
+    Bytes os2Short = makeBmp({3, 2, 8, 0, {}, 4, 16}, storeRows(indexRows, true));
+    put32(os2Short, 30, 0x00030201);
 
     return {
         {"24-bit bottom-up", base24(), 3, 2, 24, concat(BGR_ROWS), RGB_PIXELS},
@@ -98,9 +117,19 @@ std::vector<ReadCase> readCases()
          concat(bgraRows), rgba},
         {"16-bit kept as stored", makeBmp({3, 1, 16}, storeRows(rows16, true)), 3, 1, 16, concat(rows16),
          concat(rows16)},
-        // Three masks: the fourth value the reader takes is the first two pixels (5 bits set).
-        {"16-bit bit fields 5-6-5", makeBmp(masks565, storeRows(rows16, true)), 3, 1, 16, concat(rows16),
-         concat(rows16)},
+        // A 40-byte header has three masks after it, and no alpha mask.
+        {"16-bit bit fields 5-6-5, 40-byte header", makeBmp(masks565, storeRows(white565, true)), 3, 1, 16,
+         concat(white565), concat(white565)},
+        {"32-bit bit fields, 56-byte header with alpha mask", makeBmp(alpha56, storeRows(bgraRows, true)), 2, 2,
+         32, concat(bgraRows), rgba},
+        {"OS/2 1.x 8-bit with 3-byte palette entries", makeOs2Bmp(3, 2, 8, 5, storeRows(indexRows, true)), 3, 2, 8,
+         concat(indexRows), concat(indexRows)},
+        // 30 bytes: shorter than a Windows header.
+        {"OS/2 1.x 24-bit 1x1", makeOs2Bmp(1, 1, 24, 0, {30, 20, 10, 0}), 1, 1, 24, {30, 20, 10}, {10, 20, 30}},
+        {"OS/2 1.x 40000 pixels wide", makeOs2Bmp(40000, 1, 8, 0, wideRow), 40000, 1, 8, wideRow, wideRow},
+        {"OS/2 2.x 16-byte header", os2Short, 3, 2, 8, concat(indexRows), concat(indexRows)},
+        {"OS/2 2.x 64-byte header, RLE8", makeBmp({4, 1, 8, 1, {}, 0, 64}, {4, 9, 0, 1}), 4, 1, 8, {9, 9, 9, 9},
+         {9, 9, 9, 9}},
         {"RLE8 runs, absolute run, end-of-line",
          makeBmp({4, 2, 8, 1, {}, 256}, {2, 5, 2, 6, 0, 0, 0, 4, 1, 2, 3, 4, 0, 1}), 4, 2, 8,
          {1, 2, 3, 4, 5, 5, 6, 6}, {1, 2, 3, 4, 5, 5, 6, 6}},
@@ -114,6 +143,11 @@ std::vector<ReadCase> readCases()
          {0, 0, 0, 5, 5, 5}},
         {"RLE8 top-down", makeBmp({4, -2, 8, 1}, {4, 1, 0, 0, 4, 2, 0, 1}), 4, 2, 8, {1, 1, 1, 1, 2, 2, 2, 2},
          {1, 1, 1, 1, 2, 2, 2, 2}},
+        // Codes that end with the file once every row is written, with no end-of-bitmap code.
+        {"RLE8 whole picture without end of bitmap", makeBmp({4, 2, 8, 1}, {4, 1, 0, 0, 4, 2}), 4, 2, 8,
+         {2, 2, 2, 2, 1, 1, 1, 1}, {2, 2, 2, 2, 1, 1, 1, 1}},
+        {"RLE8 whole picture and end of line, without end of bitmap", makeBmp({4, 1, 8, 1}, {0, 4, 1, 2, 3, 4, 0, 0}),
+         4, 1, 8, {1, 2, 3, 4}, {1, 2, 3, 4}},
     };
 }
 
@@ -133,8 +167,8 @@ TEST_F(BmpTest, ReadsPicturesTopDownInBothChannelOrders)
     }
 }
 
-// Widths around the groups the pixel code takes at a time (16 pixels of 24 bits, 4 of 32) and
-// their tails, rows padded as stored: dataRGB is data with bytes 0 and 2 of each pixel exchanged.
+// Widths around the eight 24-bit pixels the channel exchange takes at a time and its tail,
+// rows padded as stored: dataRGB is data with bytes 0 and 2 of each pixel exchanged.
 TEST_F(BmpTest, ReadsEveryWidthOfWholePixelsExactly)
 {
     for (int bits : {24, 32}) {
@@ -160,8 +194,8 @@ TEST_F(BmpTest, ReadsEveryWidthOfWholePixelsExactly)
     }
 }
 
-// Past 4 MiB dataRGB is written around the cache; sizes and rows that are not multiples of 16.
-TEST_F(BmpTest, ReadsImagesLargeEnoughToStreamExactly)
+// Many times the read buffer, with rows that straddle its refills; sizes that are not multiples of 16.
+TEST_F(BmpTest, ReadsImagesManyReadBuffersLongExactly)
 {
     for (const Layout& layout : {Layout(1201, 1165, 24), Layout(1025, -1024, 32)}) {
         SCOPED_TRACE(std::to_string(layout.bitCount) + " bits");
@@ -192,11 +226,8 @@ std::vector<RejectCase> rejectCases()
     const Bytes base = base24();
     const Bytes pixels = storeRows(BGR_ROWS, true);
     const Layout wideMask = {2, 1, 32, 3, {0x3FF, 0xFC00, 0xFF0000, 0}};
-    const Layout wideAlpha = {2, 1, 32, 3, {0xFF, 0xFF00, 0xFF0000, 0xFFC00000}};
-    // The fourth value lies in the pixels: 0xFFFF is 16 bits set.
-    const Layout threeMasks16 = {2, 1, 16, 3, {0xF800, 0x07E0, 0x001F}};
+    const std::vector<uint32_t> wideAlphaMasks = {0xFF, 0xFF00, 0xFF0000, 0xFFC00000};
     const Bytes pixels2x1x32(8, 0);
-    Bytes rle4x1 = makeBmp({4, 1, 8, 1}, {4, 1, 0, 1});
 
     return {
         {"signature BA", with16(base, 0, 'B' | 'A' << 8), "Magic ID is invalid."},
@@ -207,12 +238,20 @@ std::vector<RejectCase> rejectCases()
         {"4-bit run-length", with32(with16(base, 28, 4), 30, 2), "Unsupported format."},
         {"negative bit count", with16(base, 28, 0xFFF8), "Unsupported format."},
         {"bit-field mask of 10 bits", makeBmp(wideMask, pixels2x1x32), "Unsupported BI_BITFILEDS mode."},
-        {"bit-field alpha mask of 10 bits", makeBmp(wideAlpha, pixels2x1x32), "Unsupported BI_BITFILEDS mode."},
-        {"fourth mask taken from the pixels", makeBmp(threeMasks16, {0xFF, 0xFF, 0, 0}),
+        {"alpha mask of 10 bits, 56-byte header", makeBmp({2, 1, 32, 3, wideAlphaMasks, 0, 56}, pixels2x1x32),
+         "Unsupported BI_BITFILEDS mode."},
+        {"alpha mask of 10 bits, 108-byte header", makeBmp({2, 1, 32, 3, wideAlphaMasks, 0, 108}, pixels2x1x32),
          "Unsupported BI_BITFILEDS mode."},
         {"8-bit compression 2", makeBmp({4, 1, 8, 2}, {4, 1, 0, 1}), "Unsupported compression mode."},
         {"compression 4", with32(base, 30, 4), "Unsupported compression mode."},
         {"compression 6", with32(base, 30, 6), "Unsupported compression mode."},
+        // What OS/2 2.x headers mean by 3 and 4: Huffman 1D and RLE24.
+        {"OS/2 2.x RLE24", makeBmp({3, 2, 24, 4, {}, 0, 64}, pixels), OS2_ERROR},
+        {"OS/2 2.x Huffman 1D, 8-bit", makeBmp({4, 1, 8, 3, {}, 0, 64}, {1, 2, 3, 4}), OS2_ERROR},
+        {"OS/2 2.x Huffman 1D, 1-bit", makeBmp({32, 1, 1, 3, {}, 2, 64}, {0, 0, 0, 0}), "Unsupported format."},
+        {"OS/2 1.x 4-bit", makeOs2Bmp(2, 1, 4, 16, {0x12, 0, 0, 0}), "Unsupported format."},
+        {"OS/2 1.x width 0", makeOs2Bmp(0, 1, 24, 0, {0, 0, 0, 0}), "Image width or height is invalid."},
+        {"OS/2 1.x rows cut short", makeOs2Bmp(1, 2, 24, 0, {1, 2, 3, 0}), "Pixel data is truncated."},
         // The exact messages come first, however broken the rest is.
         {"4-bit with width 0", with32(with16(base, 28, 4), 18, 0), "Unsupported format."},
         {"wide mask with offset past the end", with32(makeBmp(wideMask, pixels2x1x32), 10, 5000),
@@ -224,16 +263,18 @@ std::vector<RejectCase> rejectCases()
         {"width 0", with32(base, 18, 0), "Image width or height is invalid."},
         {"negative width", with32(base, 18, uint32_t(-3)), "Image width or height is invalid."},
         {"height 0", with32(base, 22, 0), "Image width or height is invalid."},
-        {"size overflows 32 bits", with32(with32(base, 18, 0x10000), 22, 0x10000), "Image size is too large."},
-        {"lowest height", with32(with32(base, 18, 1), 22, 0x80000000u), "Image size is too large."},
-        {"widest 8-bit row with no pixels", with32(with32(with16(base, 28, 8), 18, INT_MAX), 22, 1),
+        {"size overflows an int", with32(with32(with16(base, 28, 0x7FFF), 18, 1000), 22, 1000),
+         "Image size is too large."},
+        {"widest 8-bit row with no pixels", with32(with32(with16(base, 28, 8), 18, 1u << 27), 22, 1),
          "Pixel data is truncated."},
         {"last padding byte missing", prefix(base, base.size() - 1), "Pixel data is truncated."},
         {"more rows than stored", with32(base, 22, 3), "Pixel data is truncated."},
         {"wider rows than stored", with32(base, 18, 5), "Pixel data is truncated."},
-        {"run-length header bigger than its codes", makeBmp({20000, 20000, 8, 1}, {0, 1}),
+        {"run-length header bigger than its codes", makeBmp({10000, 10000, 8, 1}, {0, 1}),
          "Run-length data is too short for the image size."},
-        {"run-length data without end of bitmap", prefix(rle4x1, rle4x1.size() - 2),
+        {"run-length data ending inside the last row", makeBmp({4, 2, 8, 1}, {4, 1, 0, 0, 2, 2}),
+         "Run-length data is truncated or corrupt."},
+        {"run-length data ending inside a code", makeBmp({4, 1, 8, 1}, {4, 1, 0}),
          "Run-length data is truncated or corrupt."},
         {"run-length codes past the last row", makeBmp({4, 1, 8, 1}, {4, 1, 0, 0, 4, 2, 0, 1}),
          "Run-length data is truncated or corrupt."},
@@ -265,25 +306,137 @@ TEST_F(BmpTest, RejectsMissingFileAndNullName)
     expectEmpty(bmp);
 }
 
-// Each file is cut at every length: all but the whole must fail, inside the arrays.
+// A FIFO with no writer would block an open or a read for ever.
+TEST_F(BmpTest, RefusesAnythingButARegularFileWithoutBlocking)
+{
+    const std::string fifo = dir.path("pipe.bmp");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string good = dir.write("good.bmp", base24());
+    const struct {
+        std::string path;
+        const char* error;
+    } cases[] = {
+        {fifo, "Failed to open a BMP file to read. It is a named pipe, not a regular file."},
+        {dir.path(), "Failed to open a BMP file to read. It is a directory, not a regular file."},
+        {"/dev/null", "Failed to open a BMP file to read. It is a device, not a regular file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Image::Bmp bmp;
+        ASSERT_TRUE(bmp.read(good.c_str()));
+        std::atomic<bool> done{false};
+        bool result = true;
+        std::thread reader([&] {
+            result = bmp.read(c.path.c_str());
+            done = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const bool blocked = !done;
+        // A blocked reader is let go by a writer that comes and goes at once.
+        if (blocked) ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+        reader.join();
+        EXPECT_FALSE(blocked) << "read() blocked";
+        EXPECT_FALSE(result);
+        EXPECT_EQ(bmp.getError(), c.error);
+        expectEmpty(bmp);
+    }
+}
+
+// The limit is checked on the header's width and height before anything is allocated, so
+// files far too small for what they claim meet it first.
+TEST_F(BmpTest, RefusesImagesOverThePixelLimit)
+{
+    EXPECT_EQ(Image::Bmp::DEFAULT_PIXEL_LIMIT, uint64_t(16384) * 8192);
+    const Bytes base = base24();
+    const struct {
+        const char* name;
+        uint64_t limit;
+        Bytes file;
+        const char* error;  // null: read
+    } cases[] = {
+        {"100000 x 100000 in a 100-byte file", Image::Bmp::DEFAULT_PIXEL_LIMIT,
+         makeBmp({100000, 100000, 8}, Bytes(46)), PIXEL_LIMIT_ERROR},
+        {"RLE8 one row over the default", Image::Bmp::DEFAULT_PIXEL_LIMIT, makeBmp({16384, 8193, 8, 1}, {0, 1}),
+         PIXEL_LIMIT_ERROR},
+        {"RLE8 at the default", Image::Bmp::DEFAULT_PIXEL_LIMIT, makeBmp({16384, 8192, 8, 1}, {0, 1}),
+         "Run-length data is too short for the image size."},
+        {"OS/2 1.x over the default", Image::Bmp::DEFAULT_PIXEL_LIMIT, makeOs2Bmp(65535, 65535, 8, 0, Bytes(4)),
+         PIXEL_LIMIT_ERROR},
+        {"limit one below the image", 5, base, PIXEL_LIMIT_ERROR},
+        {"limit at the image", 6, base, nullptr},
+        {"limit 0", 0, base, PIXEL_LIMIT_ERROR},
+        // Without the limit, sizes that do not fit the int byte count are the next check.
+        {"no limit, 2^32 pixels", UINT64_MAX, with32(with32(base, 18, 0x10000), 22, 0x10000),
+         "Image size is too large."},
+        {"no limit, lowest height", UINT64_MAX, with32(with32(base, 18, 1), 22, 0x80000000u),
+         "Image size is too large."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image::Bmp bmp;
+        EXPECT_EQ(bmp.getPixelLimit(), Image::Bmp::DEFAULT_PIXEL_LIMIT);
+        bmp.setPixelLimit(c.limit);
+        const bool ok = bmp.read(dir.write("limit.bmp", c.file).c_str());
+        EXPECT_EQ(ok, c.error == nullptr);
+        EXPECT_EQ(bmp.getError(), c.error ? c.error : "No error.");
+        EXPECT_EQ(bmp.getPixelLimit(), c.limit);
+    }
+}
+
+TEST_F(BmpTest, PixelLimitStaysWithTheObjectAndItsCopies)
+{
+    Image::Bmp bmp;
+    bmp.setPixelLimit(5);
+    bmp.init();
+    EXPECT_EQ(bmp.getPixelLimit(), 5u);
+    const std::string path = dir.write("in.bmp", base24());
+    EXPECT_FALSE(bmp.read(path.c_str()));
+    EXPECT_EQ(bmp.getError(), PIXEL_LIMIT_ERROR);
+
+    const Image::Bmp copy(bmp);
+    EXPECT_EQ(copy.getPixelLimit(), 5u);
+    Image::Bmp assigned;
+    assigned = bmp;
+    EXPECT_EQ(assigned.getPixelLimit(), 5u);
+
+    bmp.setPixelLimit(Image::Bmp::DEFAULT_PIXEL_LIMIT);
+    EXPECT_TRUE(bmp.read(path.c_str())) << bmp.getError();
+}
+
+// Each file is cut at every length: all but the whole must fail, inside the arrays, except run-
+// length codes cut just before their end-of-bitmap code, which already hold the whole picture.
 TEST_F(BmpTest, EveryPrefixOfAValidFileFailsCleanly)
 {
-    const std::vector<std::pair<const char*, Bytes>> files = {
-        {"24-bit", base24()},
-        {"8-bit with a colour table", makeBmp({3, 2, 8, 0, {}, 256}, storeRows({{1, 2, 3}, {4, 5, 6}}, true))},
-        {"32-bit bit fields", makeBmp({2, 2, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}}, Bytes(16, 7))},
-        {"RLE8", makeBmp({4, 2, 8, 1}, {2, 5, 2, 6, 0, 0, 0, 3, 1, 2, 3, 0, 1, 4, 0, 1})},
+    const Bytes rle = makeBmp({4, 2, 8, 1}, {2, 5, 2, 6, 0, 0, 0, 3, 1, 2, 3, 0, 1, 4, 0, 1});
+    const struct {
+        const char* name;
+        Bytes file;
+        size_t alsoRead;  // a prefix length that reads too, or 0
+    } files[] = {
+        {"24-bit", base24(), 0},
+        {"8-bit with a colour table", makeBmp({3, 2, 8, 0, {}, 256}, storeRows({{1, 2, 3}, {4, 5, 6}}, true)), 0},
+        {"32-bit bit fields", makeBmp({2, 2, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}}, Bytes(16, 7)), 0},
+        {"OS/2 1.x 8-bit", makeOs2Bmp(3, 2, 8, 4, storeRows({{1, 2, 3}, {4, 5, 6}}, true)), 0},
+        {"RLE8", rle, rle.size() - 2},
     };
-    for (const auto& [name, file] : files) {
-        SCOPED_TRACE(name);
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
         Image::Bmp bmp;
-        for (size_t n = 0; n < file.size(); ++n) {
+        ASSERT_TRUE(bmp.read(dir.write("whole.bmp", f.file).c_str())) << bmp.getError();
+        const Bytes whole = bytesOf(bmp.getData(), bmp.getDataSize());
+        for (size_t n = 0; n < f.file.size(); ++n) {
             SCOPED_TRACE(n);
-            ASSERT_FALSE(bmp.read(dir.write("cut.bmp", prefix(file, n)).c_str()));
-            EXPECT_NE(bmp.getError(), "No error.");
-            EXPECT_EQ(bmp.getData(), nullptr);
+            const bool ok = bmp.read(dir.write("cut.bmp", prefix(f.file, n)).c_str());
+            ASSERT_EQ(ok, n == f.alsoRead && n > 0) << bmp.getError();
+            if (ok) {
+                EXPECT_EQ(bytesOf(bmp.getData(), bmp.getDataSize()), whole);
+            } else {
+                EXPECT_NE(bmp.getError(), "No error.");
+                EXPECT_EQ(bmp.getData(), nullptr);
+            }
         }
-        EXPECT_TRUE(bmp.read(dir.write("whole.bmp", file).c_str())) << bmp.getError();
     }
 }
 
@@ -312,7 +465,14 @@ TEST(BmpDecodeRLE8, DecodesRowsWithStandardCodes)
         {"end of line after the last row", {2, 1, 0, 0, 2, 2, 0, 0, 0, 1}, 2, 4, true, {1, 1, 2, 2}},
         {"bytes past the last whole row stay 0", {3, 3, 0, 0, 3, 4, 0, 1}, 3, 7, true, {3, 3, 3, 4, 4, 4, 0}},
         {"output smaller than one row", {0, 1}, 4, 3, true, {0, 0, 0}},
-        {"no end of bitmap", {2, 1, 2, 2}, 4, 4, false, {1, 1, 2, 2}},
+        {"whole picture without end of bitmap", {2, 1, 2, 2}, 4, 4, true, {1, 1, 2, 2}},
+        {"whole picture and end of line, without end of bitmap", {2, 1, 0, 0, 2, 2, 0, 0}, 2, 4, true,
+         {1, 1, 2, 2}},
+        {"last row short, without end of bitmap", {2, 1, 1, 2}, 4, 4, false, {1, 1, 2, 0}},
+        // Skipped pixels are not written ones.
+        {"to the end by a delta, without end of bitmap", {1, 3, 0, 2, 1, 1}, 2, 4, false, {3, 0, 0, 0}},
+        {"last row ended early, without end of bitmap", {2, 1, 0, 0, 1, 2, 0, 0}, 2, 4, false, {1, 1, 2, 0}},
+        {"last of two rows missing, without end of bitmap", {2, 1, 0, 0}, 2, 4, false, {1, 1, 0, 0}},
         {"code after the last row", {2, 1, 0, 0, 1, 1}, 2, 2, false, {1, 1}},
         {"delta cut short", {1, 1, 0, 2, 1}, 2, 2, false, {1, 0}},
         {"absolute run cut short", {0, 4, 5, 6}, 4, 4, false, {5, 6, 0, 0}},
