@@ -1,6 +1,8 @@
 // Reading and writing of Windows bitmap files; every header value is checked before it is trusted.
 #include "image/Bmp.h"
 
+#include "image/RegularFile.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -9,8 +11,6 @@
 #include <iostream>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Image {
@@ -195,15 +195,6 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Why a file that opened is not read: anything but a regular file could block or never end.
-const char* notRegularReason(mode_t mode)
-{
-    if (S_ISREG(mode)) return nullptr;
-    if (S_ISDIR(mode)) return "It is a directory, not a regular file.";
-    if (S_ISFIFO(mode)) return "It is a named pipe, not a regular file.";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "It is a device, not a regular file.";
-    return "It is not a regular file.";
-}
-
 }  // namespace
 
 Bmp::Bmp()
@@ -280,23 +271,17 @@ bool Bmp::read(const char* fileName)
     init();
     if (!fileName) return fail("File name is not defined (NULL pointer).");
 
-    // A FIFO opened without O_NONBLOCK waits for a writer; a regular file, the only kind read
-    // further, goes back to blocking reads.
-    const int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return fail(OPEN_FAILED);
-    struct stat status;
-    const bool statted = fstat(fd, &status) == 0;
-    const char* notRegular = statted ? notRegularReason(status.st_mode) : nullptr;
-    if (statted && !notRegular) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const imagefiles::OpenedFile opened = imagefiles::openRegularFile(fileName);
+    if (opened.notRegular) return fail(std::string(OPEN_FAILED) + " " + opened.notRegular);
     // Declared before the file, so that it outlives the stream that uses it.
     std::unique_ptr<char[]> buffer(new char[READ_BUFFER_BYTES]);
-    FilePtr file(statted && !notRegular ? fdopen(fd, "rb") : nullptr);
+    FilePtr file(opened.fd >= 0 ? fdopen(opened.fd, "rb") : nullptr);
     if (!file) {
-        ::close(fd);
-        return fail(notRegular ? std::string(OPEN_FAILED) + " " + notRegular : OPEN_FAILED);
+        if (opened.fd >= 0) ::close(opened.fd);
+        return fail(OPEN_FAILED);
     }
     std::setvbuf(file.get(), buffer.get(), _IOFBF, READ_BUFFER_BYTES);
-    const uint64_t fileSize = uint64_t(status.st_size);
+    const uint64_t fileSize = opened.size;
 
     // A tiny image can end inside these bytes; what lies past the end counts as 0, which can
     // only reach fields that the size checks below show to be missing, or bit-field masks.

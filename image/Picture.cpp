@@ -3,6 +3,7 @@
 #include "image/Picture.h"
 
 #include "image/Bmp.h"
+#include "image/RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +12,6 @@
 #include <string>
 #include <utility>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +24,7 @@ namespace {
 
 const unsigned char PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 const unsigned char JPEG_START[3] = {0xFF, 0xD8, 0xFF};
+const char* const OPEN_FAILED = "Failed to open a picture file to read.";
 
 // Deflate turns one byte into at most 1032: a PNG whose image data could not expand to its rows
 // even at that ratio is refused before the decoder sizes its buffers by the header.
@@ -117,16 +118,13 @@ bool Picture::load(const char* fileName)
     clear();
     if (!fileName) return fail("File name is not defined (NULL pointer).");
 
-    // Non-blocking, so that a FIFO given as the file cannot hold the open; it is refused below.
-    Descriptor file(::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.fd < 0) return fail("Failed to open a picture file to read: " + reasonOf(errno) + ".");
-    struct stat info;
-    if (::fstat(file.fd, &info) != 0) return fail("Failed to open a picture file to read: " + reasonOf(errno) + ".");
-    if (S_ISDIR(info.st_mode)) return fail("Failed to open a picture file to read: " + reasonOf(EISDIR) + ".");
-    if (!S_ISREG(info.st_mode)) return fail("Failed to open a picture file to read: not a regular file.");
-    if (std::uint64_t(info.st_size) > MAX_FILE_BYTES) return fail("Picture file is too large.");
+    const imagefiles::OpenedFile opened = imagefiles::openRegularFile(fileName);
+    if (opened.notRegular) return fail(std::string(OPEN_FAILED) + " " + opened.notRegular);
+    if (opened.fd < 0) return fail(std::string(OPEN_FAILED) + " " + reasonOf(errno) + ".");
+    Descriptor file(opened.fd);
+    if (opened.size > MAX_FILE_BYTES) return fail("Picture file is too large.");
 
-    std::vector<unsigned char> bytes(std::size_t(info.st_size));
+    std::vector<unsigned char> bytes(std::size_t(opened.size));
     std::size_t got = 0;
     while (got < bytes.size()) {
         const ssize_t n = ::read(file.fd, bytes.data() + got, bytes.size() - got);

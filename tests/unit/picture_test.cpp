@@ -225,10 +225,10 @@ TEST(Picture, LoadRefusesWhatIsNotARegularFileAtOnce)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Case { std::string path; const char* error; };
     const Case cases[] = {
-        {dir.path("missing.png"), "Failed to open a picture file to read: No such file or directory."},
-        {dir.path(), "Failed to open a picture file to read: Is a directory."},
-        {fifo, "Failed to open a picture file to read: not a regular file."},
-        {"/dev/null", "Failed to open a picture file to read: not a regular file."},
+        {dir.path("missing.png"), "Failed to open a picture file to read. No such file or directory."},
+        {dir.path(), "Failed to open a picture file to read. It is a directory, not a regular file."},
+        {fifo, "Failed to open a picture file to read. It is a named pipe, not a regular file."},
+        {"/dev/null", "Failed to open a picture file to read. It is a device, not a regular file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
