@@ -5,17 +5,20 @@
 set -euo pipefail
 root="$1"
 
-# A PATH with only what the check calls, so that no sudo is found.
+# A PATH with only what the check calls, so that no sudo is found, and a copy of the set-up that
+# the user can read wherever the checkout lies (root's home is closed to others).
 tools="$(mktemp -d)"
 trap 'rm -rf "$tools"' EXIT
 for tool in dpkg-query grep id; do ln -s "$(command -v "$tool")" "$tools/$tool"; done
-chmod 755 "$tools"
+mkdir "$tools/scripts"
+cp "$root/scripts/common.sh" "$tools/scripts/common.sh"
+chmod -R a+rX "$tools"
 
 as_user=()
 [ "$(id -u)" -eq 0 ] && as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
 check='source "$1/scripts/common.sh"; PATH="$2"; PACKAGES=(coreutils icosphere-fake-one icosphere-fake-two); install_packages'
 set +e
-out="$("${as_user[@]}" /bin/bash -c "$check" scripts/test "$root" "$tools" 2>&1)"
+out="$("${as_user[@]}" /bin/bash -c "$check" scripts/test "$tools" "$tools" 2>&1)"
 status=$?
 set -e
 user="$("${as_user[@]}" id -un)"
