@@ -659,9 +659,10 @@ void applyOptions(const ViewerOptions& options)
 {
     subdivision = options.level;
     textureMapping = options.mapping == TextureMapping::Equirect ? 1 : 0;
-    sphere.setSmooth(options.smooth);
-    if (sphere.getSubdivision() != subdivision) sphere.setSubdivision(subdivision);
-    if (sphere.getRadius() != options.radius) sphere.setRadius(options.radius);
+    // One build for what the command line asks; the start mesh, built already, is kept.
+    if (sphere.getSubdivision() != options.level || sphere.getSmooth() != options.smooth ||
+        sphere.getRadius() != options.radius)
+        sphere = Icosphere(options.radius, options.level, options.smooth);
 }
 
 bool startViewer(const char* title, int swapInterval, const ViewerOptions& options)

@@ -91,6 +91,16 @@ inline void halfTexCoord(const float* t1, const float* t2, float* out)
     out[1] = (t1[1] + t2[1]) * 0.5f;
 }
 
+// The seven segments of a split triangle as addSubLineIndices lists them: corners i1, i3, i5 and
+// edge middles i2 (1-2), i4 (2-3), i6 (3-1); the halves of the third edge are left to the
+// triangle on its other side. Returns the end of what was written.
+inline unsigned int* writeSubLines(unsigned int* out, unsigned int i1, unsigned int i2, unsigned int i3,
+                                   unsigned int i4, unsigned int i5, unsigned int i6)
+{
+    const unsigned int lines[14] = {i1, i2, i2, i6, i2, i3, i2, i4, i6, i4, i3, i4, i4, i5};
+    return std::copy(lines, lines + 14, out);
+}
+
 // A corner of the flat build: its position and its texture point.
 struct Corner {
     float p[3];
@@ -136,10 +146,8 @@ struct FlatWriter {
             for (int j = 0; j < 3; ++j) vertex(*children[c][j], n[c]);
         const unsigned int k = next;
         for (unsigned int i = 0; i < 12; ++i) index[i] = k + i;
-        const unsigned int segments[14] = {0, 1, 1, 9, 1, 4, 1, 5, 9, 5, 4, 5, 5, 11};
-        for (int i = 0; i < 14; ++i) lines[i] = k + segments[i];
         index += 12;
-        lines += 14;
+        lines = writeSubLines(lines, k, k + 1, k + 4, k + 5, k + 11, k + 9);
         next += 12;
     }
 
@@ -546,8 +554,9 @@ void Icosphere::addIndices(unsigned int i1, unsigned int i2, unsigned int i3)
 void Icosphere::addSubLineIndices(unsigned int i1, unsigned int i2, unsigned int i3,
                                   unsigned int i4, unsigned int i5, unsigned int i6)
 {
-    const unsigned int lines[] = {i1, i2, i2, i6, i2, i3, i2, i4, i6, i4, i3, i4, i4, i5};
-    lineIndices.insert(lineIndices.end(), lines, lines + 14);
+    const size_t end = lineIndices.size();
+    lineIndices.resize(end + 14);
+    writeSubLines(lineIndices.data() + end, i1, i2, i3, i4, i5, i6);
 }
 
 unsigned int Icosphere::addSubVertexAttribs(const float* v, const float* n, const float* t)
@@ -710,7 +719,6 @@ void Icosphere::subdivideVerticesFlat()
     texCoords.resize(triangles * 6);
     indices.resize(triangles * 3);
     lineIndices.resize(parents * 14);
-    FloatArray().swap(interleavedVertices);
     interleavedVertices.resize(triangles * 24);
 
     FlatWriter out{vertices.data(), normals.data(), texCoords.data(), interleavedVertices.data(),
@@ -861,9 +869,7 @@ void Icosphere::subdivideVerticesSmooth()
             const unsigned int k1 = k[0], k2 = k[1], k3 = k[2];
             const unsigned int children[] = {i1, k1, k3, k1, i2, k2, k1, k2, k3, k3, k2, i3};
             for (unsigned int c : children) *triangle++ = c;
-            // The segments of addSubLineIndices(i1, k1, i2, k2, i3, k3).
-            const unsigned int segments[] = {i1, k1, k1, k3, k1, i2, k1, k2, k3, k2, i2, k2, k2, i3};
-            for (unsigned int c : segments) *lines++ = c;
+            lines = writeSubLines(lines, i1, k1, i2, k2, i3, k3);
         }
         assert(triangle == indices.data() + indices.size() && lines == lineIndices.data() + lineIndices.size());
         assert(arcEnds.size() == 2 * (texCoords.size() / 2 - first));

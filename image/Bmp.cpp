@@ -194,7 +194,6 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Why a file that opened is not read: anything but a regular file could block or never end.
 }  // namespace
 
 Bmp::Bmp()

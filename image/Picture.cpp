@@ -124,21 +124,24 @@ bool Picture::load(const char* fileName)
     Descriptor file(opened.fd);
     if (opened.size > MAX_FILE_BYTES) return fail("Picture file is too large.");
 
-    std::vector<unsigned char> bytes(std::size_t(opened.size));
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(file.fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail("Failed to read the picture file: " + reasonOf(errno) + ".");
-        if (n == 0) break;   // the file shrank while it was read
-        got += std::size_t(n);
+    // The first bytes tell the kind; a BMP is left to its reader, which reads the file itself.
+    unsigned char head[sizeof PNG_SIGNATURE];
+    const ssize_t headBytes = ::pread(file.fd, head, sizeof head, 0);
+    if (headBytes < 0) return fail("Failed to read the picture file: " + reasonOf(errno) + ".");
+    if (kindOf(head, std::size_t(headBytes)) != Kind::Bmp) {
+        std::vector<unsigned char> bytes(std::size_t(opened.size));
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(file.fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return fail("Failed to read the picture file: " + reasonOf(errno) + ".");
+            if (n == 0) break;   // the file shrank while it was read
+            got += std::size_t(n);
+        }
+        bytes.resize(got);
+        return decode(bytes.data(), bytes.size());
     }
-    bytes.resize(got);
 
-    if (kindOf(bytes.data(), bytes.size()) != Kind::Bmp) return decode(bytes.data(), bytes.size());
-
-    // The BMP reader reads the file itself, with the same limit.
-    std::vector<unsigned char>().swap(bytes);
     Bmp bmp;
     bmp.setPixelLimit(pixelLimit);
     if (!bmp.read(fileName)) return fail(bmp.getError());
