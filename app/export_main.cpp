@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,12 +78,19 @@ Format formatNamed(const std::string& name)
     return Format::NONE;
 }
 
-// The extension after the last dot of the file name (not of a folder), lower case; "" if none.
-std::string extensionOf(const std::string& path)
+// Where the file name's (not a folder's) last dot stands; npos without one.
+size_t extensionDot(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
     const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string::npos : dot;
+}
+
+// The extension after the last dot of the file name, lower case; "" if none.
+std::string extensionOf(const std::string& path)
+{
+    const size_t dot = extensionDot(path);
+    if (dot == std::string::npos) return "";
     std::string ext = path.substr(dot + 1);
     for (char& c : ext) c = char(std::tolower((unsigned char)c));
     return ext;
@@ -91,8 +99,7 @@ std::string extensionOf(const std::string& path)
 // The path without its extension.
 std::string stemOf(const std::string& path)
 {
-    const std::string ext = extensionOf(path);
-    return ext.empty() && (path.empty() || path.back() != '.') ? path : path.substr(0, path.size() - ext.size() - 1);
+    return path.substr(0, extensionDot(path));
 }
 
 std::string folderOf(const std::string& path)
@@ -217,7 +224,7 @@ void removeTempFiles()
 
 extern "C" void onTerminatingSignal(int signalNumber)
 {
-    for (int i = 0; i < tempCount; ++i) unlink(tempPaths[i].c_str());
+    removeTempFiles();
     signal(signalNumber, SIG_DFL);
     raise(signalNumber);
 }
@@ -239,6 +246,8 @@ public:
                 close(fd);
                 tempPaths[tempCount] = temp;
                 tempCount = tempCount + 1;
+                struct stat info;
+                existed.push_back(lstat(target.c_str(), &info) == 0);
                 targets.push_back(target);
                 return true;
             }
@@ -267,7 +276,10 @@ public:
         for (int i = 0; i < tempCount; ++i) {
             if (std::rename(tempPaths[i].c_str(), targets[size_t(i)].c_str()) != 0) {
                 reason = "cannot rename to '" + targets[size_t(i)] + "': " + std::strerror(errno);
-                for (int done = 0; done < i; ++done) unlink(targets[size_t(done)].c_str());
+                // Files this run made go again; one that replaced an older file stays, since
+                // removing it would lose that file too.
+                for (int done = 0; done < i; ++done)
+                    if (!existed[size_t(done)]) unlink(targets[size_t(done)].c_str());
                 return false;
             }
         }
@@ -279,6 +291,7 @@ public:
 
 private:
     std::vector<std::string> targets;
+    std::vector<bool> existed;   // whether each target was there before this run
     std::string reason;
 };
 
@@ -287,7 +300,6 @@ bool progressLineOpen = false;
 
 int fail(const std::string& message)
 {
-    removeTempFiles();
     if (progressLineOpen) std::printf(": failed\n");
     progressLineOpen = false;
     std::fflush(stdout);
@@ -305,7 +317,7 @@ bool texturePng(const Options& o, std::vector<unsigned char>& png, std::string& 
             return false;
         }
     } else {
-        const int width = o.textureSize, height = std::max(1, o.textureSize / 2);
+        const int width = o.textureSize, height = o.textureSize / 2;   // --texture-size is at least 2
         picture = Image::Picture(width, height, 3, drawIcosahedronNet(width, height));
     }
     if (!picture.encodePng(png)) {

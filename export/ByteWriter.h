@@ -37,12 +37,6 @@ public:
         reserve(MAX_NUMBER);
         used = size_t(std::to_chars(&buffer[used], &buffer[used] + MAX_NUMBER, value).ptr - buffer.data());
     }
-    // Shortest text that reads back as the same double.
-    void text(double value)
-    {
-        reserve(MAX_NUMBER);
-        used = size_t(std::to_chars(&buffer[used], &buffer[used] + MAX_NUMBER, value).ptr - buffer.data());
-    }
     void text(unsigned int value) { text(std::uint64_t(value)); }
     void text(std::uint64_t value)
     {
@@ -76,7 +70,6 @@ public:
         buffer[used++] = char(b);
     }
     void uint32LE(std::uint32_t v) { storeUint32LE(claim(4), v); }
-    void float32LE(float f) { storeFloat32LE(claim(4), f); }
     // count 32-bit words (floats or unsigned ints) from memory, little-endian in the stream:
     // handed to the stream as they are where the host is little-endian.
     void words32LE(const void* words, size_t count)

@@ -24,7 +24,7 @@ const int GLB_HEADER_BYTES = 12, CHUNK_HEADER_BYTES = 8;
 const int FLOAT = 5126, UNSIGNED_INT = 5125;      // accessor component types
 const int ARRAY_BUFFER = 34962, ELEMENT_ARRAY_BUFFER = 34963;
 const int LINEAR = 9729, LINEAR_MIPMAP_LINEAR = 9987, CLAMP_TO_EDGE = 33071;
-const int RECORD_BYTES = 32;                      // the mesh's interleaved record
+const int RECORD_BYTES = RECORD_FLOATS * 4;        // the mesh's interleaved record
 
 std::uint64_t padded4(std::uint64_t n) { return (n + 3) / 4 * 4; }
 
@@ -138,7 +138,7 @@ bool writeGlb(const Icosphere& mesh, const std::vector<unsigned char>& png, cons
     w.text(j.text);
     w.uint32LE(std::uint32_t(binChunkBytes));
     w.uint32LE(CHUNK_BIN);
-    w.words32LE(mesh.getInterleavedVertices(), count * (RECORD_BYTES / 4));
+    w.words32LE(mesh.getInterleavedVertices(), count * RECORD_FLOATS);
     w.words32LE(mesh.getIndices(), indexCount);
     w.text(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
     w.zeros(binChunkBytes - binBytes);

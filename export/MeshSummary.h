@@ -19,9 +19,13 @@ inline std::string describeMesh(const Icosphere& mesh)
            std::to_string(mesh.getTriangleCount()) + " triangles";
 }
 
+// Floats in one interleaved record: position, normal, texture coordinate.
+constexpr int RECORD_FLOATS = 8;
+
 // One interleaved record per vertex, whole triangles, every index below the vertex count.
 inline void checkMesh(const Icosphere& mesh)
 {
+    assert(mesh.getInterleavedStride() == RECORD_FLOATS * 4);
     assert(mesh.getInterleavedVertexCount() == mesh.getVertexCount());
     assert(mesh.getNormalCount() == mesh.getVertexCount() && mesh.getTexCoordCount() == mesh.getVertexCount());
     assert(mesh.getIndexCount() % 3 == 0);

@@ -24,9 +24,8 @@ bool writePly(const Icosphere& mesh, bool ascii, std::ostream& out)
     w.text("\nproperty list uchar uint vertex_indices\nend_header\n");
 
     // Position, normal, s and t: the interleaved record with t counted from the bottom.
-    const int RECORD = 8;
     const float* r = mesh.getInterleavedVertices();
-    for (unsigned int i = 0; i < count; ++i, r += RECORD) {
+    for (unsigned int i = 0; i < count; ++i, r += RECORD_FLOATS) {
         const float t = 1.0f - r[7];
         if (ascii) {
             for (int k = 0; k < 7; ++k) {
@@ -36,7 +35,7 @@ bool writePly(const Icosphere& mesh, bool ascii, std::ostream& out)
             w.text(t);
             w.text('\n');
         } else {
-            char* p = w.claim(4 * RECORD);
+            char* p = w.claim(4 * RECORD_FLOATS);
             for (int k = 0; k < 7; ++k) ByteWriter::storeFloat32LE(p + 4 * k, r[k]);
             ByteWriter::storeFloat32LE(p + 28, t);
         }

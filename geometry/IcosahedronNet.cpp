@@ -50,14 +50,26 @@ std::array<Face, FACE_COUNT> netFaces(int width, int height)
 
 Point centre(const Face& f) { return {(f[0].x + f[1].x + f[2].x) / 3, (f[0].y + f[1].y + f[2].y) / 3}; }
 
-// Signed distance of p from the line a-b, positive on the side of `inside`.
-double edgeDistance(const Point& a, const Point& b, const Point& p, const Point& inside)
-{
-    const double cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-    const double side = (b.x - a.x) * (inside.y - a.y) - (b.y - a.y) * (inside.x - a.x);
-    const double d = cross / std::hypot(b.x - a.x, b.y - a.y);
-    return side < 0 ? -d : d;
-}
+// Signed distance from the line a-b, positive on the side of `inside`; the edge's length and
+// side are fixed, so they are worked out once, not for every pixel.
+class Edge {
+public:
+    Edge(const Point& from, const Point& to, const Point& inside)
+        : a(from), b(to), length(std::hypot(to.x - from.x, to.y - from.y)),
+          flip((b.x - a.x) * (inside.y - a.y) - (b.y - a.y) * (inside.x - a.x) < 0)
+    {
+    }
+    double distance(const Point& p) const
+    {
+        const double d = ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / length;
+        return flip ? -d : d;
+    }
+
+private:
+    Point a, b;
+    double length;
+    bool flip;
+};
 
 // Hues 7 steps of 18 degrees apart from face to face, so that neighbours never look alike,
 // and two brightness levels on top.
@@ -108,6 +120,7 @@ public:
     void drawFace(const Face& f, const unsigned char rgb[3])
     {
         const Point inside = centre(f);
+        const Edge edges[3] = {{f[0], f[1], inside}, {f[1], f[2], inside}, {f[2], f[0], inside}};
         const int x0 = std::max(0, int(std::floor(std::min({f[0].x, f[1].x, f[2].x}))));
         const int x1 = std::min(width - 1, int(std::ceil(std::max({f[0].x, f[1].x, f[2].x}))));
         const int y0 = std::max(0, int(std::floor(std::min({f[0].y, f[1].y, f[2].y}))));
@@ -115,8 +128,7 @@ public:
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0; x <= x1; ++x) {
                 const Point p = {x + 0.5, y + 0.5};
-                const double d = std::min({edgeDistance(f[0], f[1], p, inside), edgeDistance(f[1], f[2], p, inside),
-                                           edgeDistance(f[2], f[0], p, inside)});
+                const double d = std::min({edges[0].distance(p), edges[1].distance(p), edges[2].distance(p)});
                 if (d >= 0) set(x, y, d < outline ? OUTLINE_RGB : rgb);
             }
         }
