@@ -47,9 +47,13 @@ template <typename Write> void writeFile(benchmark::State& state, const char* na
     const std::string path = setup->path(name);
     for (auto _ : state) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (!write(out)) state.SkipWithError("write failed");
+        if (!write(out)) {
+            state.SkipWithError("write failed");
+            break;
+        }
         out.close();
     }
+    if (state.error_occurred()) return;
     const auto bytes = std::filesystem::file_size(path);
     state.SetBytesProcessed(int64_t(state.iterations() * bytes));
     state.counters["bytes"] = double(bytes);
@@ -81,8 +85,12 @@ void BM_FwriteBaseline(benchmark::State& state)
     const std::string path = setup->path("baseline.bin");
     for (auto _ : state) {
         std::FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) state.SkipWithError("fwrite failed");
+        const bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
         if (file) std::fclose(file);
+        if (!written) {
+            state.SkipWithError("fwrite failed");
+            break;
+        }
     }
     state.SetBytesProcessed(int64_t(state.iterations() * bytes.size()));
 }
@@ -107,8 +115,10 @@ int runProcess(std::vector<std::string> args)
 void BM_ObjEndToEnd(benchmark::State& state)
 {
     for (auto _ : state)
-        if (runProcess({ICOSPHERE_EXPORT, "--level", std::to_string(LEVEL), "--output", setup->path("e2e.obj")}) != 0)
+        if (runProcess({ICOSPHERE_EXPORT, "--level", std::to_string(LEVEL), "--output", setup->path("e2e.obj")}) != 0) {
             state.SkipWithError("icosphere-export failed");
+            break;
+        }
 }
 
 // The baseline: assimp reading the same mesh from binary PLY and writing it as OBJ.
@@ -120,8 +130,10 @@ void BM_AssimpPlyToObj(benchmark::State& state)
         Export::writePly(setup->mesh, false, out);
     }
     for (auto _ : state)
-        if (runProcess({"assimp", "export", in, setup->path("assimp-out.obj")}) != 0)
+        if (runProcess({"assimp", "export", in, setup->path("assimp-out.obj")}) != 0) {
             state.SkipWithError("assimp export failed (is assimp-utils installed?)");
+            break;
+        }
 }
 
 }  // namespace
