@@ -67,9 +67,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer and libraries for subdivided icosa
 set(CPACK_PACKAGE_DESCRIPTION
     "An interactive OpenGL 3.3 viewer for an icosphere, a sphere made by\n"
     "subdividing a regular icosahedron, and the libraries it is made of, for\n"
-    "other programs: meshes (geometry), vectors and matrices (math), BMP files\n"
-    "(image), a tokenizer and bitmap fonts (text), a stopwatch (timing) and mesh\n"
-    "writers (export), with their headers, a CMake package and pkg-config files.")
+    "other programs: meshes (geometry), vectors and matrices (math), BMP, PNG and\n"
+    "JPEG pictures (image), a tokenizer and bitmap fonts (text), a stopwatch\n"
+    "(timing) and mesh writers (export), with their headers, a CMake package and\n"
+    "pkg-config files.")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

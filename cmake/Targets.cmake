@@ -118,7 +118,7 @@ function(icosphere_pkg_config name description)
   set(PC_NAME ${name})
   set(PC_DESCRIPTION "${description}")
   # The prefix is found from the file's own folder, so the package can move to any prefix.
-  file(RELATIVE_PATH PC_PREFIX_FROM_PCFILEDIR /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+  file(RELATIVE_PATH PC_PREFIX_FROM_PCFILEDIR /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
   string(REGEX REPLACE "/$" "" PC_PREFIX_FROM_PCFILEDIR ${PC_PREFIX_FROM_PCFILEDIR})
   configure_file(${PROJECT_SOURCE_DIR}/cmake/icosphere.pc.in ${CMAKE_BINARY_DIR}/pkgconfig/icosphere-${name}.pc @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/icosphere-${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
