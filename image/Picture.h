@@ -1,6 +1,8 @@
 // A decoded picture of any common file kind: BMP, PNG or JPEG in, PNG out.
 #pragma once
 
+#include "image/Bmp.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,8 +14,8 @@ namespace Image {
 // 3 RGB, 4 RGBA. Failures return false and keep the reason in getError().
 class Picture {
 public:
-    // 16384 x 8192, the largest 2:1 texture common OpenGL implementations take.
-    static constexpr std::uint64_t DEFAULT_PIXEL_LIMIT = std::uint64_t(1) << 27;
+    // The BMP reader's, for every kind of file.
+    static constexpr std::uint64_t DEFAULT_PIXEL_LIMIT = Bmp::DEFAULT_PIXEL_LIMIT;
 
     Picture() = default;
     // Takes width * height * channels bytes; an inconsistent size leaves the picture empty with
