@@ -4,18 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::differingPixels;
 using testsupport::Picture;
 using testsupport::TempDir;
 using testsupport::ViewerSession;
-
-const int TEXT_MARGIN = 20;  // rows at the top and bottom that hold the text overlay
 
 // The first frames of a viewer started with these options, closed afterwards.
 Picture startPicture(const ViewerSession::Options& options)
@@ -29,16 +27,6 @@ Picture startPicture(const ViewerSession::Options& options)
     session.sendDeleteMessage();
     EXPECT_EQ(session.process().waitExit(20s), 0) << session.process().output();
     return p;
-}
-
-int differingPixels(const Picture& a, const Picture& b)
-{
-    if (a.width != b.width || a.height != b.height) return a.width * a.height;
-    int n = 0;
-    for (int y = TEXT_MARGIN; y < a.height - TEXT_MARGIN; ++y)
-        for (int x = 0; x < a.width; ++x)
-            if (!std::equal(a.at(x, y), a.at(x, y) + 3, b.at(x, y))) ++n;
-    return n;
 }
 
 TEST(InstalledViewer, ReadsTheTemplateFromItsShareFolder)

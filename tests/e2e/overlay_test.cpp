@@ -34,12 +34,6 @@ Box colourBox(const Picture& p, int fromRow, int toRow, uint8_t r, uint8_t g, ui
         fromRow, toRow);
 }
 
-// The yellow frame rate's box.
-Box rateBox(const Picture& p)
-{
-    return colourBox(p, 0, TEXT_ROWS, 255, 255, 0);
-}
-
 class Overlay : public testing::Test {
 protected:
     void SetUp() override { font.parseDescriptor(fontCourier20); }
@@ -74,7 +68,7 @@ protected:
 
         // The rate's digits vary; its last glyph is the S of " FPS", whose advance ends 1 pixel
         // from the right edge, and its baseline lies base pixels below the top.
-        Box rate = rateBox(p);
+        Box rate = colourBox(p, 0, TEXT_ROWS, 255, 255, 0);   // yellow
         const BitmapCharacter& s = font.characters.at('S');
         EXPECT_EQ(rate.right, w - 1 - s.xadvance + s.xoffset + s.width - 1);
         int highest = 1 << 20;
@@ -93,13 +87,8 @@ TEST_F(Overlay, ShowsTheInstructionBottomLeftAndTheRateTopRightAndFollowsAResize
     ViewerSession session;
     ASSERT_TRUE(session.ok());
     ASSERT_TRUE(session.waitForWindow()) << session.process().output();
-    // Past the first second the rate is measured, and its figure changes from the first one.
-    auto rateRows = [](const Picture& p) {
-        return std::vector<uint8_t>(p.rgb.begin(), p.rgb.begin() + std::min<long>(long(p.rgb.size()), long(TEXT_ROWS) * p.width * 3));
-    };
     ASSERT_TRUE(session.drawn());
-    const std::vector<uint8_t> first = rateRows(session.screenshot());
-    Picture measured = session.waitForPicture([&](const Picture& p) { return rateRows(p) != first; });
+    Picture measured = session.waitForRateChange(TEXT_ROWS);
     expectTextAtTheEdges(measured, 500, 500);
 
     session.resize(640, 360);

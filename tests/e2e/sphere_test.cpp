@@ -4,6 +4,7 @@
 #include "image/Bmp.h"
 #include "image/Picture.h"
 #include "math/Matrices.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/XSession.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,11 +23,15 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::ChildProcess;
+using testsupport::differingPixels;
+using testsupport::fileBytes;
+using testsupport::litBetweenTextRows;
 using testsupport::Picture;
+using testsupport::sphereBox;
+using testsupport::TEXT_MARGIN;
 using testsupport::ViewerSession;
 
 const double PI = 3.14159265358979323846;
-const int TEXT_MARGIN = 20;   // rows at the top and bottom that hold the text overlay
 
 // --- What the camera shows, worked out independently of the viewer --------------------------
 
@@ -90,26 +94,6 @@ bool litNear(const Picture& p, double x, double y, int threshold = 8)
 
 using testsupport::Box;
 
-// The lit area between the text rows.
-Box sphereBox(const Picture& p)
-{
-    return p.boxOf([&](int x, int y) { return !p.isBlack(x, y); }, TEXT_MARGIN, p.height - TEXT_MARGIN);
-}
-
-int litBetweenTextRows(const Picture& p)
-{
-    return p.count([&](int x, int y) { return !p.isBlack(x, y); }, TEXT_MARGIN, p.height - TEXT_MARGIN);
-}
-
-int differingPixels(const Picture& a, const Picture& b)
-{
-    int n = 0;
-    for (int y = TEXT_MARGIN; y < a.height - TEXT_MARGIN; ++y)
-        for (int x = 0; x < a.width; ++x)
-            if (!std::equal(a.at(x, y), a.at(x, y) + 3, b.at(x, y))) ++n;
-    return n;
-}
-
 // The fill picture at start: the sphere spans about 71 % of the height, centred.
 bool showsTheStartSphere(const Picture& p)
 {
@@ -168,12 +152,6 @@ double litFraction(const Picture& p, const std::vector<ScreenPoint>& points)
     int lit = 0;
     for (const ScreenPoint& q : points) lit += litNear(p, q.x, q.y);
     return points.empty() ? 0.0 : double(lit) / points.size();
-}
-
-std::string fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Starts the viewer and waits for its first picture of the sphere.

@@ -1,6 +1,7 @@
 // The viewer as a tool: screenshots from the command line, its own textures, the equirectangular
 // mapping, and the keys beyond SPACE, D and Escape.
 #include "image/Picture.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/XSession.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +20,13 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::Box;
+using testsupport::differingPixels;
+using testsupport::litBetweenTextRows;
 using testsupport::Picture;
+using testsupport::sphereBox;
 using testsupport::TempDir;
+using testsupport::TEXT_MARGIN;
 using testsupport::ViewerSession;
-
-const int TEXT_MARGIN = 20;   // rows at the top and bottom that hold the text overlay
 
 Picture fromPng(const std::string& path)
 {
@@ -86,16 +89,6 @@ bool smoothAt(const Picture& p, int x, int y)
         if (std::abs(p.at(x, y)[ch] * 8 - sum) > 8 * 8) return false;
     }
     return true;
-}
-
-Box sphereBox(const Picture& p)
-{
-    return p.boxOf([&](int x, int y) { return !p.isBlack(x, y); }, TEXT_MARGIN, p.height - TEXT_MARGIN);
-}
-
-int litPixels(const Picture& p)
-{
-    return p.count([&](int x, int y) { return !p.isBlack(x, y); }, TEXT_MARGIN, p.height - TEXT_MARGIN);
 }
 
 // Neighbouring pixels inside the central disc of the sphere whose brightness jumps: the edges
@@ -188,7 +181,7 @@ TEST(Screenshot, HasTheAskedSizeAndRadiusWithTheSphereCentredAndExitsZero)
     // Five times the radius would put the camera inside: it starts where the sphere fills the window.
     const Shot large = screenshot(dir, {"--radius", "5"});
     ASSERT_EQ(large.exitCode, 0) << large.output;
-    EXPECT_EQ(litPixels(large.picture), 500 * (500 - 2 * TEXT_MARGIN));
+    EXPECT_EQ(litBetweenTextRows(large.picture), 500 * (500 - 2 * TEXT_MARGIN));
 }
 
 TEST(Screenshot, ThatCannotBeWrittenSaysWhyAndExitsOne)
@@ -216,15 +209,17 @@ TEST(Screenshot, TheRounderSphereCoversMoreAndSmoothShadingHasNoFacets)
     ASSERT_EQ(level0.exitCode, 0) << level0.output;
     ASSERT_EQ(level5.exitCode, 0) << level5.output;
     const double disc = 3.14159265 * std::pow(0.71 * 500 / 2, 2);
-    EXPECT_NEAR(litPixels(level5.picture) / disc, 1.0, 0.03) << "level 5 is all but round";
-    EXPECT_LT(litPixels(level0.picture), 0.92 * litPixels(level5.picture)) << "the icosahedron lies inside it";
+    EXPECT_NEAR(litBetweenTextRows(level5.picture) / disc, 1.0, 0.03) << "level 5 is all but round";
+    EXPECT_LT(litBetweenTextRows(level0.picture), 0.92 * litBetweenTextRows(level5.picture))
+        << "the icosahedron lies inside it";
 
     const Shot flat = screenshot(dir, {"--texture", white, "--level", "2"});
     const Shot smooth = screenshot(dir, {"--texture", white, "--level", "2", "--smooth"});
     ASSERT_EQ(flat.exitCode, 0) << flat.output;
     ASSERT_EQ(smooth.exitCode, 0) << smooth.output;
     EXPECT_NE(smooth.output.find("    Smoothness: true"), std::string::npos);
-    EXPECT_NEAR(litPixels(flat.picture), litPixels(smooth.picture), litPixels(flat.picture) / 100)
+    EXPECT_NEAR(litBetweenTextRows(flat.picture), litBetweenTextRows(smooth.picture),
+                litBetweenTextRows(flat.picture) / 100)
         << "the same vertices, the same outline";
     const int flatSteps = brightnessSteps(flat.picture), smoothSteps = brightnessSteps(smooth.picture);
     EXPECT_GT(flatSteps, 500) << "every face its own shade";
@@ -245,8 +240,7 @@ TEST(Textures, PngAndJpegLoadByContentAndACorruptPngNamesItsReason)
 
     // A PNG whose image data is cut short: the viewer says why and runs on without a texture.
     writeMap(dir.path("map.png"), 64, 32, compass);
-    std::ifstream in(dir.path("map.png"), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string bytes = testsupport::fileBytes(dir.path("map.png"));
     std::ofstream(dir.path("cut.png"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
     Image::Picture reference;
     ASSERT_FALSE(reference.load(dir.path("cut.png").c_str()));
@@ -254,8 +248,8 @@ TEST(Textures, PngAndJpegLoadByContentAndACorruptPngNamesItsReason)
     EXPECT_EQ(cut.exitCode, 0) << cut.output;
     EXPECT_NE(cut.output.find("[ERROR] cut.png: " + reference.getError() + "\n"), std::string::npos)
         << cut.output;
-    EXPECT_GT(litPixels(cut.picture), 100) << "the highlight is left";
-    EXPECT_LT(litPixels(cut.picture), litPixels(jpeg.picture) / 4);
+    EXPECT_GT(litBetweenTextRows(cut.picture), 100) << "the highlight is left";
+    EXPECT_LT(litBetweenTextRows(cut.picture), litBetweenTextRows(jpeg.picture) / 4);
 }
 
 // The equirectangular map on the sphere, seen from the front, from behind and from above.
@@ -306,30 +300,22 @@ TEST(Equirect, NorthIsUpEastIsRightWithNoSeamAndNoPoleSpike)
 
 TEST(Keys, TextureShadingCameraHelpAndScreenshot)
 {
-    TempDir dir;
-    std::filesystem::copy_file(testsupport::templatePath(), dir.path("icosahedron_template1.bmp"));
     ViewerSession::Options options;
-    options.workDir = dir.path();
     options.extraArgs = {"--level", "2"};
     ViewerSession session(options);
     ASSERT_TRUE(session.ok());
     ASSERT_TRUE(session.waitForWindow()) << session.process().output();
     ASSERT_TRUE(session.process().waitForOutput("GLSL Version: ", 20s));
     auto sameAs = [](const Picture& want) {
-        return [&want](const Picture& p) {
-            int differing = 0;
-            for (int y = TEXT_MARGIN; y < p.height - TEXT_MARGIN; ++y)
-                for (int x = 0; x < p.width; ++x) differing += !std::equal(p.at(x, y), p.at(x, y) + 3, want.at(x, y));
-            return differing < 100;
-        };
+        return [&want](const Picture& p) { return differingPixels(p, want) < 100; };
     };
     auto grey = [](const Picture& p) {
-        return litPixels(p) > 10000 && p.count([&](int x, int y) {
+        return litBetweenTextRows(p) > 10000 && p.count([&](int x, int y) {
                    const uint8_t* c = p.at(x, y);
                    return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}) > 3;
                }, TEXT_MARGIN, p.height - TEXT_MARGIN) == 0;
     };
-    const Picture start = session.waitForPicture([](const Picture& p) { return litPixels(p) > 10000; });
+    const Picture start = session.waitForPicture([](const Picture& p) { return litBetweenTextRows(p) > 10000; });
     ASSERT_FALSE(grey(start));
 
     session.pressKey(XK_t);
@@ -374,7 +360,7 @@ TEST(Keys, TextureShadingCameraHelpAndScreenshot)
     EXPECT_NE(saved[0], saved[1]) << "a second shot in the same second gets its own name";
     for (const std::string& path : saved) {
         const std::string name = std::filesystem::path(path).filename().string();
-        EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(path).parent_path(), dir.path())) << path;
+        EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(path).parent_path(), session.workDir())) << path;
         EXPECT_EQ(name.rfind("icosphere-", 0), 0u) << name;
         const Picture shot = fromPng(path);
         ASSERT_EQ(shot.width, 500) << path;

@@ -2,17 +2,16 @@
 // format, the Khronos glTF validator finds nothing wrong in the glb files, and the mesh read back
 // from PLY is closed and encloses the sphere's volume. Bad options and unwritable targets exit
 // with one line on standard error and leave no file behind.
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -29,6 +28,7 @@ extern char** environ;
 
 namespace {
 
+using testsupport::fileBytes;
 using testsupport::TempDir;
 using Args = std::vector<std::string>;
 
@@ -36,14 +36,6 @@ struct Result {
     int code = -1;
     std::string out, err;
 };
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Runs argv (looked up on PATH) with stdout and stderr caught in files of a folder of its own.
 Result run(const Args& args)
@@ -65,8 +57,8 @@ Result run(const Args& args)
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
-    r.out = readFile(outPath);
-    r.err = readFile(errPath);
+    r.out = fileBytes(outPath);
+    r.err = fileBytes(errPath);
     return r;
 }
 
@@ -169,7 +161,7 @@ struct Mesh {
 
 Mesh readPly(const std::string& path)
 {
-    const std::string bytes = readFile(path);
+    const std::string bytes = fileBytes(path);
     const size_t body = bytes.find("end_header\n") + 11;
     std::istringstream header(bytes.substr(0, body));
     size_t vertices = 0, faces = 0;
@@ -335,13 +327,13 @@ TEST(ExportCommand, ObjComesWithItsMaterialAndTexture)
 {
     TempDir dir;
     ASSERT_EQ(exportSphere({"--output", dir.path("a.obj"), "--texture-size", "256"}).code, 0);
-    EXPECT_EQ(pngSize(readFile(dir.path("a.png"))), std::make_pair(256u, 128u));
-    EXPECT_NE(readFile(dir.path("a.obj")).find("mtllib a.mtl\n"), std::string::npos);
-    EXPECT_NE(readFile(dir.path("a.mtl")).find("map_Kd a.png\n"), std::string::npos);
+    EXPECT_EQ(pngSize(fileBytes(dir.path("a.png"))), std::make_pair(256u, 128u));
+    EXPECT_NE(fileBytes(dir.path("a.obj")).find("mtllib a.mtl\n"), std::string::npos);
+    EXPECT_NE(fileBytes(dir.path("a.mtl")).find("map_Kd a.png\n"), std::string::npos);
 
     // A picture given as the texture: a BMP of the viewer's template, re-encoded at its own size.
     ASSERT_EQ(exportSphere({"--output", dir.path("b.obj"), "--texture", ICOSPHERE_TEMPLATE}).code, 0);
-    EXPECT_EQ(pngSize(readFile(dir.path("b.png"))), std::make_pair(2048u, 1024u));
+    EXPECT_EQ(pngSize(fileBytes(dir.path("b.png"))), std::make_pair(2048u, 1024u));
 
     // A texture that cannot be read is a failure, and nothing is left of the export.
     TempDir empty;

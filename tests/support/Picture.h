@@ -68,4 +68,13 @@ struct Picture {
     bool writePpm(const std::string& path) const;
 };
 
+// Rows at the top and bottom of the viewer's window that hold the text overlay.
+const int TEXT_MARGIN = 20;
+
+// The lit area between the text rows.
+Box sphereBox(const Picture& p);
+int litBetweenTextRows(const Picture& p);
+// Pixels between the text rows that differ; every pixel when the sizes differ.
+int differingPixels(const Picture& a, const Picture& b);
+
 }  // namespace testsupport

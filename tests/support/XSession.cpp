@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -351,6 +352,16 @@ Picture ViewerSession::waitForPicture(const std::function<bool(const Picture&)>&
         p = screenshot();
     }
     return p;
+}
+
+Picture ViewerSession::waitForRateChange(int rows)
+{
+    auto topRows = [rows](const Picture& p) {
+        const long end = std::min<long>(long(p.rgb.size()), long(rows) * p.width * 3);
+        return std::vector<uint8_t>(p.rgb.begin(), p.rgb.begin() + end);
+    };
+    const std::vector<uint8_t> first = topRows(screenshot());
+    return waitForPicture([&](const Picture& p) { return topRows(p) != first; });
 }
 
 bool ViewerSession::handled(std::chrono::milliseconds timeout)

@@ -87,6 +87,9 @@ public:
     // Takes screenshots until the predicate holds; the last picture is returned either way.
     Picture waitForPicture(const std::function<bool(const Picture&)>& predicate,
                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // The frame-rate figure shows a measured value from the second second on: waits for the top
+    // `rows` rows to change from what they show now, the first picture that differs.
+    Picture waitForRateChange(int rows);
 
     // True once the viewer has handled every event sent to it so far (its callbacks have run):
     // GLFW answers a window manager's ping in the order of its events. False when it does not

@@ -2,10 +2,8 @@
 // screenshot of its window, then closes it through its close button as a window manager would.
 #include "tests/support/XSession.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <iostream>
-#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -21,14 +19,9 @@ int main(int argc, char** argv)
         std::cerr << "viewer_capture: the viewer's window did not appear\n" << session.process().output();
         return 1;
     }
-    // The frame-rate figure shows a measured value from the second second on: the first picture's
-    // figure has changed.
-    auto rateRows = [](const testsupport::Picture& p) {
-        return std::vector<uint8_t>(p.rgb.begin(), p.rgb.begin() + std::min<long>(long(p.rgb.size()), 20L * p.width * 3));
-    };
+    // The saved picture shows a measured frame rate, not the figure of the first second.
     session.drawn();
-    const std::vector<uint8_t> first = rateRows(session.screenshot());
-    testsupport::Picture shot = session.waitForPicture([&](const testsupport::Picture& p) { return rateRows(p) != first; });
+    testsupport::Picture shot = session.waitForRateChange(20);
     bool saved = shot.writePpm(argv[1]);
     session.sendDeleteMessage();
     int code = session.process().waitExit(20s);
