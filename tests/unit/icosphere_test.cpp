@@ -194,10 +194,10 @@ TEST(IcosphereFlat, SplitsEachTriangleIntoFourInOrder)
     Icosphere sphere(1.0f, 1, false);
     const float* p = base.getVertices();   // triangle 0: p1, p2, p3
     const float* q = base.getTexCoords();
-    float m12[3], m23[3], m13[3];
-    Icosphere::computeHalfVertex(p, p + 3, 1.0f, m12);
-    Icosphere::computeHalfVertex(p + 3, p + 6, 1.0f, m23);
-    Icosphere::computeHalfVertex(p, p + 6, 1.0f, m13);
+    float m12[3], m23[3], m13[3], unused[3];
+    arcMiddle(p, p + 3, 1.0, m12, unused);
+    arcMiddle(p + 3, p + 6, 1.0, m23, unused);
+    arcMiddle(p, p + 6, 1.0, m13, unused);
     const float* children[4][3] = {{p, m12, m13}, {m12, p + 3, m23}, {m12, m23, m13}, {m13, m23, p + 6}};
     for (int c = 0; c < 4; ++c)
         for (int j = 0; j < 3; ++j)

@@ -4,14 +4,12 @@
 
 #include "image/Bmp.h"
 #include "tests/support/TempDir.h"
+#include "tests/unit/BmpFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,7 +18,9 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using bmptest::Bytes;
+using bmptest::bytesOf;
+using bmptest::readFile;
 
 Bytes pattern(int width, int height, int channels)
 {
@@ -35,17 +35,6 @@ Bytes encoded(int width, int height, int channels)
     Bytes png;
     EXPECT_TRUE(picture.encodePng(png)) << picture.getError();
     return png;
-}
-
-void writeFile(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-Bytes readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 void put32BigEndian(Bytes& b, size_t offset, uint32_t v)
@@ -84,27 +73,27 @@ TEST(Picture, PngRoundTripKeepsEveryChannelCount)
         EXPECT_EQ(back.getWidth(), 5);
         EXPECT_EQ(back.getHeight(), 3);
         EXPECT_EQ(back.getChannels(), channels);
-        EXPECT_EQ(Bytes(back.getPixels(), back.getPixels() + back.getSize()), pattern(5, 3, channels));
+        EXPECT_EQ(bytesOf(back.getPixels(), back.getSize()), pattern(5, 3, channels));
         EXPECT_EQ(back.getError(), "No error.");
     }
 }
 
 TEST(Picture, LoadChoosesTheDecoderByContentNotByName)
 {
-    testsupport::TempDir dir;
+    bmptest::TempDir dir;
     // A PNG named .bmp and a BMP named .png.
-    writeFile(dir.path("png.bmp"), encoded(4, 2, 3));
+    dir.write("png.bmp", encoded(4, 2, 3));
     const Bytes rgb = pattern(3, 2, 3);
     Image::Bmp bmp;
     ASSERT_TRUE(bmp.save(dir.path("bmp.png").c_str(), 3, -2, 3, rgb.data()));
 
     Image::Picture picture;
     ASSERT_TRUE(picture.load(dir.path("png.bmp").c_str())) << picture.getError();
-    EXPECT_EQ(Bytes(picture.getPixels(), picture.getPixels() + picture.getSize()), pattern(4, 2, 3));
+    EXPECT_EQ(bytesOf(picture.getPixels(), picture.getSize()), pattern(4, 2, 3));
 
     ASSERT_TRUE(picture.load(dir.path("bmp.png").c_str())) << picture.getError();
     EXPECT_EQ(picture.getChannels(), 3);
-    EXPECT_EQ(Bytes(picture.getPixels(), picture.getPixels() + picture.getSize()), rgb);   // red first
+    EXPECT_EQ(bytesOf(picture.getPixels(), picture.getSize()), rgb);   // red first
 }
 
 TEST(Picture, ReadsTheCommittedPngAndJpegFilesOfEveryKind)
@@ -169,7 +158,7 @@ TEST(Picture, EveryPrefixOfAPngFailsCleanlyOrHoldsTheWholePicture)
         Image::Picture picture;
         if (picture.decode(png.data(), size)) {
             EXPECT_GE(size, imageDataEnd);
-            EXPECT_EQ(Bytes(picture.getPixels(), picture.getPixels() + picture.getSize()), pattern(6, 5, 4));
+            EXPECT_EQ(bytesOf(picture.getPixels(), picture.getSize()), pattern(6, 5, 4));
         } else {
             expectEmpty(picture);
         }
@@ -244,13 +233,13 @@ TEST(Picture, LoadRefusesWhatIsNotARegularFileAtOnce)
 
 TEST(Picture, LoadPassesOnTheBmpReadersReasonAndRefusesSixteenBits)
 {
-    testsupport::TempDir dir;
+    bmptest::TempDir dir;
     const Bytes rgb = pattern(4, 4, 3);
     Image::Bmp bmp;
     ASSERT_TRUE(bmp.save(dir.path("full.bmp").c_str(), 4, 4, 3, rgb.data()));
     Bytes truncated = readFile(dir.path("full.bmp"));
     truncated.resize(truncated.size() - 5);
-    writeFile(dir.path("short.bmp"), truncated);
+    dir.write("short.bmp", truncated);
 
     Image::Picture picture;
     EXPECT_FALSE(picture.load(dir.path("short.bmp").c_str()));
@@ -258,7 +247,7 @@ TEST(Picture, LoadPassesOnTheBmpReadersReasonAndRefusesSixteenBits)
 
     Bytes deep = readFile(dir.path("full.bmp"));
     deep[28] = 16;   // the same bytes read as 16-bit words
-    writeFile(dir.path("deep.bmp"), deep);
+    dir.write("deep.bmp", deep);
     EXPECT_FALSE(picture.load(dir.path("deep.bmp").c_str()));
     EXPECT_EQ(picture.getError(), "Only 8-, 24- and 32-bit BMP pictures are supported.");
     expectEmpty(picture);
@@ -271,7 +260,7 @@ TEST(Picture, SavePngWritesAFileThatLoadsBackAndLeavesNothingOnFailure)
     ASSERT_TRUE(picture.savePng(dir.path("out.png").c_str())) << picture.getError();
     Image::Picture back;
     ASSERT_TRUE(back.load(dir.path("out.png").c_str()));
-    EXPECT_EQ(Bytes(back.getPixels(), back.getPixels() + back.getSize()), pattern(3, 2, 4));
+    EXPECT_EQ(bytesOf(back.getPixels(), back.getSize()), pattern(3, 2, 4));
     struct stat info;
     ASSERT_EQ(stat(dir.path("out.png").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0044, 0044u) << "readable by others, as files made with the usual umask";
@@ -290,7 +279,7 @@ TEST(Picture, FlipRowsAndTheConstructorsSizeCheck)
 {
     Image::Picture picture(2, 3, 1, {1, 2, 3, 4, 5, 6});
     picture.flipRows();
-    EXPECT_EQ(Bytes(picture.getPixels(), picture.getPixels() + picture.getSize()), (Bytes{5, 6, 3, 4, 1, 2}));
+    EXPECT_EQ(bytesOf(picture.getPixels(), picture.getSize()), (Bytes{5, 6, 3, 4, 1, 2}));
 
     Image::Picture wrong(2, 3, 1, {1, 2, 3});
     expectEmpty(wrong);
