@@ -1,6 +1,7 @@
 // Reading the 2048 x 1024 texture template with Image::Bmp, beside a plain read of the same file's
 // bytes: first in a fresh process, as the viewer reads it once at start, then again and again in one.
 #include "image/Bmp.h"
+#include "tests/unit/BmpFixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,23 +12,23 @@
 #include <memory>
 #include <string>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace {
 
 // The argument that makes this program a child that does one read and prints its time.
 const char* CHILD_FLAG = "--first-read";
 
+// Leaves the file's position at its end.
+long sizeOf(std::FILE* file)
+{
+    std::fseek(file, 0, SEEK_END);
+    return std::ftell(file);
+}
+
 long fileSize(const char* path)
 {
     std::FILE* file = std::fopen(path, "rb");
     if (!file) return -1;
-    std::fseek(file, 0, SEEK_END);
-    const long size = std::ftell(file);
+    const long size = sizeOf(file);
     std::fclose(file);
     return size;
 }
@@ -38,8 +39,7 @@ unsigned char* readFileBytes(const char* path)
 {
     std::FILE* file = std::fopen(path, "rb");
     if (!file) return nullptr;
-    std::fseek(file, 0, SEEK_END);
-    const long size = std::ftell(file);
+    const long size = sizeOf(file);
     std::fseek(file, 0, SEEK_SET);
     unsigned char* bytes = new unsigned char[size_t(size)];
     const size_t got = std::fread(bytes, 1, size_t(size), file);
@@ -63,32 +63,9 @@ int firstRead(const std::string& what, const char* path)
 // Runs this program as a child that reads once; returns the child's time in seconds, or -1.
 double timeFirstRead(const char* what)
 {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    char self[] = "/proc/self/exe";
-    char flag[64], kind[16], path[4096];
-    std::snprintf(flag, sizeof flag, "%s", CHILD_FLAG);
-    std::snprintf(kind, sizeof kind, "%s", what);
-    std::snprintf(path, sizeof path, "%s", TEMPLATE_BMP);
-    char* argv[] = {self, flag, kind, path, nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    char out[64] = {};
-    size_t used = 0;
-    for (ssize_t n; used + 1 < sizeof out && (n = read(fds[0], out + used, sizeof out - 1 - used)) > 0;)
-        used += size_t(n);
-    close(fds[0]);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return std::strtod(out, nullptr) * 1e-9;
+    bmptest::Bytes out;
+    if (!bmptest::runProgram("/proc/self/exe", {CHILD_FLAG, what, TEMPLATE_BMP}, out)) return -1;
+    return std::strtod(std::string(out.begin(), out.end()).c_str(), nullptr) * 1e-9;
 }
 
 void firstReadBenchmark(benchmark::State& state, const char* what)

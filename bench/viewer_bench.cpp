@@ -88,7 +88,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no window\n");
         return 1;
     }
-    if (!texId) std::fprintf(stderr, "note: no icosahedron_template1.bmp in the working folder\n");
+    if (!texId) std::fprintf(stderr, "note: no texture template found\n");
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
