@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <vector>
 
+using namespace icosphere;
+
 bool saveFramebufferPng(const std::string& fileName, int width, int height, std::string& error)
 {
     if (width <= 0 || height <= 0) {

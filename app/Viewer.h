@@ -15,10 +15,10 @@
 extern int subdivision;
 extern const char* vsSource;
 extern const char* fsSource;
-extern Matrix4 matrixModelView;
-extern Matrix4 matrixProjection;
-extern BitmapFontData bmFont;
-extern Icosphere sphere;
+extern icosphere::Matrix4 matrixModelView;
+extern icosphere::Matrix4 matrixProjection;
+extern icosphere::BitmapFontData bmFont;
+extern icosphere::Icosphere sphere;
 
 extern GLFWwindow* window;
 extern int windowWidth, windowHeight;
@@ -66,7 +66,7 @@ void postFrame(double frameTime);
 void toPerspective();
 // The perspective projection for a window of width x height; false, and the projection left as
 // it was, when a side is 0.
-bool perspectiveProjection(int width, int height, Matrix4& projection);
+bool perspectiveProjection(int width, int height, icosphere::Matrix4& projection);
 void toOrtho();
 void showInfo();
 void showFPS();

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+using namespace icosphere;
+
 #ifndef ICOSPHERE_VERSION
 #error "ICOSPHERE_VERSION must be defined by the build"
 #endif

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+using namespace icosphere;
+
 // --- Globals built before main ---------------------------------------------------------------
 
 int subdivision = 3;

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+using namespace icosphere;
+
 namespace {
 
 // The argument that makes this program a child that does one read and prints its time.

@@ -17,6 +17,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+using namespace icosphere;
+
 extern char** environ;
 
 namespace {

@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+using namespace icosphere;
+
 namespace {
 
 // Enough distinct inputs that no result can be folded, few enough to stay in L1.

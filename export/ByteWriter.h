@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace icosphere {
+
 namespace Export {
 
 class ByteWriter {
@@ -128,3 +130,5 @@ private:
 };
 
 }  // namespace Export
+
+}  // namespace icosphere

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace icosphere {
+
 namespace Export {
 
 namespace {
@@ -146,3 +148,5 @@ bool writeGlb(const Icosphere& mesh, const std::vector<unsigned char>& png, cons
 }
 
 }  // namespace Export
+
+}  // namespace icosphere

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <string>
 
+namespace icosphere {
+
 namespace Export {
 
 // "Icosphere: subdivision 3, flat, radius 1, 1280 triangles": one line, without its newline.
@@ -36,3 +38,5 @@ inline void checkMesh(const Icosphere& mesh)
 }
 
 }  // namespace Export
+
+}  // namespace icosphere

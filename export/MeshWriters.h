@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace icosphere {
+
 class Icosphere;
 
 namespace Export {
@@ -39,3 +41,5 @@ bool writeGlb(const Icosphere& mesh, const std::vector<unsigned char>& png, cons
 extern const char* const MATERIAL_NAME;
 
 }  // namespace Export
+
+}  // namespace icosphere

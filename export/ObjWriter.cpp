@@ -5,6 +5,8 @@
 #include "export/MeshSummary.h"
 #include "geometry/Icosphere.h"
 
+namespace icosphere {
+
 namespace Export {
 
 const char* const MATERIAL_NAME = "icosahedron_net";
@@ -82,3 +84,5 @@ bool writeMtl(const std::string& textureFile, std::ostream& out)
 }
 
 }  // namespace Export
+
+}  // namespace icosphere

@@ -5,6 +5,8 @@
 #include "export/MeshSummary.h"
 #include "geometry/Icosphere.h"
 
+namespace icosphere {
+
 namespace Export {
 
 bool writePly(const Icosphere& mesh, bool ascii, std::ostream& out)
@@ -60,3 +62,5 @@ bool writePly(const Icosphere& mesh, bool ascii, std::ostream& out)
 }
 
 }  // namespace Export
+
+}  // namespace icosphere

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+using namespace icosphere;
+
 using fuzzing::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+using namespace icosphere;
+
 namespace {
 
 int32_t le32(const uint8_t* p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); }

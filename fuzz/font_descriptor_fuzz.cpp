@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+using namespace icosphere;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The descriptor is a zero-terminated text: like loadFont, the parser sees it up to a zero byte.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+using namespace icosphere;
+
 using fuzzing::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <string>
 
+namespace icosphere {
+
 namespace {
 
 const int FACE_COUNT = 20;
@@ -178,3 +180,5 @@ std::vector<unsigned char> drawIcosahedronNet(int width, int height)
     }
     return std::move(canvas.pixels);
 }
+
+}  // namespace icosphere

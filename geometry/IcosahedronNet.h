@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace icosphere {
+
 // The viewer's template size: twice as wide as high, so that the net's equilateral triangles
 // fall on whole pixels.
 constexpr int ICOSAHEDRON_NET_WIDTH = 2048;
@@ -14,3 +16,5 @@ constexpr int ICOSAHEDRON_NET_HEIGHT = 1024;
 // the picture is exactly the viewer's template. Returns an empty array when either size is
 // below 1.
 std::vector<unsigned char> drawIcosahedronNet(int width, int height);
+
+}  // namespace icosphere

@@ -9,6 +9,8 @@
 #include <iostream>
 #include <stdexcept>
 
+namespace icosphere {
+
 namespace {
 
 // Steps of the texture net: a column is 186 of 2048 pixels, a band 322 of 1024, both exact floats.
@@ -880,3 +882,5 @@ void Icosphere::subdivideVerticesSmooth()
         writeArcMiddles(vertices.data(), normals.data(), first, arcEnds, radius);
     }
 }
+
+}  // namespace icosphere

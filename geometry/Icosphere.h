@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace icosphere {
+
 class Icosphere {
 public:
     // Builds the mesh at once: smooth-shaded when smooth is true, else flat-shaded. A subdivision
@@ -189,3 +191,5 @@ protected:
     FloatArray interleavedVertices;
     int interleavedStride;
 };
+
+}  // namespace icosphere

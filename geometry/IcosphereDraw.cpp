@@ -4,6 +4,8 @@
 
 #include <GL/gl.h>
 
+namespace icosphere {
+
 void Icosphere::draw() const
 {
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -46,3 +48,5 @@ void Icosphere::drawWithLines(const float* lineColor) const
     glDisable(GL_POLYGON_OFFSET_FILL);
     drawLines(lineColor);
 }
+
+}  // namespace icosphere

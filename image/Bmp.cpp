@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+namespace icosphere {
+
 namespace Image {
 
 namespace {
@@ -550,3 +552,5 @@ std::string Bmp::orderBitMasks(unsigned int redMask, unsigned int greenMask, uns
 }
 
 }  // namespace Image
+
+}  // namespace icosphere

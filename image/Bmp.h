@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+namespace icosphere {
+
 namespace Image {
 
 class Bmp {
@@ -90,3 +92,5 @@ private:
 };
 
 }  // namespace Image
+
+}  // namespace icosphere

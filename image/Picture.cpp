@@ -18,6 +18,8 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+namespace icosphere {
+
 namespace Image {
 
 namespace {
@@ -326,3 +328,5 @@ void Picture::flipRows()
 }
 
 }  // namespace Image
+
+}  // namespace icosphere

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace icosphere {
+
 namespace Image {
 
 // Pixels in rows top-down without padding, `channels` bytes a pixel: 1 grey, 2 grey and alpha,
@@ -65,3 +67,5 @@ private:
 };
 
 }  // namespace Image
+
+}  // namespace icosphere

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace icosphere {
+
 namespace imagefiles {
 
 namespace {
@@ -44,3 +46,5 @@ OpenedFile openRegularFile(const char* fileName)
 }
 
 }  // namespace imagefiles
+
+}  // namespace icosphere

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace icosphere {
+
 namespace imagefiles {
 
 struct OpenedFile {
@@ -17,3 +19,5 @@ struct OpenedFile {
 OpenedFile openRegularFile(const char* fileName);
 
 }  // namespace imagefiles
+
+}  // namespace icosphere

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+namespace icosphere {
+
 namespace {
 
 // Degrees to radians and back, rounded to single precision.
@@ -527,3 +529,5 @@ Matrix4& Matrix4::invertGeneral()
 }
 
 Vector3 Matrix4::getAngle() const { return eulerAngles(m[0], m[4], m[8], m[5], m[9], m[6], m[10]); }
+
+}  // namespace icosphere

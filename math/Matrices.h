@@ -9,6 +9,8 @@
 
 #include "math/Vectors.h"
 
+namespace icosphere {
+
 class Matrix2
 {
 public:
@@ -147,3 +149,5 @@ private:
 
     float m[16];
 };
+
+}  // namespace icosphere

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+namespace icosphere {
+
 struct Vector2
 {
     float x;
@@ -83,3 +85,5 @@ struct Vector4
 
     float dot(const Vector4& rhs) const { return x * rhs.x + y * rhs.y + z * rhs.z + w * rhs.w; }
 };
+
+}  // namespace icosphere

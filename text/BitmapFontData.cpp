@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 
+namespace icosphere {
+
 namespace {
 
 const BitmapCharacter NO_GLYPH;
@@ -236,3 +238,5 @@ int BitmapFontData::getTextWidth(const char* text) const
     }
     return roundWidth(pen);
 }
+
+}  // namespace icosphere

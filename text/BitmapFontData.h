@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace icosphere {
+
 class Tokenizer;
 
 // One glyph: its rectangle in the sheet (pixels, y down from the top row), its placement and its
@@ -142,3 +144,5 @@ private:
     static const char* vsSource;
     static const char* fsSource;
 };
+
+}  // namespace icosphere

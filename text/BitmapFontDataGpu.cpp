@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace icosphere {
+
 float BitmapFontData::quadVertices[20] = {};
 
 const char* BitmapFontData::vsSource =
@@ -197,3 +199,5 @@ int BitmapFontData::drawText(float x, float y, const char* text)
     glUseProgram(0);
     return roundWidth(pen);
 }
+
+}  // namespace icosphere

@@ -11,6 +11,8 @@
 //   255: unhinted, scaled 1.08 x 0.95, shifted (-8/64, -24/64) px
 #include "text/Courier20.h"
 
+namespace icosphere {
+
 // 256 x 80 pixels, one byte each (0 or 255), top row first.
 const unsigned char bitmapCourier20[20480] = {
     0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255,
@@ -852,3 +854,5 @@ const char* fontCourier20 =
     "char id=253 x=112 y=0 width=8 height=14 xoffset=1 yoffset=4 xadvance=10 page=0 chnl=15\n"
     "char id=254 x=39 y=0 width=9 height=14 xoffset=0 yoffset=4 xadvance=10 page=0 chnl=15\n"
     "char id=255 x=211 y=0 width=10 height=13 xoffset=0 yoffset=5 xadvance=10 page=0 chnl=15\n";
+
+}  // namespace icosphere

@@ -3,7 +3,11 @@
 
 #include <glad/gl.h>
 
+namespace icosphere {
+
 void loadGlEntryPoints()
 {
     if (!GLAD_GL_VERSION_3_3) gladLoaderLoadGL();
 }
+
+}  // namespace icosphere

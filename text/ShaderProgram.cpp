@@ -7,6 +7,8 @@
 
 #include <iostream>
 
+namespace icosphere {
+
 namespace {
 
 const int LOG_SIZE = 2048;   // logs longer than this are printed cut
@@ -57,3 +59,5 @@ unsigned int buildShaderProgram(const char* vertexSource, const char* fragmentSo
     }
     return program;
 }
+
+}  // namespace icosphere

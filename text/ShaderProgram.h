@@ -1,6 +1,8 @@
 // Compiling and linking a GLSL program with its logs on standard output, for every renderer.
 #pragma once
 
+namespace icosphere {
+
 // Compiles a vertex and a fragment shader from zero-terminated sources (vertex first) and links
 // them into a new program in the current GL context. A failed compile prints
 // "===== Vertex Shader Log =====" or "===== Fragment Shader Log =====", a failed link
@@ -8,3 +10,5 @@
 // output; no failure stops the steps. The shader objects are deleted. Returns the program's name,
 // kept even when the link failed, and sets linked to the link status.
 unsigned int buildShaderProgram(const char* vertexSource, const char* fragmentSource, bool& linked);
+
+}  // namespace icosphere

@@ -1,6 +1,8 @@
 // String tokenizer used by the font descriptor reader.
 #include "text/Tokenizer.h"
 
+namespace icosphere {
+
 const std::string DEFAULT_DELIMITER = " \t\v\n\r\f";
 
 Tokenizer::Tokenizer() : delimiters(DEFAULT_DELIMITER) {}
@@ -70,3 +72,5 @@ std::vector<std::string> Tokenizer::split()
     for (std::string t = next(); !t.empty(); t = next()) tokens.push_back(t);
     return tokens;
 }
+
+}  // namespace icosphere

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace icosphere {
+
 // Space, horizontal tab, vertical tab, line feed, carriage return, form feed.
 extern const std::string DEFAULT_DELIMITER;
 
@@ -33,3 +35,5 @@ private:
     std::string delimiters;
     std::string::size_type position = 0;
 };
+
+}  // namespace icosphere

@@ -3,6 +3,8 @@
 
 #include <ctime>
 
+namespace icosphere {
+
 namespace {
 
 const int64_t NANOS_PER_SECOND = 1000000000;
@@ -55,3 +57,5 @@ double Timer::getElapsedTime()
 {
     return getElapsedTimeInSec();
 }
+
+}  // namespace icosphere

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace icosphere {
+
 class Timer {
 public:
     // Not started: until start() the elapsed time counts from the counter's origin, the system's
@@ -26,3 +28,5 @@ private:
     int64_t startTicks = 0;
     int64_t endTicks = 0;
 };
+
+}  // namespace icosphere

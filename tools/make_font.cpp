@@ -319,6 +319,7 @@ std::string sourceFile(const std::vector<Glyph>& glyphs, const std::string& desc
     for (const Glyph& g : glyphs)
         if (g.fixed) out << "//   " << g.id << ": " << g.note << "\n";
     out << "#include \"" << HEADER << "\"\n\n";
+    out << "namespace icosphere {\n\n";
     out << "// " << SHEET_W << " x " << SHEET_H << " pixels, one byte each (0 or 255), top row first.\n";
     out << "const unsigned char " << SHEET_NAME << "[" << sheet.size() << "] = {\n";
     const int PER_LINE = 32;
@@ -341,7 +342,8 @@ std::string sourceFile(const std::vector<Glyph>& glyphs, const std::string& desc
         out << "\n    \"" << escaped << "\\n\"";
         start = end + 1;
     }
-    out << ";\n";
+    out << ";\n\n";
+    out << "}  // namespace icosphere\n";
     return out.str();
 }
 

@@ -17,6 +17,8 @@
 
 #include <unistd.h>
 
+using namespace icosphere;
+
 static int failures = 0;
 
 static void check(bool ok, const char* what)

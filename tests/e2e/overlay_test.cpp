@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace icosphere;
+
 namespace {
 
 using namespace std::chrono_literals;

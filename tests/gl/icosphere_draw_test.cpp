@@ -7,6 +7,8 @@
 #include <cmath>
 #include <memory>
 
+using namespace icosphere;
+
 namespace {
 
 // Fixed-function names that the core-profile loader header leaves out.

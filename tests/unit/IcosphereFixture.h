@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+using namespace icosphere;
+
 namespace icosphere_test {
 
 constexpr float S = 0.0908203125f;   // column step of the texture net

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <string>
 
+using namespace icosphere;
+
 namespace {
 
 const char* const INSTRUCTION = "Press SPACE to change the subdivision";

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using namespace icosphere;
+
 using bmptest::Bytes;
 using bmptest::bytesOf;
 using bmptest::get32;

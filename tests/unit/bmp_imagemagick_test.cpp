@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace icosphere;
+
 using bmptest::Bytes;
 using bmptest::bytesOf;
 using bmptest::findOnPath;

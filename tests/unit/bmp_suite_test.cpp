@@ -13,6 +13,8 @@
 
 #include <dirent.h>
 
+using namespace icosphere;
+
 namespace {
 
 // SHA-256 (FIPS 180-4), only to compare decoded pixels with the manifest's digests.

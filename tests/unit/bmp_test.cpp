@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace icosphere;
+
 using bmptest::Bytes;
 using bmptest::bytesOf;
 using bmptest::redBlueSwapped;

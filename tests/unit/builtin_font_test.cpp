@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace icosphere;
+
 namespace {
 
 const int SHEET_W = 256;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace icosphere;
+
 namespace {
 
 std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix)

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace icosphere;
+
 namespace {
 
 // Allocations this program still grants before the next one throws; negative: no limit.

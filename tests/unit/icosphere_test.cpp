@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace icosphere;
+
 namespace {
 
 using namespace icosphere_test;

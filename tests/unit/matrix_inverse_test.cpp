@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using namespace icosphere;
+
 namespace {
 
 using matref::near;

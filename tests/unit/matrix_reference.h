@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+using namespace icosphere;
+
 namespace matref {
 
 const double PI = 3.14159265358979323846;

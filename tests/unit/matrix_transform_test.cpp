@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+using namespace icosphere;
+
 namespace {
 
 using matref::near;

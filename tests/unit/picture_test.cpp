@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace icosphere;
+
 namespace {
 
 using bmptest::Bytes;

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+using namespace icosphere;
+
 namespace {
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

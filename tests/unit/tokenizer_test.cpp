@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace icosphere;
+
 namespace {
 
 std::vector<std::string> drain(Tokenizer& t)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace icosphere;
+
 namespace {
 
 TEST(Vector3, CrossOfBasisVectorsFollowsTheRightHandRule)
