@@ -5,7 +5,13 @@
 
 namespace icosphere {
 
-enum class ExportFormat { NONE, OBJ, PLY, GLB };
+enum class ExportFormat { NONE, OBJ, PLY, GLB, STL };
+
+// The axis of the sphere's poles in the file; DEFAULT is the format's convention.
+enum class ExportUp { DEFAULT, Y, Z };
+
+// How the texture lies on the sphere: the icosahedron net, or longitude and latitude.
+enum class ExportMapping { NET, EQUIRECT };
 
 struct ExportOptions {
     static constexpr int MAX_LEVEL = 10;
@@ -20,6 +26,10 @@ struct ExportOptions {
     bool ascii = false;
     std::string texture;
     int textureSize = 1024;
+    bool textureSizeGiven = false;
+    ExportUp up = ExportUp::DEFAULT;
+    ExportMapping mapping = ExportMapping::NET;
+    bool mappingGiven = false;
 };
 
 extern const char* const EXPORT_USAGE;

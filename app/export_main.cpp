@@ -1,12 +1,12 @@
-// icosphere-export: writes an icosphere to an OBJ (with its .mtl and texture), PLY or glb file.
+// icosphere-export: writes an icosphere to an OBJ (with its .mtl and texture), PLY, STL or glb file.
 // Option errors exit 2, failures to read or write exit 1, each with one line on standard error;
 // files are written under temporary names in the target folder and renamed into place at the end.
 #include "app/ExportOptions.h"
 #include "app/ExportOutput.h"
+#include "app/ExportTexture.h"
 #include "export/MeshWriters.h"
-#include "geometry/IcosahedronNet.h"
+#include "export/Weld.h"
 #include "geometry/Icosphere.h"
-#include "image/Picture.h"
 
 #include <chrono>
 #include <cstdio>
@@ -39,74 +39,82 @@ int fail(const std::string& message)
     return 1;
 }
 
-// The texture's PNG bytes: the given picture re-encoded, or the net drawn at the given width.
-bool texturePng(const ExportOptions& o, std::vector<unsigned char>& png, std::string& error)
+// The file's axes: the option's, else the format's convention.
+Export::UpAxis upAxisOf(const ExportOptions& o)
 {
-    Image::Picture picture;
-    if (!o.texture.empty()) {
-        if (!picture.load(o.texture.c_str())) {
-            error = "cannot read the texture '" + o.texture + "': " + picture.getError();
-            return false;
-        }
-    } else {
-        const int width = o.textureSize, height = o.textureSize / 2;   // --texture-size is at least 2
-        picture = Image::Picture(width, height, 3, drawIcosahedronNet(width, height));
-    }
-    if (!picture.encodePng(png)) {
-        error = "cannot encode the texture as PNG: " + picture.getError();
-        return false;
-    }
-    return true;
+    if (o.up != ExportUp::DEFAULT) return o.up == ExportUp::Y ? Export::UpAxis::Y : Export::UpAxis::Z;
+    return o.format == ExportFormat::STL ? Export::UpAxis::Z : Export::UpAxis::Y;
 }
 
 int run(const ExportOptions& o)
 {
     const bool progress = o.level >= PROGRESS_LEVEL;
     const auto started = std::chrono::steady_clock::now();
-    const bool textured = o.format != ExportFormat::PLY;
 
-    // The OBJ's material library and texture sit beside it, named after it; the OBJ comes last.
+    ExportTexture texture;
+    std::string error;
+    const bool textured = exportsTexture(o);
+    if (textured && !prepareTexture(o, texture, error)) return fail(error);
+
+    // An OBJ's material library and a texture sit beside the file, named after it; the file
+    // itself comes last.
     const std::string stem = stemOf(o.output);
-    const std::string mtlPath = stem + ".mtl", pngPath = stem + ".png";
+    const std::string mtlPath = stem + ".mtl", picturePath = stem + "." + texture.extension();
     OutputFiles files;
-    if (o.format == ExportFormat::OBJ) {
-        if (mtlPath == o.output || pngPath == o.output) return fail("'" + o.output + "' is the name of the OBJ's material or texture file");
-        if (!files.add(pngPath) || !files.add(mtlPath)) return fail(files.error());
+    if (textured && o.format != ExportFormat::GLB) {
+        if (picturePath == o.output || (o.format == ExportFormat::OBJ && mtlPath == o.output))
+            return fail("'" + o.output + "' is the name of its own material or texture file");
+        if (!files.add(picturePath)) return fail(files.error());
+        if (o.format == ExportFormat::OBJ && !files.add(mtlPath)) return fail(files.error());
     }
     if (!files.add(o.output)) return fail(files.error());
     removeOutputFilesOnSignals();
 
-    std::vector<unsigned char> png;
-    std::string error;
-    if (textured && !texturePng(o, png, error)) return fail(error);
+    Export::FileSettings settings;
+    settings.up = upAxisOf(o);
+    settings.ascii = o.ascii;
+    settings.generator = GENERATOR;
+    if (textured) {
+        settings.materialName = texture.materialName;
+        settings.materialLibrary = baseNameOf(mtlPath);
+        settings.textureFile = baseNameOf(picturePath);
+        settings.picture = texture.bytes.data();
+        settings.pictureSize = texture.bytes.size();
+        settings.pictureType = texture.mimeType();
+        settings.repeatS = o.mapping == ExportMapping::EQUIRECT;
+    }
 
     if (progress) {
         std::printf("Level %d: building %u triangles", o.level, 20u << (2 * o.level));
         std::fflush(stdout);
         progressLineOpen = true;
     }
-    const Icosphere mesh(o.radius, o.level, o.smooth);
+    const Icosphere built(o.radius, o.level, o.smooth);
+    Export::MeshArrays mesh = Export::exportedMesh(built);
     if (progress) {
         std::printf(", writing %s", o.output.c_str());
         std::fflush(stdout);
     }
 
-    bool written = false;
-    switch (o.format) {
-    case ExportFormat::OBJ:
-        written = files.write(0, [&](std::ostream& out) { return out.write((const char*)png.data(), std::streamsize(png.size())).good(); }) &&
-                  files.write(1, [&](std::ostream& out) { return Export::writeMtl(baseNameOf(pngPath), out); }) &&
-                  files.write(2, [&](std::ostream& out) { return Export::writeObj(mesh, baseNameOf(mtlPath), out); });
-        break;
-    case ExportFormat::PLY:
-        written = files.write(0, [&](std::ostream& out) { return Export::writePly(mesh, o.ascii, out); });
-        break;
-    case ExportFormat::GLB:
-        written = files.write(0, [&](std::ostream& out) { return Export::writeGlb(mesh, png, GENERATOR, out); });
-        break;
-    case ExportFormat::NONE:
-        break;
-    }
+    int next = 0;
+    bool written = true;
+    if (textured && o.format != ExportFormat::GLB)
+        written = files.write(next++, [&](std::ostream& out) {
+            return out.write((const char*)texture.bytes.data(), std::streamsize(texture.bytes.size())).good();
+        });
+    if (written && o.format == ExportFormat::OBJ)
+        written = files.write(next++, [&](std::ostream& out) { return Export::writeMtl(settings, out); });
+    if (written)
+        written = files.write(next, [&](std::ostream& out) {
+            switch (o.format) {
+            case ExportFormat::OBJ: return Export::writeObj(mesh, settings, out);
+            case ExportFormat::PLY: return Export::writePly(mesh, settings, out);
+            case ExportFormat::STL: return Export::writeStl(mesh, settings, out);
+            case ExportFormat::GLB: return Export::writeGlb(mesh, settings, out);
+            case ExportFormat::NONE: break;
+            }
+            return false;
+        });
     if (!written || !files.commit()) return fail(files.error());
 
     if (progress) {

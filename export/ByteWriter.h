@@ -65,6 +65,20 @@ public:
         std::memcpy(&v, &f, 4);
         storeUint32LE(p, v);
     }
+    // count floats, little-endian: copied as they are where the host is little-endian.
+    static void storeFloats32LE(char* p, const float* f, size_t count)
+    {
+        if (hostIsLittleEndian()) {
+            std::memcpy(p, f, count * 4);
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) storeFloat32LE(p + 4 * i, f[i]);
+    }
+    static void storeUint16LE(char* p, std::uint16_t v)
+    {
+        p[0] = char(v & 0xFF);
+        p[1] = char(v >> 8);
+    }
 
     void byte(unsigned char b)
     {
@@ -92,6 +106,9 @@ public:
     {
         for (size_t i = 0; i < count; ++i) byte(0);
     }
+
+    // False once the stream has failed, e.g. on a full disk: a writer then stops reading its mesh.
+    bool good() const { return bool(out); }
 
     // Hands the rest to the stream; false when the stream has failed at any point.
     bool finish()

@@ -1,12 +1,11 @@
 // Binary glTF 2.0: a JSON chunk describing one textured mesh, then one binary chunk holding the
-// interleaved vertex records, the indices and the PNG, each part at a 4-byte boundary.
+// interleaved vertex records, the indices and the picture, each part at a 4-byte boundary.
 #include "export/MeshWriters.h"
 
 #include "export/ByteWriter.h"
 #include "export/MeshSummary.h"
-#include "geometry/Icosphere.h"
 
-#include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -25,8 +24,8 @@ const std::uint32_t CHUNK_BIN = 0x004E4942;       // "BIN\0"
 const int GLB_HEADER_BYTES = 12, CHUNK_HEADER_BYTES = 8;
 const int FLOAT = 5126, UNSIGNED_INT = 5125;      // accessor component types
 const int ARRAY_BUFFER = 34962, ELEMENT_ARRAY_BUFFER = 34963;
-const int LINEAR = 9729, LINEAR_MIPMAP_LINEAR = 9987, CLAMP_TO_EDGE = 33071;
-const int RECORD_BYTES = RECORD_FLOATS * 4;        // the mesh's interleaved record
+const int LINEAR = 9729, LINEAR_MIPMAP_LINEAR = 9987, CLAMP_TO_EDGE = 33071, REPEAT = 10497;
+const int RECORD_BYTES = RECORD_FLOATS * 4;
 
 std::uint64_t padded4(std::uint64_t n) { return (n + 3) / 4 * 4; }
 
@@ -74,34 +73,29 @@ private:
 
 }  // namespace
 
-bool writeGlb(const Icosphere& mesh, const std::vector<unsigned char>& png, const std::string& generator,
-              std::ostream& out)
+bool writeGlb(MeshSource& mesh, const FileSettings& settings, std::ostream& out)
 {
-    checkMesh(mesh);
-    const std::uint64_t count = mesh.getVertexCount();
-    const std::uint64_t indexCount = mesh.getIndexCount();
+    const MeshInfo& info = mesh.info();
+    const std::uint64_t count = info.vertexCount;
+    const std::uint64_t indexCount = 3 * info.triangleCount;
     const std::uint64_t vertexBytes = count * RECORD_BYTES, indexBytes = indexCount * 4;
-    const std::uint64_t binBytes = vertexBytes + indexBytes + png.size();
-
-    // Exact bounds of the positions, as the format requires for POSITION.
-    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
-    const float* v = mesh.getVertices();
-    if (count) std::copy(v, v + 3, lo), std::copy(v, v + 3, hi);
-    for (std::uint64_t i = 0; i < count; ++i, v += 3)
-        for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], v[k]), hi[k] = std::max(hi[k], v[k]);
+    const std::uint64_t binBytes = vertexBytes + indexBytes + settings.pictureSize;
+    // The source knows the exact bounds before the first record, as POSITION requires them here.
+    float lo[3], hi[3];
+    orientBounds(info, settings.up, lo, hi);
 
     Json j;
-    j << "{\"asset\":{\"version\":\"2.0\",\"generator\":\"" << generator << "\"},"
+    j << "{\"asset\":{\"version\":\"2.0\",\"generator\":\"" << settings.generator << "\"},"
       << "\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"name\":\"icosphere\",\"mesh\":0}],"
       << "\"meshes\":[{\"name\":\"icosphere\",\"primitives\":[{\"attributes\":"
       << "{\"POSITION\":0,\"NORMAL\":1,\"TEXCOORD_0\":2},\"indices\":3,\"material\":0,\"mode\":4}]}],"
-      << "\"materials\":[{\"name\":\"" << MATERIAL_NAME << "\",\"pbrMetallicRoughness\":"
+      << "\"materials\":[{\"name\":\"" << settings.materialName << "\",\"pbrMetallicRoughness\":"
       << "{\"baseColorTexture\":{\"index\":0},\"metallicFactor\":0,\"roughnessFactor\":1}}],"
       << "\"textures\":[{\"sampler\":0,\"source\":0}],"
-      // The net does not wrap around: its edges are clamped, not repeated.
+      // The net's edges are clamped, not repeated; a longitude map goes on around the sphere.
       << "\"samplers\":[{\"magFilter\":" << LINEAR << ",\"minFilter\":" << LINEAR_MIPMAP_LINEAR
-      << ",\"wrapS\":" << CLAMP_TO_EDGE << ",\"wrapT\":" << CLAMP_TO_EDGE << "}],"
-      << "\"images\":[{\"bufferView\":2,\"mimeType\":\"image/png\"}],"
+      << ",\"wrapS\":" << (settings.repeatS ? REPEAT : CLAMP_TO_EDGE) << ",\"wrapT\":" << CLAMP_TO_EDGE << "}],"
+      << "\"images\":[{\"bufferView\":2,\"mimeType\":\"" << settings.pictureType << "\"}],"
       << "\"accessors\":["
       << "{\"bufferView\":0,\"byteOffset\":0,\"componentType\":" << FLOAT << ",\"count\":" << count
       << ",\"type\":\"VEC3\",\"min\":[" << lo[0] << "," << lo[1] << "," << lo[2] << "],\"max\":[" << hi[0] << ","
@@ -117,8 +111,8 @@ bool writeGlb(const Icosphere& mesh, const std::vector<unsigned char>& png, cons
       << ",\"target\":" << ARRAY_BUFFER << "},"
       << "{\"buffer\":0,\"byteOffset\":" << vertexBytes << ",\"byteLength\":" << indexBytes
       << ",\"target\":" << ELEMENT_ARRAY_BUFFER << "},"
-      << "{\"buffer\":0,\"byteOffset\":" << vertexBytes + indexBytes << ",\"byteLength\":" << std::uint64_t(png.size())
-      << "}],"
+      << "{\"buffer\":0,\"byteOffset\":" << vertexBytes + indexBytes << ",\"byteLength\":"
+      << std::uint64_t(settings.pictureSize) << "}],"
       << "\"buffers\":[{\"byteLength\":" << binBytes << "}]}";
 
     // Chunks end on 4-byte boundaries: JSON padded with spaces, binary data with zeros.
@@ -140,9 +134,28 @@ bool writeGlb(const Icosphere& mesh, const std::vector<unsigned char>& png, cons
     w.text(j.text);
     w.uint32LE(std::uint32_t(binChunkBytes));
     w.uint32LE(CHUNK_BIN);
-    w.words32LE(mesh.getInterleavedVertices(), count * RECORD_FLOATS);
-    w.words32LE(mesh.getIndices(), indexCount);
-    w.text(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+    std::uint64_t written = 0;
+    const bool read = mesh.readVertices([&](const float* records, size_t n) {
+        written += n;
+        if (settings.up == UpAxis::Z) {
+            w.words32LE(records, n * RECORD_FLOATS);
+            return w.good();
+        }
+        for (size_t i = 0; i < n; ++i, records += RECORD_FLOATS) {
+            float r[RECORD_FLOATS];
+            orientRecord(records, settings.up, false, r);
+            ByteWriter::storeFloats32LE(w.claim(RECORD_BYTES), r, RECORD_FLOATS);
+        }
+        return w.good();
+    });
+    if (read)
+        mesh.readTriangles([&](const std::uint32_t* triangles, size_t n) {
+            w.words32LE(triangles, 3 * n);
+            return w.good();
+        });
+    assert(!w.good() || written == count);
+    (void)written;
+    w.text(std::string_view(reinterpret_cast<const char*>(settings.picture), settings.pictureSize));
     w.zeros(binChunkBytes - binBytes);
     return w.finish();
 }

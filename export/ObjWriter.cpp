@@ -3,83 +3,89 @@
 
 #include "export/ByteWriter.h"
 #include "export/MeshSummary.h"
-#include "geometry/Icosphere.h"
 
 namespace icosphere {
 
 namespace Export {
 
-const char* const MATERIAL_NAME = "icosahedron_net";
+const char* const NET_MATERIAL = "icosahedron_net";
 
 namespace {
 
-// One line "<keyword>x y z" for each of count vectors of 3 floats.
-void writeVectors(ByteWriter& w, const char* keyword, const float* v, unsigned int count)
+// "<keyword>x y z\n" or, for two values, "<keyword>x y\n".
+void writeVector(ByteWriter& w, const char* keyword, const float* v, int count)
 {
-    for (unsigned int i = 0; i < count; ++i, v += 3) {
-        w.text(keyword);
-        w.text(v[0]);
-        w.text(' ');
-        w.text(v[1]);
-        w.text(' ');
-        w.text(v[2]);
-        w.text('\n');
+    w.text(keyword);
+    for (int k = 0; k < count; ++k) {
+        if (k) w.text(' ');
+        w.text(v[k]);
     }
+    w.text('\n');
 }
 
 }  // namespace
 
-bool writeObj(const Icosphere& mesh, const std::string& materialLibrary, std::ostream& out)
+bool writeObj(MeshSource& mesh, const FileSettings& settings, std::ostream& out)
 {
-    checkMesh(mesh);
     ByteWriter w(out);
     w.text("# ");
-    w.text(describeMesh(mesh));
-    w.text("\nmtllib ");
-    w.text(materialLibrary);
-    w.text("\no icosphere\n");
-
-    const unsigned int count = mesh.getVertexCount();
-    writeVectors(w, "v ", mesh.getVertices(), count);
-    const float* t = mesh.getTexCoords();
-    for (unsigned int i = 0; i < count; ++i, t += 2) {
-        w.text("vt ");
-        w.text(t[0]);
-        w.text(' ');
-        w.text(1.0f - t[1]);
-        w.text('\n');
-    }
-    writeVectors(w, "vn ", mesh.getNormals(), count);
-
-    w.text("usemtl ");
-    w.text(MATERIAL_NAME);
+    w.text(describeMesh(mesh.info()));
     w.text('\n');
-    const unsigned int* index = mesh.getIndices();
-    for (unsigned int f = 0; f < mesh.getTriangleCount(); ++f) {
-        w.text('f');
-        for (int corner = 0; corner < 3; ++corner) {
-            const unsigned int k = *index++ + 1;  // OBJ counts from 1
-            w.text(' ');
-            w.text(k);
-            w.text('/');
-            w.text(k);
-            w.text('/');
-            w.text(k);
-        }
+    if (!settings.materialLibrary.empty()) {
+        w.text("mtllib ");
+        w.text(settings.materialLibrary);
         w.text('\n');
     }
+    w.text("o icosphere\n");
+
+    // A vertex's three lines together, so the mesh is read once; each kind is numbered on its own.
+    const bool read = mesh.readVertices([&](const float* records, size_t count) {
+        for (size_t i = 0; i < count; ++i, records += RECORD_FLOATS) {
+            float r[RECORD_FLOATS];
+            orientRecord(records, settings.up, true, r);
+            writeVector(w, "v ", r, 3);
+            writeVector(w, "vt ", r + 6, 2);
+            writeVector(w, "vn ", r + 3, 3);
+        }
+        return w.good();
+    });
+
+    if (!settings.materialLibrary.empty()) {
+        w.text("usemtl ");
+        w.text(settings.materialName);
+        w.text('\n');
+    }
+    if (read) mesh.readTriangles([&](const std::uint32_t* index, size_t count) {
+        for (size_t f = 0; f < count; ++f) {
+            w.text('f');
+            for (int corner = 0; corner < 3; ++corner) {
+                const std::uint64_t k = std::uint64_t(*index++) + 1;  // OBJ counts from 1
+                w.text(' ');
+                w.text(k);
+                w.text('/');
+                w.text(k);
+                w.text('/');
+                w.text(k);
+            }
+            w.text('\n');
+        }
+        return w.good();
+    });
     return w.finish();
 }
 
-bool writeMtl(const std::string& textureFile, std::ostream& out)
+bool writeMtl(const FileSettings& settings, std::ostream& out)
 {
     ByteWriter w(out);
     w.text("newmtl ");
-    w.text(MATERIAL_NAME);
+    w.text(settings.materialName);
     // White, unlit by ambient light of its own and without highlights: the texture is the colour.
-    w.text("\nKa 0 0 0\nKd 1 1 1\nKs 0 0 0\nd 1\nillum 1\nmap_Kd ");
-    w.text(textureFile);
-    w.text('\n');
+    w.text("\nKa 0 0 0\nKd 1 1 1\nKs 0 0 0\nd 1\nillum 1\n");
+    if (!settings.textureFile.empty()) {
+        w.text("map_Kd ");
+        w.text(settings.textureFile);
+        w.text('\n');
+    }
     return w.finish();
 }
 

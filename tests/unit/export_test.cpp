@@ -1,20 +1,28 @@
 // The mesh writers in memory: layouts and numbers the outside readers would not notice wrong
-// (texture origin, 1-based OBJ indices, exact round trips), and failure of the stream reported.
+// (texture origin, 1-based OBJ indices, the files' axes, exact round trips), the weld, and
+// failures of the stream or of a mesh too large for a format reported.
 #include "export/MeshWriters.h"
+#include "export/Weld.h"
 #include "geometry/IcosahedronNet.h"
 #include "geometry/Icosphere.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <set>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
 using namespace icosphere;
+using Export::UpAxis;
 
 namespace {
 
@@ -49,41 +57,77 @@ uint32_t uintAt(const std::string& bytes, size_t at)
     return v;
 }
 
-TEST(ObjWriter, WritesEveryVertexExactlyWithTFromTheBottomAndOneBasedFaces)
+// A vector of the mesh as a file with that up axis holds it: y up turns (x, y, z) into (x, z, -y).
+std::vector<float> inFile(const float* v, UpAxis up)
+{
+    if (up == UpAxis::Z) return {v[0], v[1], v[2]};
+    return {v[0], v[2], -v[1]};
+}
+
+std::vector<float> concat(std::vector<float> a, const std::vector<float>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const UpAxis AXES[] = {UpAxis::Y, UpAxis::Z};
+const char* axisName(UpAxis up) { return up == UpAxis::Y ? "y up" : "z up"; }
+
+template <typename Write> std::string written(const Icosphere& mesh, const Export::FileSettings& settings, Write write)
+{
+    Export::MeshArrays source(mesh);
+    std::ostringstream out;
+    EXPECT_TRUE(write(source, settings, out));
+    return out.str();
+}
+
+TEST(ObjWriter, WritesEveryVertexInTheFilesAxesWithTFromTheBottomAndOneBasedFaces)
 {
     const Icosphere mesh(1.0f, 1, false);
-    std::ostringstream out;
-    ASSERT_TRUE(Export::writeObj(mesh, "my sphere.mtl", out));
-    const std::string text = out.str();
-    EXPECT_EQ(linesStartingWith(text, "mtllib "), std::vector<std::string>{"my sphere.mtl"});
-    EXPECT_EQ(linesStartingWith(text, "usemtl "), std::vector<std::string>{Export::MATERIAL_NAME});
+    for (UpAxis up : AXES) {
+        SCOPED_TRACE(axisName(up));
+        Export::FileSettings settings;
+        settings.up = up;
+        settings.materialLibrary = "my sphere.mtl";
+        settings.materialName = "world_map";
+        const std::string text = written(mesh, settings, Export::writeObj);
+        EXPECT_EQ(linesStartingWith(text, "mtllib "), std::vector<std::string>{"my sphere.mtl"});
+        EXPECT_EQ(linesStartingWith(text, "usemtl "), std::vector<std::string>{"world_map"});
 
-    const auto v = linesStartingWith(text, "v "), vt = linesStartingWith(text, "vt "), vn = linesStartingWith(text, "vn ");
-    ASSERT_EQ(v.size(), mesh.getVertexCount());
-    ASSERT_EQ(vt.size(), mesh.getVertexCount());
-    ASSERT_EQ(vn.size(), mesh.getVertexCount());
-    for (unsigned int i = 0; i < mesh.getVertexCount(); ++i) {
-        SCOPED_TRACE(i);
-        const float* p = mesh.getVertices() + 3 * i;
-        const float* n = mesh.getNormals() + 3 * i;
-        const float* t = mesh.getTexCoords() + 2 * i;
-        EXPECT_EQ(floatsOf(v[i]), std::vector<float>(p, p + 3));
-        EXPECT_EQ(floatsOf(vn[i]), std::vector<float>(n, n + 3));
-        EXPECT_EQ(floatsOf(vt[i]), (std::vector<float>{t[0], 1.0f - t[1]}));
+        const auto v = linesStartingWith(text, "v "), vt = linesStartingWith(text, "vt "), vn = linesStartingWith(text, "vn ");
+        ASSERT_EQ(v.size(), mesh.getVertexCount());
+        ASSERT_EQ(vt.size(), mesh.getVertexCount());
+        ASSERT_EQ(vn.size(), mesh.getVertexCount());
+        for (unsigned int i = 0; i < mesh.getVertexCount(); ++i) {
+            SCOPED_TRACE(i);
+            const float* t = mesh.getTexCoords() + 2 * i;
+            EXPECT_EQ(floatsOf(v[i]), inFile(mesh.getVertices() + 3 * i, up));
+            EXPECT_EQ(floatsOf(vn[i]), inFile(mesh.getNormals() + 3 * i, up));
+            EXPECT_EQ(floatsOf(vt[i]), (std::vector<float>{t[0], 1.0f - t[1]}));
+        }
+        // The pole of the mesh is where the axis says, and written without a sign on its zeros.
+        EXPECT_EQ(v[0], up == UpAxis::Y ? "0 1 0" : "0 0 1");
+
+        const auto f = linesStartingWith(text, "f ");
+        ASSERT_EQ(f.size(), mesh.getTriangleCount());
+        EXPECT_EQ(f[0], "1/1/1 2/2/2 3/3/3");
+        EXPECT_EQ(f.back(), "238/238/238 239/239/239 240/240/240");
     }
-
-    const auto f = linesStartingWith(text, "f ");
-    ASSERT_EQ(f.size(), mesh.getTriangleCount());
-    EXPECT_EQ(f[0], "1/1/1 2/2/2 3/3/3");
-    EXPECT_EQ(f.back(), "238/238/238 239/239/239 240/240/240");
+    // Without a material library, no material is named.
+    const std::string bare = written(mesh, Export::FileSettings(), Export::writeObj);
+    EXPECT_TRUE(linesStartingWith(bare, "mtllib").empty());
+    EXPECT_TRUE(linesStartingWith(bare, "usemtl").empty());
 }
 
 TEST(ObjWriter, MaterialNamesTheTexture)
 {
+    Export::FileSettings settings;
+    settings.textureFile = "net.jpg";
+    settings.materialName = "holiday_photo";
     std::ostringstream out;
-    ASSERT_TRUE(Export::writeMtl("net.png", out));
-    EXPECT_EQ(linesStartingWith(out.str(), "newmtl "), std::vector<std::string>{Export::MATERIAL_NAME});
-    EXPECT_EQ(linesStartingWith(out.str(), "map_Kd "), std::vector<std::string>{"net.png"});
+    ASSERT_TRUE(Export::writeMtl(settings, out));
+    EXPECT_EQ(linesStartingWith(out.str(), "newmtl "), std::vector<std::string>{"holiday_photo"});
+    EXPECT_EQ(linesStartingWith(out.str(), "map_Kd "), std::vector<std::string>{"net.jpg"});
 }
 
 const char* const PLY_PROPERTIES =
@@ -91,38 +135,54 @@ const char* const PLY_PROPERTIES =
     "property float nx\nproperty float ny\nproperty float nz\n"
     "property float s\nproperty float t\n";
 
-TEST(PlyWriter, BinaryRecordsAreTheMeshWithTFromTheBottom)
+TEST(PlyWriter, BinaryRecordsAreTheMeshInTheFilesAxesWithTFromTheBottom)
 {
     const Icosphere mesh(2.0f, 1, true);
-    std::ostringstream out;
-    ASSERT_TRUE(Export::writePly(mesh, false, out));
-    const std::string bytes = out.str();
-    const std::string header = "ply\nformat binary_little_endian 1.0\n"
-                               "comment Icosphere: subdivision 1, smooth, radius 2, 80 triangles\n"
-                               "element vertex " + std::to_string(mesh.getVertexCount()) + "\n" + PLY_PROPERTIES +
-                               "element face 80\nproperty list uchar uint vertex_indices\nend_header\n";
-    ASSERT_EQ(bytes.compare(0, header.size(), header), 0) << bytes.substr(0, header.size());
-    const size_t vertices = header.size(), faces = vertices + 32 * size_t(mesh.getVertexCount());
-    ASSERT_EQ(bytes.size(), faces + 13 * 80);
+    struct Case {
+        UpAxis up;
+        const char* textureFile;
+        const char* comment;   // what the texture adds to the header
+    };
+    const Case cases[] = {
+        {UpAxis::Z, "", ""},
+        {UpAxis::Y, "", ""},
+        {UpAxis::Y, "sphere.png", "comment TextureFile sphere.png\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(axisName(c.up)) + " texture '" + c.textureFile + "'");
+        Export::FileSettings settings;
+        settings.up = c.up;
+        settings.textureFile = c.textureFile;
+        const std::string bytes = written(mesh, settings, Export::writePly);
+        const std::string header = std::string("ply\nformat binary_little_endian 1.0\n"
+                                               "comment Icosphere: subdivision 1, smooth, radius 2, 80 triangles\n") +
+                                   c.comment + "element vertex " + std::to_string(mesh.getVertexCount()) + "\n" +
+                                   PLY_PROPERTIES + "element face 80\nproperty list uchar uint vertex_indices\nend_header\n";
+        ASSERT_EQ(bytes.compare(0, header.size(), header), 0) << bytes.substr(0, header.size());
+        const size_t vertices = header.size(), faces = vertices + 32 * size_t(mesh.getVertexCount());
+        ASSERT_EQ(bytes.size(), faces + 13 * 80);
 
-    for (unsigned int i = 0; i < mesh.getVertexCount(); ++i) {
-        const float* record = mesh.getInterleavedVertices() + 8 * i;
-        for (int k = 0; k < 7; ++k) EXPECT_EQ(floatAt(bytes, vertices + 32 * i + 4 * size_t(k)), record[k]);
-        EXPECT_EQ(floatAt(bytes, vertices + 32 * i + 28), 1.0f - record[7]);
-    }
-    for (size_t f = 0; f < 80; ++f) {
-        EXPECT_EQ(bytes[faces + 13 * f], 3);
-        for (size_t k = 0; k < 3; ++k) EXPECT_EQ(uintAt(bytes, faces + 13 * f + 1 + 4 * k), mesh.getIndices()[3 * f + k]);
+        for (unsigned int i = 0; i < mesh.getVertexCount(); ++i) {
+            const float* record = mesh.getInterleavedVertices() + 8 * i;
+            std::vector<float> got;
+            for (size_t k = 0; k < 8; ++k) got.push_back(floatAt(bytes, vertices + 32 * i + 4 * k));
+            EXPECT_EQ(got, concat(concat(inFile(record, c.up), inFile(record + 3, c.up)), {record[6], 1.0f - record[7]}))
+                << i;
+        }
+        for (size_t f = 0; f < 80; ++f) {
+            EXPECT_EQ(bytes[faces + 13 * f], 3);
+            for (size_t k = 0; k < 3; ++k)
+                EXPECT_EQ(uintAt(bytes, faces + 13 * f + 1 + 4 * k), mesh.getIndices()[3 * f + k]);
+        }
     }
 }
 
 TEST(PlyWriter, AsciiReadsBackAsTheBinaryValues)
 {
     const Icosphere mesh(1.0f, 2, false);
-    std::ostringstream text, binary;
-    ASSERT_TRUE(Export::writePly(mesh, true, text));
-    ASSERT_TRUE(Export::writePly(mesh, false, binary));
-    const std::string t = text.str(), b = binary.str();
+    Export::FileSettings text, binary;
+    text.ascii = true;
+    const std::string t = written(mesh, text, Export::writePly), b = written(mesh, binary, Export::writePly);
     ASSERT_EQ(t.rfind("ply\nformat ascii 1.0\ncomment ", 0), 0u);
     std::istringstream in(t.substr(t.find("end_header\n") + 11));
     const size_t records = b.find("end_header\n") + 11;
@@ -143,52 +203,205 @@ TEST(PlyWriter, AsciiReadsBackAsTheBinaryValues)
     EXPECT_FALSE(in >> rest) << rest;
 }
 
+// An STL file's facets: normal, then three corners, 12 floats each.
+std::vector<std::array<float, 12>> stlFacets(const std::string& bytes, bool ascii)
+{
+    std::vector<std::array<float, 12>> facets;
+    if (!ascii) {
+        const uint32_t count = uintAt(bytes, 80);
+        EXPECT_EQ(bytes.size(), 84 + 50 * size_t(count));
+        for (size_t f = 0; f < count && 84 + 50 * (f + 1) <= bytes.size(); ++f) {
+            std::array<float, 12> facet;
+            for (size_t k = 0; k < 12; ++k) facet[k] = floatAt(bytes, 84 + 50 * f + 4 * k);
+            EXPECT_EQ(bytes[84 + 50 * f + 48], 0);
+            EXPECT_EQ(bytes[84 + 50 * f + 49], 0);
+            facets.push_back(facet);
+        }
+        return facets;
+    }
+    std::istringstream in(bytes);
+    std::string word, name;
+    in >> word >> name;
+    EXPECT_EQ(word + " " + name, "solid icosphere");
+    while (in >> word && word == "facet") {
+        std::array<float, 12> facet;
+        std::string keyword;
+        in >> keyword;
+        EXPECT_EQ(keyword, "normal");
+        for (int k = 0; k < 3; ++k) in >> facet[size_t(k)];
+        in >> keyword >> word;
+        EXPECT_EQ(keyword + " " + word, "outer loop");
+        for (int corner = 1; corner <= 3; ++corner) {
+            in >> keyword;
+            EXPECT_EQ(keyword, "vertex");
+            for (int k = 0; k < 3; ++k) in >> facet[size_t(3 * corner + k)];
+        }
+        in >> keyword >> word;
+        EXPECT_EQ(keyword + " " + word, "endloop endfacet");
+        facets.push_back(facet);
+    }
+    EXPECT_EQ(word + " " + (in >> name, name), "endsolid icosphere");
+    return facets;
+}
+
+TEST(StlWriter, FacetsAreTheTrianglesInTheFilesAxesWithOutwardFaceNormals)
+{
+    for (bool smooth : {false, true})
+        for (UpAxis up : AXES)
+            for (bool ascii : {false, true}) {
+                SCOPED_TRACE(std::string(smooth ? "smooth " : "flat ") + axisName(up) + (ascii ? " ascii" : " binary"));
+                const Icosphere mesh(1.5f, 2, smooth);
+                Export::FileSettings settings;
+                settings.up = up;
+                settings.ascii = ascii;
+                const std::string bytes = written(mesh, settings, Export::writeStl);
+                if (!ascii) {
+                    // Readers tell the kinds apart by the first word: a binary header must not start with it.
+                    ASSERT_GE(bytes.size(), 84u);
+                    EXPECT_NE(bytes.compare(0, 5, "solid"), 0);
+                    std::string header = "Icosphere: subdivision 2, " + std::string(smooth ? "smooth" : "flat") +
+                                         ", radius 1.5, 320 triangles";
+                    header.resize(80, ' ');
+                    EXPECT_EQ(bytes.substr(0, 80), header);
+                }
+                const auto facets = stlFacets(bytes, ascii);
+                ASSERT_EQ(facets.size(), mesh.getTriangleCount());
+                for (unsigned int f = 0; f < mesh.getTriangleCount(); ++f) {
+                    SCOPED_TRACE(f);
+                    const unsigned int* t = mesh.getIndices() + 3 * f;
+                    const float* p[3] = {mesh.getVertices() + 3 * t[0], mesh.getVertices() + 3 * t[1],
+                                         mesh.getVertices() + 3 * t[2]};
+                    float n[3];
+                    Icosphere::computeFaceNormal(p[0], p[1], p[2], n);
+                    const std::vector<float> got(facets[f].begin(), facets[f].end());
+                    EXPECT_EQ(got, concat(concat(concat(inFile(n, up), inFile(p[0], up)), inFile(p[1], up)), inFile(p[2], up)));
+                    // Outward: the normal points the way of the facet's centre.
+                    double dot = 0;
+                    for (int k = 0; k < 3; ++k) dot += double(got[size_t(k)]) * (got[size_t(3 + k)] + got[size_t(6 + k)] + got[size_t(9 + k)]);
+                    EXPECT_GT(dot, 0);
+                }
+            }
+}
+
 TEST(GlbWriter, ChunksAlignedAndBinaryChunkHoldsRecordsIndicesAndPicture)
 {
     const Icosphere mesh(1.5f, 2, true);
-    const std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', 1, 2, 3};  // an odd length, to be padded
-    std::ostringstream out;
-    ASSERT_TRUE(Export::writeGlb(mesh, png, "tool \"x\" 1.0", out));
-    const std::string bytes = out.str();
+    const std::vector<unsigned char> jpeg = {0xFF, 0xD8, 0xFF, 1, 2, 3, 0xD9};  // an odd length, to be padded
+    for (UpAxis up : AXES) {
+        SCOPED_TRACE(axisName(up));
+        Export::FileSettings settings;
+        settings.up = up;
+        settings.generator = "tool \"x\" 1.0";
+        settings.materialName = "photo";
+        settings.picture = jpeg.data();
+        settings.pictureSize = jpeg.size();
+        settings.pictureType = "image/jpeg";
+        settings.repeatS = up == UpAxis::Y;
+        const std::string bytes = written(mesh, settings, Export::writeGlb);
 
-    ASSERT_GE(bytes.size(), 28u);
-    EXPECT_EQ(bytes.substr(0, 4), "glTF");
-    EXPECT_EQ(uintAt(bytes, 4), 2u);
-    EXPECT_EQ(uintAt(bytes, 8), bytes.size());
-    const uint32_t jsonBytes = uintAt(bytes, 12);
-    EXPECT_EQ(bytes.substr(16, 4), "JSON");
-    EXPECT_EQ(jsonBytes % 4, 0u);
-    const std::string json = bytes.substr(20, jsonBytes);
-    const size_t bin = 20 + jsonBytes;
-    ASSERT_EQ(bytes.size() % 4, 0u);
-    const uint32_t binBytes = uintAt(bytes, bin);
-    EXPECT_EQ(bytes.substr(bin + 4, 4), std::string("BIN\0", 4));
-    EXPECT_EQ(bin + 8 + binBytes, bytes.size());
+        ASSERT_GE(bytes.size(), 28u);
+        EXPECT_EQ(bytes.substr(0, 4), "glTF");
+        EXPECT_EQ(uintAt(bytes, 4), 2u);
+        EXPECT_EQ(uintAt(bytes, 8), bytes.size());
+        const uint32_t jsonBytes = uintAt(bytes, 12);
+        EXPECT_EQ(bytes.substr(16, 4), "JSON");
+        EXPECT_EQ(jsonBytes % 4, 0u);
+        const std::string json = bytes.substr(20, jsonBytes);
+        const size_t bin = 20 + jsonBytes;
+        ASSERT_EQ(bytes.size() % 4, 0u);
+        const uint32_t binBytes = uintAt(bytes, bin);
+        EXPECT_EQ(bytes.substr(bin + 4, 4), std::string("BIN\0", 4));
+        EXPECT_EQ(bin + 8 + binBytes, bytes.size());
 
-    const size_t records = bin + 8, indices = records + mesh.getInterleavedVertexSize();
-    const size_t picture = indices + mesh.getIndexSize();
-    EXPECT_EQ(std::memcmp(&bytes[records], mesh.getInterleavedVertices(), mesh.getInterleavedVertexSize()), 0);
-    EXPECT_EQ(std::memcmp(&bytes[indices], mesh.getIndices(), mesh.getIndexSize()), 0);
-    EXPECT_EQ(bytes.substr(picture), std::string(png.begin(), png.end()) + std::string(1, '\0'));
-
-    EXPECT_NE(json.find("\"generator\":\"tool \\\"x\\\" 1.0\""), std::string::npos) << json;
-    EXPECT_NE(json.find("\"buffers\":[{\"byteLength\":" + std::to_string(picture + png.size() - records) + "}]"),
-              std::string::npos) << json;
-    // The bounds read back, in double precision, as exactly the extreme floats of the positions.
-    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
-    for (unsigned int i = 0; i < mesh.getVertexCount(); ++i)
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min(lo[k], mesh.getVertices()[3 * i + unsigned(k)]);
-            hi[k] = std::max(hi[k], mesh.getVertices()[3 * i + unsigned(k)]);
+        const size_t records = bin + 8, indices = records + mesh.getInterleavedVertexSize();
+        const size_t picture = indices + mesh.getIndexSize();
+        for (unsigned int i = 0; i < mesh.getVertexCount(); ++i) {
+            const float* record = mesh.getInterleavedVertices() + 8 * i;
+            std::vector<float> got;
+            for (size_t k = 0; k < 8; ++k) got.push_back(floatAt(bytes, records + 32 * i + 4 * k));
+            // t as it is: glTF's origin is the picture's top-left corner, as the mesh's.
+            ASSERT_EQ(got, concat(concat(inFile(record, up), inFile(record + 3, up)), {record[6], record[7]})) << i;
         }
-    for (const auto& [key, expected] : {std::make_pair("\"min\":[", lo), std::make_pair("\"max\":[", hi)}) {
-        const char* p = json.c_str() + json.find(key) + std::strlen(key);
-        for (int k = 0; k < 3; ++k) {
-            char* end;
-            EXPECT_EQ(std::strtod(p, &end), double(expected[k])) << key << k;
-            p = end + 1;
+        EXPECT_EQ(std::memcmp(&bytes[indices], mesh.getIndices(), mesh.getIndexSize()), 0);
+        EXPECT_EQ(bytes.substr(picture), std::string(jpeg.begin(), jpeg.end()) + std::string(1, '\0'));
+
+        EXPECT_NE(json.find("\"generator\":\"tool \\\"x\\\" 1.0\""), std::string::npos) << json;
+        EXPECT_NE(json.find("\"materials\":[{\"name\":\"photo\""), std::string::npos) << json;
+        EXPECT_NE(json.find("\"mimeType\":\"image/jpeg\""), std::string::npos) << json;
+        EXPECT_NE(json.find(up == UpAxis::Y ? "\"wrapS\":10497" : "\"wrapS\":33071"), std::string::npos) << json;
+        EXPECT_NE(json.find("\"buffers\":[{\"byteLength\":" + std::to_string(picture + jpeg.size() - records) + "}]"),
+                  std::string::npos) << json;
+        // The bounds read back, in double precision, as exactly the extreme floats of the positions
+        // in the file's axes.
+        float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+        for (unsigned int i = 0; i < mesh.getVertexCount(); ++i) {
+            const std::vector<float> p = inFile(mesh.getVertices() + 3 * i, up);
+            for (size_t k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+        }
+        for (const auto& [key, expected] : {std::make_pair("\"min\":[", lo), std::make_pair("\"max\":[", hi)}) {
+            const char* p = json.c_str() + json.find(key) + std::strlen(key);
+            for (int k = 0; k < 3; ++k) {
+                char* end;
+                EXPECT_EQ(std::strtod(p, &end), double(expected[k])) << key << k;
+                p = end + 1;
+            }
         }
     }
+}
+
+TEST(RecordWeld, NumbersRepeatsAsTheirFirstCopyAndKeepsTheOrder)
+{
+    // Bit for bit: -0 and +0 are different records, as are the smallest differences.
+    const float a[8] = {1, 2, 3, 0, 0, 1, 0.5f, 0.25f};
+    float b[8], c[8];
+    std::memcpy(b, a, sizeof a);
+    b[3] = -0.0f;
+    std::memcpy(c, a, sizeof a);
+    c[7] = std::nextafter(0.25f, 1.0f);
+    const float* sequence[] = {a, b, a, c, b, c, a};
+    Export::RecordWeld weld(1);   // grows from a small table
+    std::vector<uint32_t> numbers;
+    for (const float* r : sequence) numbers.push_back(weld.add(r));
+    EXPECT_EQ(numbers, (std::vector<uint32_t>{0, 1, 0, 2, 1, 2, 0}));
+    ASSERT_EQ(weld.size(), 3u);
+    EXPECT_EQ(std::memcmp(weld.records().data() + 8, b, sizeof b), 0);
+    EXPECT_EQ(std::memcmp(weld.records().data() + 16, c, sizeof c), 0);
+}
+
+TEST(Weld, SmoothMeshesKeepOneVertexForEachPointOfTheNet)
+{
+    for (int level = 0; level <= 7; ++level) {
+        SCOPED_TRACE(level);
+        const Icosphere mesh(1.0f, level, true);
+        const Export::MeshArrays welded = Export::exportedMesh(mesh);
+        const Export::MeshInfo& info = welded.info();
+        // One vertex for each texture point of the net, as the manual page says: the class's 10605
+        // at level 5 and 41769 at level 6 come down to 10593 and 41665.
+        const uint64_t points = (uint64_t(10) << (2 * level)) + (uint64_t(11) << level) + 1;
+        EXPECT_EQ(info.vertexCount, points);
+        if (level == 5) {
+            EXPECT_EQ(mesh.getVertexCount(), 10605u);
+        }
+        ASSERT_EQ(info.triangleCount, mesh.getTriangleCount());
+        EXPECT_FALSE(info.ownVertices);
+
+        // Every triangle is the same, record for record, and no two records of the file are equal.
+        std::set<std::array<float, 8>> distinct;
+        for (uint64_t i = 0; i < info.vertexCount; ++i) {
+            std::array<float, 8> r;
+            std::memcpy(r.data(), welded.records() + 8 * i, sizeof r);
+            distinct.insert(r);
+        }
+        EXPECT_EQ(distinct.size(), info.vertexCount);
+        for (unsigned int i = 0; i < mesh.getIndexCount(); ++i)
+            ASSERT_EQ(std::memcmp(welded.records() + 8 * size_t(welded.indices()[i]),
+                                  mesh.getInterleavedVertices() + 8 * size_t(mesh.getIndices()[i]), 32), 0) << i;
+    }
+    // Flat meshes have no repeats to merge and keep the class's arrays.
+    const Icosphere flat(1.0f, 3, false);
+    const Export::MeshArrays same = Export::exportedMesh(flat);
+    EXPECT_EQ(same.records(), flat.getInterleavedVertices());
+    EXPECT_TRUE(same.info().ownVertices);
 }
 
 // Takes `room` bytes, then fails like a full disk.
@@ -209,21 +422,72 @@ private:
     size_t room;
 };
 
+using Writer = std::function<bool(Export::MeshSource&, const Export::FileSettings&, std::ostream&)>;
+struct WriterCase {
+    const char* name;
+    Writer write;
+    bool ascii;
+};
+const WriterCase WRITERS[] = {
+    {"obj", Export::writeObj, false}, {"ply", Export::writePly, false}, {"ascii ply", Export::writePly, true},
+    {"stl", Export::writeStl, false}, {"ascii stl", Export::writeStl, true}, {"glb", Export::writeGlb, false},
+};
+
 TEST(MeshWriters, ReportAStreamThatFails)
 {
     const Icosphere mesh(1.0f, 3, false);
     const std::vector<unsigned char> png(100, 7);
-    for (size_t room : {size_t(0), size_t(10), size_t(5000), size_t(100000)}) {
-        SCOPED_TRACE(room);
-        auto fails = [&](auto write) {
+    for (const WriterCase& w : WRITERS)
+        for (size_t room : {size_t(0), size_t(10), size_t(5000), size_t(50000)}) {   // all below a file's size
+            SCOPED_TRACE(std::string(w.name) + " room " + std::to_string(room));
+            Export::FileSettings settings;
+            settings.ascii = w.ascii;
+            settings.picture = png.data();
+            settings.pictureSize = png.size();
             FullDisk disk(room);
             std::ostream out(&disk);
-            return !write(out);
-        };
-        EXPECT_TRUE(fails([&](std::ostream& o) { return Export::writeObj(mesh, "a.mtl", o); }));
-        EXPECT_TRUE(fails([&](std::ostream& o) { return Export::writePly(mesh, false, o); }));
-        EXPECT_TRUE(fails([&](std::ostream& o) { return Export::writePly(mesh, true, o); }));
-        EXPECT_TRUE(fails([&](std::ostream& o) { return Export::writeGlb(mesh, png, "g", o); }));
+            Export::MeshArrays source(mesh);
+            EXPECT_FALSE(w.write(source, settings, out));
+        }
+}
+
+// A mesh that only states its counts: too large for some formats' fields.
+class Oversized : public Export::MeshSource {
+public:
+    Oversized(uint64_t vertices, uint64_t triangles)
+    {
+        meshInfo.vertexCount = vertices;
+        meshInfo.triangleCount = triangles;
+    }
+    const Export::MeshInfo& info() const override { return meshInfo; }
+    bool readVertices(const Export::RecordSink&) override { return ADD_FAILURE() << "read", false; }
+    bool readTriangles(const Export::TriangleSink&) override { return ADD_FAILURE() << "read", false; }
+
+private:
+    Export::MeshInfo meshInfo;
+};
+
+TEST(MeshWriters, RefuseAMeshTheirFieldsCannotCountBeforeReadingIt)
+{
+    struct Case {
+        const char* name;
+        Writer write;
+        bool ascii;
+        uint64_t vertices, triangles;
+    };
+    const Case cases[] = {
+        {"ply: vertex numbers past 32 bits", Export::writePly, false, uint64_t(1) << 32, 1},
+        {"stl: facet count past 32 bits", Export::writeStl, false, 3, uint64_t(1) << 32},
+        {"glb: file length past 32 bits", Export::writeGlb, false, uint64_t(1) << 27, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Oversized mesh(c.vertices, c.triangles);
+        Export::FileSettings settings;
+        settings.ascii = c.ascii;
+        std::ostringstream out;
+        EXPECT_FALSE(c.write(mesh, settings, out));
+        EXPECT_TRUE(out.fail());
     }
 }
 

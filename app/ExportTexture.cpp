@@ -1,0 +1,57 @@
+// The exporter's texture: the picture given, or the icosahedron net drawn at the size asked for.
+#include "app/ExportTexture.h"
+
+#include "export/MeshWriters.h"
+#include "geometry/IcosahedronNet.h"
+#include "image/Picture.h"
+
+namespace icosphere {
+
+bool exportsTexture(const ExportOptions& o)
+{
+    switch (o.format) {
+    case ExportFormat::OBJ:
+    case ExportFormat::GLB:
+        return true;
+    case ExportFormat::PLY:
+        return !o.texture.empty() || o.textureSizeGiven;
+    default:
+        return false;
+    }
+}
+
+std::string materialNameOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    for (char& c : name)
+        if ((unsigned char)c <= ' ' || c == 0x7F) c = '_';
+    return name.empty() ? "texture" : name;
+}
+
+bool prepareTexture(const ExportOptions& o, ExportTexture& texture, std::string& error)
+{
+    Image::Picture picture;
+    if (!o.texture.empty()) {
+        if (!picture.load(o.texture.c_str())) {
+            error = "cannot read the texture '" + o.texture + "': " + picture.getError();
+            return false;
+        }
+        texture.materialName = materialNameOf(o.texture);
+    } else {
+        const int width = o.textureSize, height = o.textureSize / 2;   // --texture-size is at least 2
+        picture = Image::Picture(width, height, 3, drawIcosahedronNet(width, height));
+        texture.materialName = Export::NET_MATERIAL;
+    }
+    texture.jpeg = false;
+    texture.bytes.clear();
+    if (!picture.encodePng(texture.bytes)) {
+        error = "cannot encode the texture as PNG: " + picture.getError();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace icosphere

@@ -1,0 +1,73 @@
+// Meshes in memory as the writers read them.
+#include "export/MeshSource.h"
+
+#include "geometry/Icosphere.h"
+
+#include <algorithm>
+#include <cassert>
+#include <utility>
+
+namespace icosphere {
+
+namespace Export {
+
+void boundsOf(const float* records, std::uint64_t count, float lo[3], float hi[3])
+{
+    for (int k = 0; k < 3; ++k) lo[k] = hi[k] = count ? records[k] : 0.0f;
+    for (std::uint64_t i = 0; i < count; ++i, records += RECORD_FLOATS)
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], records[k]);
+            hi[k] = std::max(hi[k], records[k]);
+        }
+}
+
+MeshArrays::MeshArrays(const Icosphere& mesh)
+    : recordData(mesh.getInterleavedVertices()), indexData(mesh.getIndices())
+{
+    assert(mesh.getInterleavedStride() == RECORD_FLOATS * 4);
+    assert(mesh.getInterleavedVertexCount() == mesh.getVertexCount() && mesh.getIndexCount() % 3 == 0);
+    meshInfo.vertexCount = mesh.getInterleavedVertexCount();
+    meshInfo.triangleCount = mesh.getTriangleCount();
+    meshInfo.ownVertices = !mesh.getSmooth();
+    meshInfo.subdivision = mesh.getSubdivision();
+    meshInfo.smooth = mesh.getSmooth();
+    meshInfo.radius = mesh.getRadius();
+    measure();
+}
+
+MeshArrays::MeshArrays(std::vector<float> records, std::vector<std::uint32_t> indices, const MeshInfo& built)
+    : ownRecords(std::move(records)), ownIndices(std::move(indices)), meshInfo(built)
+{
+    assert(ownRecords.size() % RECORD_FLOATS == 0 && ownIndices.size() % 3 == 0);
+    recordData = ownRecords.data();
+    indexData = ownIndices.data();
+    meshInfo.vertexCount = ownRecords.size() / RECORD_FLOATS;
+    meshInfo.triangleCount = ownIndices.size() / 3;
+    measure();
+}
+
+void MeshArrays::measure()
+{
+    boundsOf(recordData, meshInfo.vertexCount, meshInfo.lo, meshInfo.hi);
+#ifndef NDEBUG
+    // Every index names a vertex; own vertices are numbered as the triangles go.
+    for (std::uint64_t i = 0; i < 3 * meshInfo.triangleCount; ++i) {
+        assert(indexData[i] < meshInfo.vertexCount);
+        assert(!meshInfo.ownVertices || indexData[i] == i);
+    }
+#endif
+}
+
+bool MeshArrays::readVertices(const RecordSink& take)
+{
+    return meshInfo.vertexCount == 0 || take(recordData, size_t(meshInfo.vertexCount));
+}
+
+bool MeshArrays::readTriangles(const TriangleSink& take)
+{
+    return meshInfo.triangleCount == 0 || take(indexData, size_t(meshInfo.triangleCount));
+}
+
+}  // namespace Export
+
+}  // namespace icosphere

@@ -1,0 +1,86 @@
+// The mesh as the writers read it: its sizes and the exact bounds of its positions, known before
+// the first byte is written, then its vertex records and its triangles, each in order, in batches.
+// A source may hold the mesh in memory or generate it as it is read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace icosphere {
+
+class Icosphere;
+
+namespace Export {
+
+// Floats in one vertex record: position, normal, texture coordinate (s, t), as the mesh's
+// interleaved array holds them: z up, t = 0 on the picture's top row.
+constexpr int RECORD_FLOATS = 8;
+
+struct MeshInfo {
+    std::uint64_t vertexCount = 0;
+    std::uint64_t triangleCount = 0;
+    // Exact bounds of the positions; all 0 for an empty mesh.
+    float lo[3] = {0, 0, 0};
+    float hi[3] = {0, 0, 0};
+    // Each triangle has vertices of its own, triangle k being vertices 3k, 3k + 1 and 3k + 2, all
+    // three carrying its face normal (the flat build).
+    bool ownVertices = false;
+    // What the mesh was built as, for the line every file states about it.
+    int subdivision = 0;
+    bool smooth = false;
+    float radius = 1;
+};
+
+// Receive consecutive batches in order; returning false stops the reading.
+using RecordSink = std::function<bool(const float* records, std::size_t count)>;
+using TriangleSink = std::function<bool(const std::uint32_t* triangles, std::size_t count)>;
+
+class MeshSource {
+public:
+    virtual ~MeshSource() = default;
+    virtual const MeshInfo& info() const = 0;
+    // Hands every vertex record (RECORD_FLOATS floats) to `take`. A writer reads the vertices at
+    // most once, and before the triangles. Returns false when `take` did.
+    virtual bool readVertices(const RecordSink& take) = 0;
+    // Hands every triangle (3 vertex numbers, counter-clockwise seen from outside) to `take`, at
+    // most once. Returns false when `take` did.
+    virtual bool readTriangles(const TriangleSink& take) = 0;
+};
+
+// A mesh in memory: records and triangles in arrays it views or owns.
+class MeshArrays : public MeshSource {
+public:
+    // The icosphere's own arrays, viewed in place: they must outlive this object and its build.
+    explicit MeshArrays(const Icosphere& mesh);
+    // Owned arrays, e.g. a welded mesh; the bounds are computed here.
+    MeshArrays(std::vector<float> records, std::vector<std::uint32_t> indices, const MeshInfo& built);
+    // A move keeps the arrays where they are, so the views stay right; a copy would not.
+    MeshArrays(MeshArrays&&) = default;
+    MeshArrays(const MeshArrays&) = delete;
+    MeshArrays& operator=(const MeshArrays&) = delete;
+
+    const MeshInfo& info() const override { return meshInfo; }
+    bool readVertices(const RecordSink& take) override;
+    bool readTriangles(const TriangleSink& take) override;
+
+    const float* records() const { return recordData; }
+    const std::uint32_t* indices() const { return indexData; }
+
+private:
+    void measure();
+
+    std::vector<float> ownRecords;
+    std::vector<std::uint32_t> ownIndices;
+    const float* recordData = nullptr;
+    const std::uint32_t* indexData = nullptr;
+    MeshInfo meshInfo;
+};
+
+// Exact bounds of the positions of `count` records.
+void boundsOf(const float* records, std::uint64_t count, float lo[3], float hi[3]);
+
+}  // namespace Export
+
+}  // namespace icosphere
