@@ -1,21 +1,32 @@
-// Writing the level-8 flat icosphere (1,310,720 triangles) to files: glb and binary PLY beside one
-// fwrite of the same number of bytes (target: within 2x), the OBJ and ASCII PLY text writers, and
-// the OBJ end to end as a user runs it (icosphere-export) beside assimp turning the same mesh's
-// PLY into OBJ (`assimp export in.ply out.obj`), both as processes.
-#include "export/MeshWriters.h"
+// icosphere-export as a user runs it: every export a fresh process with the default allocator,
+// timed from its start to its exit, with its peak memory (the child's ru_maxrss), beside the floor
+// measured in the same run the same way: a fresh process writing as many bytes to a new file in
+// the same folder with fwrite. Each figure is the median and the maximum over several processes
+// (--benchmark_repetitions, 5 by default); the summary at the end sets each against its target.
+// Also in process: the weld of a smooth level-8 mesh beside copying its arrays.
+//
+//   export_bench                                   every case (level 10 needs about 3 GB of disk)
+//   export_bench --benchmark_filter=Level8         a subset by name
+#include "export/Weld.h"
 #include "geometry/Icosphere.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace icosphere;
 
@@ -23,154 +34,243 @@ extern char** environ;
 
 namespace {
 
-const int LEVEL = 8;
+const char* const FLOOR_MODE = "--write-floor";   // the child that writes the floor's bytes
+const int PROCESSES = 5;
 
-// Shared by every benchmark: the mesh, a stand-in texture and a folder for the files.
-struct Setup {
-    Icosphere mesh{1.0f, LEVEL, false};
-    std::vector<unsigned char> png = std::vector<unsigned char>(28 * 1024, 0x5A);  // about the default net's size
-    std::string dir;
-    Setup()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "icosphere-export-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) dir = pattern;
-    }
-    ~Setup()
-    {
-        std::error_code ignored;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
-    }
-    std::string path(const char* name) const { return dir + "/" + name; }
+std::string self;        // this program, re-run for the floor
+std::string folder;      // where every file goes
+
+struct Child {
+    bool ok = false;
+    double seconds = 0;
+    double peakMB = 0;
 };
-Setup* setup = nullptr;
 
-template <typename Write> void writeFile(benchmark::State& state, const char* name, Write write)
-{
-    const std::string path = setup->path(name);
-    for (auto _ : state) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (!write(out)) {
-            state.SkipWithError("write failed");
-            break;
-        }
-        out.close();
-    }
-    if (state.error_occurred()) return;
-    const auto bytes = std::filesystem::file_size(path);
-    state.SetBytesProcessed(int64_t(state.iterations() * bytes));
-    state.counters["bytes"] = double(bytes);
-}
-
-void BM_WriteGlb(benchmark::State& state)
-{
-    writeFile(state, "sphere.glb", [](std::ostream& out) {
-        return Export::writeGlb(setup->mesh, setup->png, "export_bench", out);
-    });
-}
-void BM_WritePlyBinary(benchmark::State& state)
-{
-    writeFile(state, "sphere.ply", [](std::ostream& out) { return Export::writePly(setup->mesh, false, out); });
-}
-void BM_WritePlyAscii(benchmark::State& state)
-{
-    writeFile(state, "ascii.ply", [](std::ostream& out) { return Export::writePly(setup->mesh, true, out); });
-}
-void BM_WriteObj(benchmark::State& state)
-{
-    writeFile(state, "sphere.obj", [](std::ostream& out) { return Export::writeObj(setup->mesh, "sphere.mtl", out); });
-}
-
-// The floor for a file of state.range(0) bytes: open, one fwrite from memory, close.
-void BM_FwriteBaseline(benchmark::State& state)
-{
-    const std::vector<char> bytes(size_t(state.range(0)), 'x');
-    const std::string path = setup->path("baseline.bin");
-    for (auto _ : state) {
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        const bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        if (file) std::fclose(file);
-        if (!written) {
-            state.SkipWithError("fwrite failed");
-            break;
-        }
-    }
-    state.SetBytesProcessed(int64_t(state.iterations() * bytes.size()));
-}
-
-int runProcess(std::vector<std::string> args)
+// Runs args as a fresh process with no output, timed from the spawn to its exit.
+Child runChild(std::vector<std::string> args)
 {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 0, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    Child child;
+    const auto start = std::chrono::steady_clock::now();
     pid_t pid;
-    int status = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        struct rusage usage;
+        if (wait4(pid, &status, 0, &usage) == pid) {
+            child.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            child.peakMB = double(usage.ru_maxrss) / 1024;   // kilobytes on Linux
+            child.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+    }
     posix_spawn_file_actions_destroy(&actions);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return child;
 }
 
-// What a user waits for: the command building the mesh, drawing and encoding the net, writing
-// the .obj, .mtl and .png.
-void BM_ObjEndToEnd(benchmark::State& state)
+// The floor's child: `bytes` bytes to a new file through fwrite, a mebibyte at a time from one
+// buffer, as a writer that streams at disk speed would hand them over.
+int writeFloor(const char* path, unsigned long long bytes)
 {
-    for (auto _ : state)
-        if (runProcess({ICOSPHERE_EXPORT, "--level", std::to_string(LEVEL), "--output", setup->path("e2e.obj")}) != 0) {
+    std::vector<char> chunk(size_t(1) << 20, 'x');
+    std::FILE* file = std::fopen(path, "wb");
+    if (!file) return 1;
+    bool ok = true;
+    for (unsigned long long left = bytes; ok && left > 0;) {
+        const size_t n = size_t(std::min<unsigned long long>(left, chunk.size()));
+        ok = std::fwrite(chunk.data(), 1, n, file) == n;
+        left -= n;
+    }
+    return std::fclose(file) == 0 && ok ? 0 : 1;
+}
+
+struct Case {
+    const char* name;
+    std::vector<std::string> options;   // after --output
+    const char* file;                   // its extension names the format
+    double timeTarget;                  // ratio to the floor's median; 0 for none
+    double memoryTargetMB;              // peak memory; 0 for none
+};
+
+// Level 10 flat within 1.5x of its floor and under 64 MB; smooth within 2x and at most a quarter
+// of the 1.70 GB a smooth level-10 export took when the whole mesh was held; level 8 STL within 2x.
+const double SMOOTH_MEMORY_MB = 1.70 * 1024 / 4;
+const Case CASES[] = {
+    {"Level10/flat/glb", {"--level", "10"}, "sphere.glb", 1.5, 64},
+    {"Level10/flat/ply", {"--level", "10"}, "sphere.ply", 1.5, 64},
+    {"Level10/flat/stl", {"--level", "10"}, "sphere.stl", 1.5, 64},
+    {"Level10/smooth/glb", {"--level", "10", "--smooth"}, "sphere.glb", 2, SMOOTH_MEMORY_MB},
+    {"Level10/smooth/ply", {"--level", "10", "--smooth"}, "sphere.ply", 2, SMOOTH_MEMORY_MB},
+    {"Level10/smooth/stl", {"--level", "10", "--smooth"}, "sphere.stl", 2, SMOOTH_MEMORY_MB},
+    {"Level8/flat/stl", {"--level", "8"}, "sphere.stl", 2, 0},
+    {"Level8/flat/glb", {"--level", "8"}, "sphere.glb", 0, 0},
+    {"Level8/smooth/glb", {"--level", "8", "--smooth"}, "sphere.glb", 0, 0},
+    {"Level8/flat/obj", {"--level", "8"}, "sphere.obj", 0, 0},
+    {"Level8/flat/ascii-stl", {"--level", "8", "--ascii"}, "sphere.stl", 0, 0},
+};
+
+// Each process's figures by benchmark name.
+std::map<std::string, std::vector<Child>> results;
+
+std::vector<std::string> exportArgs(const Case& c)
+{
+    std::vector<std::string> args = {ICOSPHERE_EXPORT, "--output", folder + "/" + c.file};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    return args;
+}
+
+// Every file the export leaves in the folder, removed after their size is counted.
+unsigned long long takeFiles()
+{
+    unsigned long long bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        bytes += entry.file_size();
+        std::filesystem::remove(entry.path());
+    }
+    return bytes;
+}
+
+void record(benchmark::State& state, const std::string& name, const Child& child, unsigned long long bytes)
+{
+    state.SetIterationTime(child.seconds);
+    state.counters["peak_MB"] = child.peakMB;
+    state.counters["bytes"] = double(bytes);
+    results[name].push_back(child);
+}
+
+void BM_Export(benchmark::State& state, const Case* c)
+{
+    for (auto _ : state) {
+        const Child child = runChild(exportArgs(*c));
+        const unsigned long long bytes = takeFiles();
+        if (!child.ok) {
             state.SkipWithError("icosphere-export failed");
             break;
         }
+        record(state, std::string("Export/") + c->name, child, bytes);
+    }
 }
 
-// The baseline: assimp reading the same mesh from binary PLY and writing it as OBJ.
-void BM_AssimpPlyToObj(benchmark::State& state)
+// The floor writes as many bytes as the case's files hold, measured once by an export.
+void BM_Floor(benchmark::State& state, const Case* c, unsigned long long* bytes)
 {
-    const std::string in = setup->path("assimp-in.ply");
-    {
-        std::ofstream out(in, std::ios::binary);
-        Export::writePly(setup->mesh, false, out);
+    if (*bytes == 0) {
+        if (!runChild(exportArgs(*c)).ok) {
+            state.SkipWithError("icosphere-export failed");
+            return;
+        }
+        *bytes = takeFiles();
     }
-    for (auto _ : state)
-        if (runProcess({"assimp", "export", in, setup->path("assimp-out.obj")}) != 0) {
-            state.SkipWithError("assimp export failed (is assimp-utils installed?)");
+    for (auto _ : state) {
+        const Child child = runChild({self, FLOOR_MODE, folder + "/floor.bin", std::to_string(*bytes)});
+        takeFiles();
+        if (!child.ok) {
+            state.SkipWithError("the floor's write failed");
             break;
         }
+        record(state, std::string("Floor/") + c->name, child, *bytes);
+    }
+}
+
+// The weld of a smooth level-8 mesh as the exporter makes it, beside copying the same records and
+// indices into new arrays.
+const int WELD_LEVEL = 8;
+const double WELD_TARGET_SECONDS = 0.3;
+
+double weldSeconds = 0;   // per weld, for the summary
+
+void BM_Weld(benchmark::State& state)
+{
+    const Icosphere mesh(1.0f, WELD_LEVEL, true);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        Export::MeshArrays welded = Export::exportedMesh(mesh);
+        benchmark::DoNotOptimize(welded.records());
+    }
+    weldSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
+    state.counters["vertices"] = double(Export::exportedMesh(mesh).info().vertexCount);
+}
+
+void BM_WeldFloor(benchmark::State& state)
+{
+    const Icosphere mesh(1.0f, WELD_LEVEL, true);
+    const float* r = mesh.getInterleavedVertices();
+    const unsigned int* t = mesh.getIndices();
+    for (auto _ : state) {
+        std::vector<float> records(r, r + 8 * size_t(mesh.getVertexCount()));
+        std::vector<unsigned int> indices(t, t + mesh.getIndexCount());
+        benchmark::DoNotOptimize(records.data());
+        benchmark::DoNotOptimize(indices.data());
+    }
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// One line per case: median and maximum of the export and of its floor, their ratio and the peak
+// memory, each against its target.
+void summarise()
+{
+    std::printf("\n%-24s %9s %9s %9s %7s %8s %9s  %s\n", "case", "median s", "max s", "floor s", "ratio", "target",
+                "peak MB", "verdict");
+    for (const Case& c : CASES) {
+        const auto exported = results.find(std::string("Export/") + c.name);
+        const auto floor = results.find(std::string("Floor/") + c.name);
+        if (exported == results.end() || floor == results.end()) continue;
+        std::vector<double> times, floors, peaks;
+        for (const Child& child : exported->second) times.push_back(child.seconds), peaks.push_back(child.peakMB);
+        for (const Child& child : floor->second) floors.push_back(child.seconds);
+        const double ratio = median(times) / median(floors);
+        const double peak = *std::max_element(peaks.begin(), peaks.end());
+        const bool timeMet = c.timeTarget == 0 || ratio <= c.timeTarget;
+        const bool memoryMet = c.memoryTargetMB == 0 || peak <= c.memoryTargetMB;
+        char target[32] = "-";
+        if (c.timeTarget) std::snprintf(target, sizeof target, "%.1fx", c.timeTarget);
+        std::printf("%-24s %9.3f %9.3f %9.3f %6.2fx %8s %9.1f  %s\n", c.name, median(times),
+                    *std::max_element(times.begin(), times.end()), median(floors), ratio, target, peak,
+                    timeMet && memoryMet ? "met" : !timeMet ? "TIME MISSED" : "MEMORY MISSED");
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    Setup shared;
-    setup = &shared;
-    if (shared.dir.empty()) return 1;
+    if (argc == 4 && std::strcmp(argv[1], FLOOR_MODE) == 0) return writeFloor(argv[2], std::strtoull(argv[3], nullptr, 10));
 
-    // The baselines write exactly as many bytes as the writer beside them.
-    auto sizeOf = [&](const char* name, bool (*write)(std::ostream&)) {
-        const std::string path = shared.path(name);
-        {
-            std::ofstream out(path, std::ios::binary);
-            write(out);
-        }
-        return int64_t(std::filesystem::file_size(path));
-    };
-    const int64_t glbBytes = sizeOf("size.glb", [](std::ostream& out) {
-        return Export::writeGlb(setup->mesh, setup->png, "export_bench", out);
-    });
-    const int64_t plyBytes = sizeOf("size.ply", [](std::ostream& out) { return Export::writePly(setup->mesh, false, out); });
+    self = argv[0];
+    std::string pattern = (std::filesystem::temp_directory_path() / "icosphere-export-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return 1;
+    folder = pattern;
 
-    benchmark::RegisterBenchmark("FwriteBaseline/glb", BM_FwriteBaseline)->Arg(glbBytes)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("WriteGlb", BM_WriteGlb)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("FwriteBaseline/ply", BM_FwriteBaseline)->Arg(plyBytes)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("WritePlyBinary", BM_WritePlyBinary)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("WritePlyAscii", BM_WritePlyAscii)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("WriteObj", BM_WriteObj)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("AssimpPlyToObj", BM_AssimpPlyToObj)->Iterations(2)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ObjEndToEnd", BM_ObjEndToEnd)->Iterations(2)->Unit(benchmark::kMillisecond);
+    static unsigned long long bytes[sizeof CASES / sizeof CASES[0]] = {};
+    for (size_t i = 0; i < sizeof CASES / sizeof CASES[0]; ++i) {
+        const Case& c = CASES[i];
+        for (auto* b : {benchmark::RegisterBenchmark((std::string("Floor/") + c.name).c_str(), BM_Floor, &c, &bytes[i]),
+                        benchmark::RegisterBenchmark((std::string("Export/") + c.name).c_str(), BM_Export, &c)})
+            b->UseManualTime()->Iterations(1)->Repetitions(PROCESSES)->ReportAggregatesOnly(true)
+                ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+                ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("WeldFloor/8", BM_WeldFloor)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Weld/8", BM_Weld)->Unit(benchmark::kMillisecond);
+
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    summarise();
+    if (weldSeconds > 0)
+        std::printf("%-24s %9.3f %29s %8s %9s  %s\n", "Weld/8", weldSeconds, "", "<0.3 s", "",
+                    weldSeconds < WELD_TARGET_SECONDS ? "met" : "TIME MISSED");
+
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     return 0;
 }

@@ -84,7 +84,8 @@ struct Variant {
     const char* file;   // name, its extension choosing the format
     const char* extra;  // one more option, or ""
 };
-const Variant FORMATS[] = {{"sphere.obj", ""}, {"sphere.ply", ""}, {"ascii.ply", "--ascii"}, {"sphere.glb", ""}};
+const Variant FORMATS[] = {{"sphere.obj", ""}, {"sphere.ply", ""}, {"ascii.ply", "--ascii"},
+                           {"sphere.stl", ""}, {"ascii.stl", "--ascii"}, {"sphere.glb", ""}};
 const int LEVELS[] = {0, 2, 4};
 const char* const SHADINGS[] = {"--flat", "--smooth"};
 
@@ -115,6 +116,69 @@ TEST(ExportJudges, AssimpReadsEveryFormatWithAllFaces)
             }
 }
 
+// The positions of a file as assimp reads them, through its own text PLY.
+std::vector<std::array<float, 3>> positionsReadByAssimp(const std::string& path)
+{
+    TempDir dir;
+    const std::string copy = dir.path("read.ply");
+    const Result r = run({"assimp", "export", path, copy, "-fply"});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    std::istringstream in(fileBytes(copy));
+    size_t count = 0;
+    for (std::string line; std::getline(in, line) && line != "end_header";)
+        if (line.rfind("element vertex ", 0) == 0) count = std::stoul(line.substr(15));
+    std::vector<std::array<float, 3>> positions(count);
+    for (auto& p : positions) {
+        std::string line;
+        std::getline(in, line);
+        std::istringstream(line) >> p[0] >> p[1] >> p[2];
+    }
+    return positions;
+}
+
+bool holds(const std::vector<std::array<float, 3>>& positions, const std::array<float, 3>& point)
+{
+    return std::any_of(positions.begin(), positions.end(), [&](const std::array<float, 3>& p) {
+        return std::abs(p[0] - point[0]) < 1e-5f && std::abs(p[1] - point[1]) < 1e-5f && std::abs(p[2] - point[2]) < 1e-5f;
+    });
+}
+
+TEST(ExportJudges, AssimpFindsThePoleOnTheUpAxisAndTheStartViewInFront)
+{
+    // The viewer starts looking at the corner of the lower ring at longitude 0, below the equator
+    // at elevation atan(1/2). Readers of y-up files look from +z at a sphere whose pole is +y.
+    const float R = 2, H = 2 * 0.8944272f, Z = 2 * 0.4472136f;
+    const std::array<float, 3> Y_POLE = {0, R, 0}, Y_FRONT = {0, -Z, H}, Z_POLE = {0, 0, R}, Z_FRONT = {0, -H, -Z};
+    struct Case {
+        const char* file;
+        Args options;
+        bool yUp;
+    };
+    const Case cases[] = {
+        {"sphere.glb", {}, true},
+        {"sphere.obj", {}, true},
+        {"sphere.ply", {}, true},
+        {"sphere.stl", {}, false},
+        {"sphere.glb", {"--up", "z"}, false},
+        {"sphere.obj", {"--up", "z"}, false},
+        {"sphere.stl", {"--up", "y", "--smooth"}, true},
+        {"sphere.ply", {"--up", "z", "--ascii"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.options.empty() ? "" : " " + c.options[0] + " " + c.options[1]));
+        TempDir dir;
+        Args options = {"--output", dir.path(c.file), "--level", "0", "--radius", "2"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        const Result r = exportSphere(options);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const auto positions = positionsReadByAssimp(dir.path(c.file));
+        ASSERT_FALSE(positions.empty());
+        EXPECT_TRUE(holds(positions, c.yUp ? Y_POLE : Z_POLE));
+        EXPECT_TRUE(holds(positions, c.yUp ? Y_FRONT : Z_FRONT));
+        EXPECT_FALSE(holds(positions, c.yUp ? Z_POLE : Y_POLE));
+    }
+}
+
 TEST(ExportJudges, GltfValidatorFindsNoErrorsOrWarnings)
 {
     const std::string validator = GLTF_VALIDATOR_DIR;
@@ -131,6 +195,8 @@ TEST(ExportJudges, GltfValidatorFindsNoErrorsOrWarnings)
     // Another radius, a small net and a JPEG texture re-encoded as PNG.
     files.push_back(dir.path("radius.glb"));
     ASSERT_EQ(exportSphere({"--output", files.back(), "--radius", "2.5", "--level", "1", "--texture-size", "64"}).code, 0);
+    files.push_back(dir.path("z-up.glb"));
+    ASSERT_EQ(exportSphere({"--output", files.back(), "--up", "z", "--level", "3", "--smooth"}).code, 0);
     files.push_back(dir.path("jpeg.glb"));
     ASSERT_EQ(exportSphere({"--output", files.back(), "--texture", TEST_DATA_DIR "/pictures/baseline.jpg"}).code, 0);
 
@@ -231,6 +297,37 @@ TEST(ExportJudges, WeldedMeshIsClosedAndEnclosesTheSphere)
             }
 }
 
+TEST(ExportJudges, SmoothFileIsOpenOnlyAlongTheCutsOfTheNet)
+{
+    // The net is cut along 22 edges of the icosahedron (two at each pole triangle, one on either
+    // side of the seam), each halved by every level. A vertex left twice inside the net would add
+    // four boundary edges.
+    for (int level : {0, 5, 6}) {
+        SCOPED_TRACE(level);
+        TempDir dir;
+        const std::string path = dir.path("smooth.ply");
+        ASSERT_EQ(exportSphere({"--output", path, "--level", std::to_string(level), "--smooth"}).code, 0);
+        const Mesh m = readPly(path);
+        ASSERT_EQ(m.triangles.size(), facesAt(level));
+
+        std::map<std::pair<uint32_t, uint32_t>, int> edges;
+        for (const auto& t : m.triangles)
+            for (size_t k = 0; k < 3; ++k) ++edges[{t[k], t[(k + 1) % 3]}];
+        std::map<std::pair<std::array<float, 3>, std::array<float, 3>>, int> boundary;   // by positions
+        for (const auto& [edge, count] : edges) {
+            EXPECT_EQ(count, 1);
+            if (!edges.count({edge.second, edge.first})) ++boundary[{m.positions[edge.first], m.positions[edge.second]}];
+        }
+        size_t open = 0;
+        for (const auto& [ends, count] : boundary) {
+            open += size_t(count);
+            // The other side of a cut: the same edge of the sphere the other way round.
+            EXPECT_EQ(boundary.count({ends.second, ends.first}), 1u);
+        }
+        EXPECT_EQ(open, size_t(22) << level);
+    }
+}
+
 struct BadCase {
     const char* name;
     Args options;  // after --output <folder>/sphere.glb unless they name their own
@@ -249,11 +346,20 @@ TEST(ExportCommand, BadOptionsExitTwoWithOneLineAndNoFile)
         {"radius negative", {"--radius", "-1"}},
         {"radius beyond float", {"--radius", "1e39"}},
         {"radius infinite", {"--radius=inf"}},
-        {"unknown format", {"--format", "stl"}},
+        {"unknown format", {"--format", "fbx"}},
         {"unknown option", {"--colour", "red"}},
         {"texture size 1", {"--texture-size", "1"}},
         {"ascii with glb", {"--ascii"}},
         {"flat and smooth", {"--flat", "--smooth"}},
+        {"up x", {"--up", "x"}},
+        {"up upper case", {"--up", "Y"}},
+        {"mapping unknown", {"--mapping", "cube"}},
+        {"equirect on the drawn net", {"--mapping", "equirect"}},
+        {"equirect on the drawn net beside a PLY", {"--format", "ply", "--mapping", "equirect", "--texture-size", "64"}},
+        {"texture and a net size", {"--texture", ICOSPHERE_TEMPLATE, "--texture-size", "64"}},
+        {"STL with a texture", {"--format", "stl", "--texture", ICOSPHERE_TEMPLATE}},
+        {"STL with a net size", {"--format", "stl", "--texture-size", "64"}},
+        {"STL with a mapping", {"--format", "stl", "--mapping", "net"}},
         {"stray argument", {"sphere"}},
     };
     for (const BadCase& c : cases) {
@@ -269,7 +375,7 @@ TEST(ExportCommand, BadOptionsExitTwoWithOneLineAndNoFile)
         EXPECT_TRUE(filesIn(dir.path()).empty());
     }
     // Where the format comes from the name alone.
-    for (const Args& options : {Args{"--output", "sphere.stl"}, Args{"--output", "sphere"}, Args{"--level", "2"}}) {
+    for (const Args& options : {Args{"--output", "sphere.fbx"}, Args{"--output", "sphere"}, Args{"--level", "2"}}) {
         TempDir dir;
         Args args = {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", dir.path(), ICOSPHERE_EXPORT};
         args.insert(args.end(), options.begin(), options.end());
@@ -283,7 +389,7 @@ TEST(ExportCommand, BadOptionsExitTwoWithOneLineAndNoFile)
 TEST(ExportCommand, MissingFolderExitsOneWithOneLine)
 {
     TempDir dir;
-    for (const char* name : {"sphere.glb", "sphere.obj", "sphere.ply"}) {
+    for (const char* name : {"sphere.glb", "sphere.obj", "sphere.ply", "sphere.stl"}) {
         const Result r = exportSphere({"--output", dir.path("missing/") + name});
         EXPECT_EQ(r.code, 1) << name;
         EXPECT_EQ(lineCount(r.err), 1u) << r.err;
@@ -331,13 +437,57 @@ TEST(ExportCommand, ObjComesWithItsMaterialAndTexture)
     EXPECT_NE(fileBytes(dir.path("a.obj")).find("mtllib a.mtl\n"), std::string::npos);
     EXPECT_NE(fileBytes(dir.path("a.mtl")).find("map_Kd a.png\n"), std::string::npos);
 
-    // A picture given as the texture: a BMP of the viewer's template, re-encoded at its own size.
+    EXPECT_NE(fileBytes(dir.path("a.mtl")).find("newmtl icosahedron_net\n"), std::string::npos);
+    EXPECT_NE(fileBytes(dir.path("a.obj")).find("usemtl icosahedron_net\n"), std::string::npos);
+
+    // A picture given as the texture: a BMP of the viewer's template, re-encoded at its own size;
+    // the material is named after it.
     ASSERT_EQ(exportSphere({"--output", dir.path("b.obj"), "--texture", ICOSPHERE_TEMPLATE}).code, 0);
     EXPECT_EQ(pngSize(fileBytes(dir.path("b.png"))), std::make_pair(2048u, 1024u));
+    EXPECT_NE(fileBytes(dir.path("b.mtl")).find("newmtl icosahedron_template1\n"), std::string::npos);
+    EXPECT_NE(fileBytes(dir.path("b.obj")).find("usemtl icosahedron_template1\n"), std::string::npos);
 
     // A texture that cannot be read is a failure, and nothing is left of the export.
     TempDir empty;
     const Result r = exportSphere({"--output", empty.path("c.obj"), "--texture", empty.path("none.png")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+    EXPECT_TRUE(filesIn(empty.path()).empty());
+}
+
+TEST(ExportCommand, PlyNamesTheTextureWrittenBesideIt)
+{
+    struct Case {
+        const char* name;
+        Args options;
+        std::pair<uint32_t, uint32_t> picture;   // the size of sphere.png, or none
+    };
+    const Case cases[] = {
+        {"no texture asked for", {}, {0, 0}},
+        {"a picture", {"--texture", ICOSPHERE_TEMPLATE}, {2048, 1024}},
+        {"the net drawn", {"--texture-size", "64"}, {64, 32}},
+        {"the net drawn, as text", {"--texture-size", "64", "--ascii"}, {64, 32}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Args options = {"--output", dir.path("sphere.ply"), "--level", "1"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        const Result r = exportSphere(options);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const bool textured = c.picture.first != 0;
+        EXPECT_EQ(filesIn(dir.path()).size(), textured ? 2u : 1u);
+        const std::string ply = fileBytes(dir.path("sphere.ply"));
+        EXPECT_EQ(ply.find("\ncomment TextureFile sphere.png\n") < ply.find("end_header"), textured);
+        if (!textured) continue;
+        EXPECT_EQ(pngSize(fileBytes(dir.path("sphere.png"))), c.picture);
+        // MeshLab's convention, as assimp reads it too.
+        const Result info = run({"assimp", "info", dir.path("sphere.ply")});
+        EXPECT_NE(info.out.find("Texture Refs:\n    'sphere.png'"), std::string::npos) << info.out;
+    }
+    // A texture that cannot be read fails the PLY as every other format, leaving nothing.
+    TempDir empty;
+    const Result r = exportSphere({"--output", empty.path("c.ply"), "--texture", empty.path("none.png")});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(lineCount(r.err), 1u) << r.err;
     EXPECT_TRUE(filesIn(empty.path()).empty());
