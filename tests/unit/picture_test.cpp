@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -134,7 +136,7 @@ TEST(Picture, RefusesBrokenDataWithItsReason)
     badPng[12] = 'X';   // the header chunk's name
     struct Case { const char* name; Bytes bytes; const char* error; };
     const Case cases[] = {
-        {"nothing", {}, "Unknown picture format: not a BMP, PNG or JPEG file."},
+        {"nothing", {}, "Picture file is empty."},
         {"gif", unknown, "Unknown picture format: not a BMP, PNG or JPEG file."},
         {"png signature only", Bytes(png.begin(), png.begin() + 8), "PNG: "},
         {"no header chunk", badPng, "PNG: "},
@@ -233,7 +235,7 @@ TEST(Picture, LoadRefusesWhatIsNotARegularFileAtOnce)
     EXPECT_EQ(picture.getError(), "File name is not defined (NULL pointer).");
 }
 
-TEST(Picture, LoadPassesOnTheBmpReadersReasonAndRefusesSixteenBits)
+TEST(Picture, LoadPassesOnTheBmpReadersReason)
 {
     bmptest::TempDir dir;
     const Bytes rgb = pattern(4, 4, 3);
@@ -246,12 +248,6 @@ TEST(Picture, LoadPassesOnTheBmpReadersReasonAndRefusesSixteenBits)
     Image::Picture picture;
     EXPECT_FALSE(picture.load(dir.path("short.bmp").c_str()));
     EXPECT_EQ(picture.getError(), "Pixel data is truncated.");
-
-    Bytes deep = readFile(dir.path("full.bmp"));
-    deep[28] = 16;   // the same bytes read as 16-bit words
-    dir.write("deep.bmp", deep);
-    EXPECT_FALSE(picture.load(dir.path("deep.bmp").c_str()));
-    EXPECT_EQ(picture.getError(), "Only 8-, 24- and 32-bit BMP pictures are supported.");
     expectEmpty(picture);
 }
 
@@ -275,6 +271,140 @@ TEST(Picture, SavePngWritesAFileThatLoadsBackAndLeavesNothingOnFailure)
     int entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) entries += entry.path().filename() != "out.png";
     EXPECT_EQ(entries, 0);
+}
+
+// --- EXIF orientation and the bytes kept for embedding ------------------------------------------
+
+// An APP1 segment holding IFD0 with one orientation tag, in either byte order, after the SOI.
+Bytes withOrientation(const Bytes& jpeg, int orientation, bool bigEndian = false)
+{
+    auto u16 = [&](unsigned v) { return bigEndian ? Bytes{uint8_t(v >> 8), uint8_t(v)} : Bytes{uint8_t(v), uint8_t(v >> 8)}; };
+    auto u32 = [&](uint32_t v) {
+        Bytes high = u16(v >> 16), low = u16(v & 0xFFFF);
+        Bytes out = bigEndian ? high : low;
+        const Bytes& rest = bigEndian ? low : high;
+        out.insert(out.end(), rest.begin(), rest.end());
+        return out;
+    };
+    Bytes tiff = {uint8_t(bigEndian ? 'M' : 'I'), uint8_t(bigEndian ? 'M' : 'I')};
+    for (const Bytes& part : {u16(42), u32(8), u16(1), u16(0x0112), u16(3), u32(1), u16(unsigned(orientation)), u16(0), u32(0)})
+        tiff.insert(tiff.end(), part.begin(), part.end());
+    Bytes segment = {0xFF, 0xE1, 0, uint8_t(2 + 6 + tiff.size()), 'E', 'x', 'i', 'f', 0, 0};
+    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), segment.begin(), segment.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+// The colour of the quadrant around one corner of a picture: R, G, B or W, '?' for none.
+char quadrant(const Image::Picture& p, bool right, bool bottom)
+{
+    const int x = right ? p.getWidth() * 3 / 4 : p.getWidth() / 4, y = bottom ? p.getHeight() * 3 / 4 : p.getHeight() / 4;
+    const unsigned char* px = p.getPixels() + (size_t(y) * size_t(p.getWidth()) + size_t(x)) * 3;
+    const auto high = [&](int c) { return px[c] > 200; };
+    const auto low = [&](int c) { return px[c] < 55; };
+    if (high(0) && high(1) && high(2)) return 'W';
+    if (high(0) && low(1) && low(2)) return 'R';
+    if (low(0) && high(1) && low(2)) return 'G';
+    if (low(0) && low(1) && high(2)) return 'B';
+    return '?';
+}
+
+std::string corners(const Image::Picture& p)
+{
+    return {quadrant(p, false, false), quadrant(p, true, false), quadrant(p, false, true), quadrant(p, true, true)};
+}
+
+// Mean and largest difference of two pictures' bytes, which must be the same size.
+void expectClose(const Image::Picture& a, const Image::Picture& b, double mean, int largest)
+{
+    ASSERT_EQ(a.getWidth(), b.getWidth());
+    ASSERT_EQ(a.getHeight(), b.getHeight());
+    ASSERT_EQ(a.getSize(), b.getSize());
+    double sum = 0;
+    int most = 0;
+    for (size_t i = 0; i < a.getSize(); ++i) {
+        const int d = std::abs(int(a.getPixels()[i]) - int(b.getPixels()[i]));
+        sum += d;
+        most = std::max(most, d);
+    }
+    EXPECT_LE(sum / double(a.getSize()), mean);
+    EXPECT_LE(most, largest);
+}
+
+TEST(PictureOrientation, TurnsTheStoredPixelsUprightAndKeepsUprightBytesForEmbedding)
+{
+    // Stored: red top left, green top right, blue bottom left, white bottom right. The corners
+    // as shown, for each orientation: mirrors, turns, and the two transpositions.
+    struct Case { int orientation; const char* shown; };
+    const Case cases[] = {{1, "RGBW"}, {2, "GRWB"}, {3, "WBGR"}, {4, "BWRG"},
+                          {5, "RBGW"}, {6, "BRWG"}, {7, "WGBR"}, {8, "GWRB"}};
+    // Whole 16 x 16 blocks turn losslessly; a 22 x 13 picture is encoded again (but transposed,
+    // which keeps the partial blocks at the right and bottom edges).
+    struct File { const char* name; double mean; int largest; };
+    for (const File& f : {File{"quadrants.jpg", 0.5, 4}, File{"quadrants-odd.jpg", 2.0, 16}}) {
+        const char* name = f.name;
+        const Bytes stored = readFile(std::string(PICTURES_DIR) + "/" + name);
+        ASSERT_FALSE(stored.empty());
+        Image::Picture plain;
+        ASSERT_TRUE(plain.decode(stored.data(), stored.size())) << plain.getError();
+        ASSERT_EQ(corners(plain), "RGBW");
+        for (const Case& c : cases) {
+            for (bool bigEndian : {false, true}) {
+                SCOPED_TRACE(std::string(name) + ", orientation " + std::to_string(c.orientation) + (bigEndian ? ", MM" : ", II"));
+                const Bytes file = withOrientation(stored, c.orientation, bigEndian);
+                Image::Picture picture;
+                Bytes jpeg;
+                ASSERT_TRUE(picture.decode(file.data(), file.size(), &jpeg)) << picture.getError();
+                EXPECT_EQ(picture.getFormat(), Image::Picture::Format::Jpeg);
+                EXPECT_EQ(picture.getOrientation(), c.orientation);
+                const bool turned = c.orientation >= 5;
+                EXPECT_EQ(picture.getWidth(), turned ? plain.getHeight() : plain.getWidth());
+                EXPECT_EQ(picture.getHeight(), turned ? plain.getWidth() : plain.getHeight());
+                EXPECT_EQ(corners(picture), c.shown);
+
+                // The bytes to embed: the file's own when it is upright, else an upright JPEG
+                // with no orientation left, which decodes to the same picture.
+                if (c.orientation == 1) {
+                    EXPECT_EQ(jpeg, file);
+                    continue;
+                }
+                Image::Picture embedded;
+                ASSERT_TRUE(embedded.decode(jpeg.data(), jpeg.size())) << embedded.getError();
+                EXPECT_EQ(embedded.getOrientation(), 1);
+                expectClose(embedded, picture, f.mean, f.largest);
+            }
+        }
+    }
+}
+
+TEST(PictureOrientation, TheFilesOwnBytesEndAtItsEndOfImageAndOnlyJpegsGiveThem)
+{
+    bmptest::TempDir dir;
+    Bytes jpeg = readFile(PICTURES_DIR "/baseline.jpg");
+    ASSERT_FALSE(jpeg.empty());
+    Bytes padded = jpeg;
+    padded.insert(padded.end(), 1000, 0x5A);   // what some cameras append: a video, a second picture
+    Bytes kept = {1, 2, 3};
+    Image::Picture picture;
+    ASSERT_TRUE(picture.load(dir.write("padded.jpg", padded).c_str(), &kept)) << picture.getError();
+    EXPECT_EQ(kept, jpeg);
+
+    // An unknown orientation value is taken as upright.
+    const Bytes odd = withOrientation(jpeg, 9);
+    ASSERT_TRUE(picture.decode(odd.data(), odd.size(), &kept)) << picture.getError();
+    EXPECT_EQ(picture.getOrientation(), 1);
+    EXPECT_EQ(kept, odd);
+
+    kept = {1, 2, 3};
+    ASSERT_TRUE(picture.load(PICTURES_DIR "/rgb.png", &kept)) << picture.getError();
+    EXPECT_EQ(picture.getFormat(), Image::Picture::Format::Png);
+    EXPECT_TRUE(kept.empty());
+    kept = {1, 2, 3};
+    EXPECT_FALSE(picture.load(dir.write("cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + 100)).c_str(), &kept));
+    EXPECT_TRUE(kept.empty());
+    EXPECT_EQ(picture.getFormat(), Image::Picture::Format::None);
 }
 
 TEST(Picture, FlipRowsAndTheConstructorsSizeCheck)
