@@ -5,11 +5,11 @@
 #include "app/ExportOutput.h"
 #include "app/ExportTexture.h"
 #include "export/MeshWriters.h"
-#include "export/Weld.h"
-#include "geometry/Icosphere.h"
+#include "export/StreamedMesh.h"
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -89,8 +89,13 @@ int run(const ExportOptions& o)
         std::fflush(stdout);
         progressLineOpen = true;
     }
-    const Icosphere built(o.radius, o.level, o.smooth);
-    Export::MeshArrays mesh = Export::exportedMesh(built);
+    // Generated as it is written, never held whole. STL keeps no vertices of its own, so its
+    // smooth mesh needs no weld.
+    std::unique_ptr<Export::MeshSource> mesh;
+    if (o.smooth)
+        mesh = std::make_unique<Export::SmoothStream>(o.radius, o.level, o.format != ExportFormat::STL);
+    else
+        mesh = std::make_unique<Export::FlatStream>(o.radius, o.level);
     if (progress) {
         std::printf(", writing %s", o.output.c_str());
         std::fflush(stdout);
@@ -107,10 +112,10 @@ int run(const ExportOptions& o)
     if (written)
         written = files.write(next, [&](std::ostream& out) {
             switch (o.format) {
-            case ExportFormat::OBJ: return Export::writeObj(mesh, settings, out);
-            case ExportFormat::PLY: return Export::writePly(mesh, settings, out);
-            case ExportFormat::STL: return Export::writeStl(mesh, settings, out);
-            case ExportFormat::GLB: return Export::writeGlb(mesh, settings, out);
+            case ExportFormat::OBJ: return Export::writeObj(*mesh, settings, out);
+            case ExportFormat::PLY: return Export::writePly(*mesh, settings, out);
+            case ExportFormat::STL: return Export::writeStl(*mesh, settings, out);
+            case ExportFormat::GLB: return Export::writeGlb(*mesh, settings, out);
             case ExportFormat::NONE: break;
             }
             return false;

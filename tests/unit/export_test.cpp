@@ -2,6 +2,7 @@
 // (texture origin, 1-based OBJ indices, the files' axes, exact round trips), the weld, and
 // failures of the stream or of a mesh too large for a format reported.
 #include "export/MeshWriters.h"
+#include "export/StreamedMesh.h"
 #include "export/Weld.h"
 #include "geometry/IcosahedronNet.h"
 #include "geometry/Icosphere.h"
@@ -404,6 +405,50 @@ TEST(Weld, SmoothMeshesKeepOneVertexForEachPointOfTheNet)
     EXPECT_TRUE(same.info().ownVertices);
 }
 
+using Writer = std::function<bool(Export::MeshSource&, const Export::FileSettings&, std::ostream&)>;
+struct WriterCase {
+    const char* name;
+    Writer write;
+    bool ascii;
+};
+const WriterCase WRITERS[] = {
+    {"obj", Export::writeObj, false}, {"ply", Export::writePly, false}, {"ascii ply", Export::writePly, true},
+    {"stl", Export::writeStl, false}, {"ascii stl", Export::writeStl, true}, {"glb", Export::writeGlb, false},
+};
+
+TEST(StreamedMesh, WritesTheFilesOfTheMeshBuiltInMemoryByteForByte)
+{
+    const std::vector<unsigned char> png(33, 9);
+    for (bool smooth : {false, true})
+        for (int level = 0; level <= 6; ++level) {
+            const float radius = level % 2 ? 0.75f : 3.0f;
+            const Icosphere built(radius, level, smooth);
+            Export::MeshArrays inMemory = Export::exportedMesh(built);
+            for (const WriterCase& w : WRITERS) {
+                SCOPED_TRACE(std::string(w.name) + (smooth ? " smooth" : " flat") + " level " + std::to_string(level));
+                Export::FileSettings settings;
+                settings.ascii = w.ascii;
+                settings.materialLibrary = "sphere.mtl";
+                settings.picture = png.data();
+                settings.pictureSize = png.size();
+                std::ostringstream expected, streamed;
+                ASSERT_TRUE(w.write(inMemory, settings, expected));
+                // STL keeps no vertex of its own, so its smooth stream is not welded.
+                const bool stl = std::string(w.name).find("stl") != std::string::npos;
+                if (smooth) {
+                    Export::SmoothStream stream(radius, level, !stl);
+                    EXPECT_EQ(stream.info().vertexCount, stl ? built.getVertexCount() : inMemory.info().vertexCount);
+                    ASSERT_TRUE(w.write(stream, settings, streamed));
+                } else {
+                    Export::FlatStream stream(radius, level);
+                    ASSERT_TRUE(w.write(stream, settings, streamed));
+                }
+                ASSERT_EQ(streamed.str().size(), expected.str().size());
+                EXPECT_TRUE(streamed.str() == expected.str());
+            }
+        }
+}
+
 // Takes `room` bytes, then fails like a full disk.
 class FullDisk : public std::streambuf {
 public:
@@ -420,17 +465,6 @@ protected:
 
 private:
     size_t room;
-};
-
-using Writer = std::function<bool(Export::MeshSource&, const Export::FileSettings&, std::ostream&)>;
-struct WriterCase {
-    const char* name;
-    Writer write;
-    bool ascii;
-};
-const WriterCase WRITERS[] = {
-    {"obj", Export::writeObj, false}, {"ply", Export::writePly, false}, {"ascii ply", Export::writePly, true},
-    {"stl", Export::writeStl, false}, {"ascii stl", Export::writeStl, true}, {"glb", Export::writeGlb, false},
 };
 
 TEST(MeshWriters, ReportAStreamThatFails)
