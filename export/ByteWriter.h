@@ -1,13 +1,21 @@
 // A buffered writer to a stream shared by the mesh writers: numbers as shortest round-trip text
-// (std::to_chars) and as little-endian binary, in chunks of one buffer each.
+// (std::to_chars) and as little-endian binary, collected in chunks. Chunks go to the stream from a
+// thread of the writer's own, in order, while the next ones are made; a section of many like items
+// (a mesh's vertices, its triangles) is made in several threads at once. So a file is written at
+// about the speed of the stream's writing alone (the system copying into the page cache).
 #pragma once
 
 #include <charconv>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <ostream>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace icosphere {
@@ -16,107 +24,87 @@ namespace Export {
 
 class ByteWriter {
 public:
-    explicit ByteWriter(std::ostream& stream) : out(stream), buffer(CHUNK) {}
+    explicit ByteWriter(std::ostream& stream);
+    // Ends the thread; what finish() did not hand over is dropped.
+    ~ByteWriter();
+    ByteWriter(const ByteWriter&) = delete;
+    ByteWriter& operator=(const ByteWriter&) = delete;
 
     void text(std::string_view s)
     {
-        if (s.size() > room()) flush();
-        if (s.size() > room()) {
-            out.write(s.data(), std::streamsize(s.size()));
-            return;
+        while (!s.empty()) {
+            if (room() == 0) handOver();
+            const size_t n = s.size() < room() ? s.size() : room();
+            std::memcpy(current + used, s.data(), n);
+            used += n;
+            s.remove_prefix(n);
         }
-        std::memcpy(&buffer[used], s.data(), s.size());
-        used += s.size();
     }
-    void text(char c)
-    {
-        reserve(1);
-        buffer[used++] = c;
-    }
-    // Shortest text that reads back as the same float.
-    void text(float value)
-    {
-        reserve(MAX_NUMBER);
-        used = size_t(std::to_chars(&buffer[used], &buffer[used] + MAX_NUMBER, value).ptr - buffer.data());
-    }
-    void text(unsigned int value) { text(std::uint64_t(value)); }
-    void text(std::uint64_t value)
-    {
-        reserve(MAX_NUMBER);
-        used = size_t(std::to_chars(&buffer[used], &buffer[used] + MAX_NUMBER, value).ptr - buffer.data());
-    }
+    void text(char c) { *claim(1) = c; }
+    void text(float value) { number(value); }
+    void text(unsigned int value) { number(std::uint64_t(value)); }
+    void text(std::uint64_t value) { number(value); }
 
-    // n bytes (n at most a chunk) in the buffer for the caller to fill, e.g. with storeUint32LE:
-    // one check for a whole record instead of one a value.
+    // n bytes (n at most a chunk) in the buffer for the caller to fill, e.g. with storeUint32LE.
     char* claim(size_t n)
     {
-        reserve(n);
-        char* p = &buffer[used];
+        if (room() < n) handOver();
+        char* p = current + used;
         used += n;
         return p;
     }
+
+    void uint32LE(std::uint32_t v) { storeUint32LE(claim(4), v); }
+    // count 32-bit words (floats or unsigned ints) from memory, little-endian in the stream.
+    void words32LE(const void* words, size_t count);
+    void zeros(size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) text('\0');
+    }
+
+    // Items 0 .. count - 1 in order after what was written so far, made by `make` in several
+    // threads: make(first, n, out) writes items first .. first + n - 1 (each at most `itemBytes`
+    // long) to out and returns the number of bytes written. It runs in any thread and any order of
+    // batches. An exception it throws is thrown here once the other threads have stopped.
+    // Returns good().
+    using MakeBatch = std::function<size_t(std::uint64_t first, size_t n, char* out)>;
+    bool section(std::uint64_t count, size_t itemBytes, const MakeBatch& make);
+
+    // False once the stream has failed, e.g. on a full disk: nothing more is made then.
+    bool good() const;
+
+    // Hands the rest to the stream and waits until it is written; false when the stream has
+    // failed at any point.
+    bool finish();
+
+    // Little-endian values into memory the caller claimed.
     static void storeUint32LE(char* p, std::uint32_t v)
     {
         for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
-    }
-    static void storeFloat32LE(char* p, float f)
-    {
-        std::uint32_t v;
-        std::memcpy(&v, &f, 4);
-        storeUint32LE(p, v);
-    }
-    // count floats, little-endian: copied as they are where the host is little-endian.
-    static void storeFloats32LE(char* p, const float* f, size_t count)
-    {
-        if (hostIsLittleEndian()) {
-            std::memcpy(p, f, count * 4);
-            return;
-        }
-        for (size_t i = 0; i < count; ++i) storeFloat32LE(p + 4 * i, f[i]);
     }
     static void storeUint16LE(char* p, std::uint16_t v)
     {
         p[0] = char(v & 0xFF);
         p[1] = char(v >> 8);
     }
-
-    void byte(unsigned char b)
-    {
-        reserve(1);
-        buffer[used++] = char(b);
-    }
-    void uint32LE(std::uint32_t v) { storeUint32LE(claim(4), v); }
-    // count 32-bit words (floats or unsigned ints) from memory, little-endian in the stream:
-    // handed to the stream as they are where the host is little-endian.
-    void words32LE(const void* words, size_t count)
+    // count floats, copied as they are where the host is little-endian.
+    static void storeFloats32LE(char* p, const float* f, size_t count)
     {
         if (hostIsLittleEndian()) {
-            flush();
-            out.write(static_cast<const char*>(words), std::streamsize(count * 4));
+            std::memcpy(p, f, count * 4);
             return;
         }
-        const unsigned char* p = static_cast<const unsigned char*>(words);
-        for (size_t i = 0; i < count; ++i, p += 4) {
+        for (size_t i = 0; i < count; ++i) {
             std::uint32_t v;
-            std::memcpy(&v, p, 4);
-            uint32LE(v);
+            std::memcpy(&v, &f[i], 4);
+            storeUint32LE(p + 4 * i, v);
         }
     }
-    void zeros(size_t count)
-    {
-        for (size_t i = 0; i < count; ++i) byte(0);
-    }
-
-    // False once the stream has failed, e.g. on a full disk: a writer then stops reading its mesh.
-    bool good() const { return bool(out); }
-
-    // Hands the rest to the stream; false when the stream has failed at any point.
-    bool finish()
-    {
-        flush();
-        out.flush();
-        return bool(out);
-    }
+    // Shortest text that reads back as the same number; returns the end of what was written.
+    // MAX_NUMBER bytes at most.
+    static char* storeText(char* p, float value) { return std::to_chars(p, p + MAX_NUMBER, value).ptr; }
+    static char* storeText(char* p, std::uint64_t value) { return std::to_chars(p, p + MAX_NUMBER, value).ptr; }
+    static constexpr size_t MAX_NUMBER = 32;   // the longest shortest-form double is 24 characters
 
     static bool hostIsLittleEndian()
     {
@@ -127,23 +115,47 @@ public:
     }
 
 private:
-    static constexpr size_t CHUNK = size_t(1) << 20;  // large enough that a write costs little beside its bytes
-    static constexpr size_t MAX_NUMBER = 32;          // the longest shortest-form double is 24 characters
+    // Large enough that a write costs little beside its bytes; a few in turn keep both sides busy.
+    static constexpr size_t CHUNK = size_t(1) << 20;
+    // A section's batch at most: large enough that handing it between threads costs little, small
+    // enough that the batches in flight stay in the shared cache until the stream copies them.
+    static constexpr size_t BATCH_BYTES = size_t(1) << 18;
+    static constexpr int CHUNKS = 4;
 
-    size_t room() const { return buffer.size() - used; }
-    void reserve(size_t n)
+    template <typename T> void number(T value)
     {
-        if (room() < n) flush();
+        char* p = claim(MAX_NUMBER);
+        used = size_t(storeText(p, value) - current);
     }
-    void flush()
-    {
-        if (used) out.write(buffer.data(), std::streamsize(used));
-        used = 0;
-    }
+    size_t room() const { return CHUNK - used; }
+    // Queues the current chunk for the stream and takes a free one, waiting for it if need be.
+    void handOver();
+    // Queues bytes for the stream; `done` runs under the lock once they are written or dropped.
+    // Needs the lock held.
+    void queue(const char* bytes, size_t length, std::function<void()> done);
+    void writeChunks();
 
     std::ostream& out;
-    std::vector<char> buffer;
+    std::vector<char> storage;     // CHUNKS chunks
+    char* current;
     size_t used = 0;
+
+    // Shared with the threads, under the lock: pieces waiting for the stream, free chunks, and
+    // whether the stream failed or the writing thread is to end.
+    struct Piece {
+        const char* bytes;
+        size_t length;
+        std::function<void()> done;
+    };
+    mutable std::mutex lock;
+    std::condition_variable toWrite;    // the stream's thread: a piece queued, or the end
+    std::condition_variable written;    // a piece written: a chunk or a section's buffer free again
+    std::condition_variable made;       // a section's batch made
+    std::deque<Piece> pieces;
+    std::vector<char*> free;
+    bool failed = false;
+    bool ending = false;
+    std::thread thread;
 };
 
 }  // namespace Export

@@ -5,7 +5,6 @@
 #include "export/ByteWriter.h"
 #include "export/MeshSummary.h"
 
-#include <cassert>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -73,7 +72,7 @@ private:
 
 }  // namespace
 
-bool writeGlb(MeshSource& mesh, const FileSettings& settings, std::ostream& out)
+bool writeGlb(const MeshSource& mesh, const FileSettings& settings, std::ostream& out)
 {
     const MeshInfo& info = mesh.info();
     const std::uint64_t count = info.vertexCount;
@@ -134,27 +133,13 @@ bool writeGlb(MeshSource& mesh, const FileSettings& settings, std::ostream& out)
     w.text(j.text);
     w.uint32LE(std::uint32_t(binChunkBytes));
     w.uint32LE(CHUNK_BIN);
-    std::uint64_t written = 0;
-    const bool read = mesh.readVertices([&](const float* records, size_t n) {
-        written += n;
-        if (settings.up == UpAxis::Z) {
-            w.words32LE(records, n * RECORD_FLOATS);
-            return w.good();
-        }
-        for (size_t i = 0; i < n; ++i, records += RECORD_FLOATS) {
-            float r[RECORD_FLOATS];
-            orientRecord(records, settings.up, false, r);
-            ByteWriter::storeFloats32LE(w.claim(RECORD_BYTES), r, RECORD_FLOATS);
-        }
-        return w.good();
-    });
-    if (read)
-        mesh.readTriangles([&](const std::uint32_t* triangles, size_t n) {
-            w.words32LE(triangles, 3 * n);
-            return w.good();
+    writeRecordSection(w, mesh, settings.up, false);
+    w.section(info.triangleCount, 12, [&](std::uint64_t first, size_t n, char* to) {
+        forTriangles(mesh, first, n, [&](const std::uint32_t* index, size_t m) {
+            for (size_t i = 0; i < 3 * m; ++i, to += 4) ByteWriter::storeUint32LE(to, index[i]);
         });
-    assert(!w.good() || written == count);
-    (void)written;
+        return 12 * n;
+    });
     w.text(std::string_view(reinterpret_cast<const char*>(settings.picture), settings.pictureSize));
     w.zeros(binChunkBytes - binBytes);
     return w.finish();

@@ -58,14 +58,16 @@ void MeshArrays::measure()
 #endif
 }
 
-bool MeshArrays::readVertices(const RecordSink& take)
+void MeshArrays::vertices(std::uint64_t first, std::size_t count, float* out) const
 {
-    return meshInfo.vertexCount == 0 || take(recordData, size_t(meshInfo.vertexCount));
+    assert(first + count <= meshInfo.vertexCount);
+    std::copy(recordData + first * RECORD_FLOATS, recordData + (first + count) * RECORD_FLOATS, out);
 }
 
-bool MeshArrays::readTriangles(const TriangleSink& take)
+void MeshArrays::triangles(std::uint64_t first, std::size_t count, std::uint32_t* out) const
 {
-    return meshInfo.triangleCount == 0 || take(indexData, size_t(meshInfo.triangleCount));
+    assert(first + count <= meshInfo.triangleCount);
+    std::copy(indexData + 3 * first, indexData + 3 * (first + count), out);
 }
 
 }  // namespace Export

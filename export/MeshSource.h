@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace icosphere {
@@ -33,20 +32,17 @@ struct MeshInfo {
     float radius = 1;
 };
 
-// Receive consecutive batches in order; returning false stops the reading.
-using RecordSink = std::function<bool(const float* records, std::size_t count)>;
-using TriangleSink = std::function<bool(const std::uint32_t* triangles, std::size_t count)>;
-
+// A mesh the writers read in parts, in any order and from several threads at once.
 class MeshSource {
 public:
     virtual ~MeshSource() = default;
     virtual const MeshInfo& info() const = 0;
-    // Hands every vertex record (RECORD_FLOATS floats) to `take`. A writer reads the vertices at
-    // most once, and before the triangles. Returns false when `take` did.
-    virtual bool readVertices(const RecordSink& take) = 0;
-    // Hands every triangle (3 vertex numbers, counter-clockwise seen from outside) to `take`, at
-    // most once. Returns false when `take` did.
-    virtual bool readTriangles(const TriangleSink& take) = 0;
+    // Vertex records first .. first + count - 1 (RECORD_FLOATS floats each) to out; needs
+    // first + count <= info().vertexCount.
+    virtual void vertices(std::uint64_t first, std::size_t count, float* out) const = 0;
+    // Triangles first .. first + count - 1, three vertex numbers each (counter-clockwise seen from
+    // outside), to out; needs first + count <= info().triangleCount.
+    virtual void triangles(std::uint64_t first, std::size_t count, std::uint32_t* out) const = 0;
 };
 
 // A mesh in memory: records and triangles in arrays it views or owns.
@@ -62,8 +58,8 @@ public:
     MeshArrays& operator=(const MeshArrays&) = delete;
 
     const MeshInfo& info() const override { return meshInfo; }
-    bool readVertices(const RecordSink& take) override;
-    bool readTriangles(const TriangleSink& take) override;
+    void vertices(std::uint64_t first, std::size_t count, float* out) const override;
+    void triangles(std::uint64_t first, std::size_t count, std::uint32_t* out) const override;
 
     const float* records() const { return recordData; }
     const std::uint32_t* indices() const { return indexData; }

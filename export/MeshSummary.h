@@ -1,11 +1,14 @@
 // What every writer states about the mesh, and the mesh's records turned to the file's axes.
 #pragma once
 
+#include "export/ByteWriter.h"
 #include "export/MeshSource.h"
 #include "export/MeshWriters.h"
 
 #include <charconv>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace icosphere {
 
@@ -47,6 +50,77 @@ inline void orientRecord(const float* record, UpAxis up, bool tFromBottom, float
     out[6] = record[6];
     out[7] = tFromBottom ? 1.0f - record[7] : record[7];
 }
+
+// count records in the file's axes to out, little-endian, as orientRecord turns each.
+inline void storeRecords(const float* records, size_t count, UpAxis up, bool tFromBottom, char* out)
+{
+    for (size_t i = 0; i < count; ++i, records += RECORD_FLOATS, out += 4 * RECORD_FLOATS) {
+        float r[RECORD_FLOATS];
+        orientRecord(records, up, tFromBottom, r);
+        ByteWriter::storeFloats32LE(out, r, RECORD_FLOATS);
+    }
+}
+
+// Records or triangles read at a time: a few pages, which stay in the nearest cache while they
+// are turned into the file's bytes.
+constexpr size_t BATCH = 512;
+
+// Memory of the thread that makes a batch, kept for its next ones.
+template <typename T> T* scratch(size_t n)
+{
+    thread_local std::vector<T> memory;
+    if (memory.size() < n) memory.resize(n);
+    return memory.data();
+}
+
+// Calls use(first, n, records) for the records of items first .. first + count - 1 of the mesh,
+// BATCH at a time, `perItem` records an item (3 for a flat triangle's own vertices).
+template <typename Use> void forRecords(const MeshSource& mesh, std::uint64_t first, size_t count, size_t perItem, Use use)
+{
+    float* r = scratch<float>(BATCH * perItem * RECORD_FLOATS);
+    for (size_t done = 0; done < count; done += BATCH) {
+        const size_t n = count - done < BATCH ? count - done : BATCH;
+        mesh.vertices((first + done) * perItem, n * perItem, r);
+        use(r, n);
+    }
+}
+
+// The same for triangles, 3 vertex numbers each.
+template <typename Use> void forTriangles(const MeshSource& mesh, std::uint64_t first, size_t count, Use use)
+{
+    std::uint32_t* t = scratch<std::uint32_t>(3 * BATCH);
+    for (size_t done = 0; done < count; done += BATCH) {
+        const size_t n = count - done < BATCH ? count - done : BATCH;
+        mesh.triangles(first + done, n, t);
+        use(t, n);
+    }
+}
+
+// Every record of the mesh in the file's axes, as little-endian floats.
+inline bool writeRecordSection(ByteWriter& w, const MeshSource& mesh, UpAxis up, bool tFromBottom)
+{
+    const size_t RECORD_BYTES = 4 * RECORD_FLOATS;
+    return w.section(mesh.info().vertexCount, RECORD_BYTES, [&](std::uint64_t first, size_t n, char* out) {
+        forRecords(mesh, first, n, 1, [&](const float* r, size_t m) {
+            storeRecords(r, m, up, tFromBottom, out);
+            out += RECORD_BYTES * m;
+        });
+        return RECORD_BYTES * n;
+    });
+}
+
+// count numbers to out as text, each after `separator` but the first; returns the end.
+template <typename T> char* storeNumbers(char* out, const T* values, int count, char separator = ' ')
+{
+    for (int k = 0; k < count; ++k) {
+        if (k) *out++ = separator;
+        out = ByteWriter::storeText(out, values[k]);
+    }
+    return out;
+}
+
+// The longest text of count numbers with their separators.
+constexpr size_t numbersBytes(int count) { return size_t(count) * (ByteWriter::MAX_NUMBER + 1); }
 
 // The bounds in the file's axes: exact, since turning the axes only moves and negates numbers.
 inline void orientBounds(const MeshInfo& mesh, UpAxis up, float lo[3], float hi[3])

@@ -1,6 +1,6 @@
 // Writers of a mesh into the files 3D tools open: Wavefront OBJ (+ its material library), PLY
 // and STL (binary little-endian or ASCII) and binary glTF 2.0. They write to a stream and own no
-// file; what they write comes from a MeshSource (export/MeshSource.h), read once as they go.
+// file; what they write comes from a MeshSource (export/MeshSource.h), read in parts as they go.
 #pragma once
 
 #include "export/MeshSource.h"
@@ -50,24 +50,24 @@ struct FileSettings {
 
 // Wavefront OBJ: one v, vt and vn line for each vertex in turn, then one "f a/a/a b/b/b c/c/c"
 // line per triangle, 1-based, using the one material of settings.materialLibrary.
-bool writeObj(MeshSource& mesh, const FileSettings& settings, std::ostream& out);
+bool writeObj(const MeshSource& mesh, const FileSettings& settings, std::ostream& out);
 
 // The material library an OBJ names: one material whose diffuse map is settings.textureFile.
 bool writeMtl(const FileSettings& settings, std::ostream& out);
 
 // PLY: vertices of float x, y, z, nx, ny, nz, s, t; faces as a uchar count (3) and uint indices;
 // with a texture file, MeshLab's "comment TextureFile NAME" before the elements.
-bool writePly(MeshSource& mesh, const FileSettings& settings, std::ostream& out);
+bool writePly(const MeshSource& mesh, const FileSettings& settings, std::ostream& out);
 
 // STL: one facet per triangle with its face normal (the flat normal also for a smooth mesh,
 // whose vertex normals STL cannot hold). Binary: an 80-byte header that does not start with
 // "solid", the facet count, 50 bytes a facet.
-bool writeStl(MeshSource& mesh, const FileSettings& settings, std::ostream& out);
+bool writeStl(const MeshSource& mesh, const FileSettings& settings, std::ostream& out);
 
 // Binary glTF 2.0 (.glb): one node and mesh with POSITION (exact min and max), NORMAL and
 // TEXCOORD_0 interleaved in one buffer view, unsigned int indices, and a metal-free PBR material
 // whose base colour texture is the picture embedded in the binary chunk.
-bool writeGlb(MeshSource& mesh, const FileSettings& settings, std::ostream& out);
+bool writeGlb(const MeshSource& mesh, const FileSettings& settings, std::ostream& out);
 
 }  // namespace Export
 

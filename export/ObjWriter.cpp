@@ -4,6 +4,8 @@
 #include "export/ByteWriter.h"
 #include "export/MeshSummary.h"
 
+#include <cstring>
+
 namespace icosphere {
 
 namespace Export {
@@ -12,20 +14,16 @@ const char* const NET_MATERIAL = "icosahedron_net";
 
 namespace {
 
-// "<keyword>x y z\n" or, for two values, "<keyword>x y\n".
-void writeVector(ByteWriter& w, const char* keyword, const float* v, int count)
+char* storeWord(char* out, const char* word)
 {
-    w.text(keyword);
-    for (int k = 0; k < count; ++k) {
-        if (k) w.text(' ');
-        w.text(v[k]);
-    }
-    w.text('\n');
+    const size_t n = std::strlen(word);
+    std::memcpy(out, word, n);
+    return out + n;
 }
 
 }  // namespace
 
-bool writeObj(MeshSource& mesh, const FileSettings& settings, std::ostream& out)
+bool writeObj(const MeshSource& mesh, const FileSettings& settings, std::ostream& out)
 {
     ByteWriter w(out);
     w.text("# ");
@@ -39,15 +37,20 @@ bool writeObj(MeshSource& mesh, const FileSettings& settings, std::ostream& out)
     w.text("o icosphere\n");
 
     // A vertex's three lines together, so the mesh is read once; each kind is numbered on its own.
-    const bool read = mesh.readVertices([&](const float* records, size_t count) {
-        for (size_t i = 0; i < count; ++i, records += RECORD_FLOATS) {
-            float r[RECORD_FLOATS];
-            orientRecord(records, settings.up, true, r);
-            writeVector(w, "v ", r, 3);
-            writeVector(w, "vt ", r + 6, 2);
-            writeVector(w, "vn ", r + 3, 3);
-        }
-        return w.good();
+    const size_t VERTEX_BYTES = 12 + numbersBytes(8);
+    w.section(mesh.info().vertexCount, VERTEX_BYTES, [&](std::uint64_t first, size_t n, char* to) {
+        char* p = to;
+        forRecords(mesh, first, n, 1, [&](const float* records, size_t m) {
+            for (size_t i = 0; i < m; ++i, records += RECORD_FLOATS) {
+                float r[RECORD_FLOATS];
+                orientRecord(records, settings.up, true, r);
+                p = storeNumbers(storeWord(p, "v "), r, 3);
+                p = storeNumbers(storeWord(p, "\nvt "), r + 6, 2);
+                p = storeNumbers(storeWord(p, "\nvn "), r + 3, 3);
+                *p++ = '\n';
+            }
+        });
+        return size_t(p - to);
     });
 
     if (!settings.materialLibrary.empty()) {
@@ -55,21 +58,22 @@ bool writeObj(MeshSource& mesh, const FileSettings& settings, std::ostream& out)
         w.text(settings.materialName);
         w.text('\n');
     }
-    if (read) mesh.readTriangles([&](const std::uint32_t* index, size_t count) {
-        for (size_t f = 0; f < count; ++f) {
-            w.text('f');
-            for (int corner = 0; corner < 3; ++corner) {
-                const std::uint64_t k = std::uint64_t(*index++) + 1;  // OBJ counts from 1
-                w.text(' ');
-                w.text(k);
-                w.text('/');
-                w.text(k);
-                w.text('/');
-                w.text(k);
+    const size_t FACE_BYTES = 4 + numbersBytes(9);
+    w.section(mesh.info().triangleCount, FACE_BYTES, [&](std::uint64_t first, size_t n, char* to) {
+        char* p = to;
+        forTriangles(mesh, first, n, [&](const std::uint32_t* index, size_t m) {
+            for (size_t f = 0; f < 3 * m; f += 3) {
+                *p++ = 'f';
+                for (int corner = 0; corner < 3; ++corner) {
+                    const std::uint64_t k = std::uint64_t(index[f + size_t(corner)]) + 1;   // OBJ counts from 1
+                    const std::uint64_t same[3] = {k, k, k};
+                    *p++ = ' ';
+                    p = storeNumbers(p, same, 3, '/');
+                }
+                *p++ = '\n';
             }
-            w.text('\n');
-        }
-        return w.good();
+        });
+        return size_t(p - to);
     });
     return w.finish();
 }

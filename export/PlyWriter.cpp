@@ -8,7 +8,13 @@ namespace icosphere {
 
 namespace Export {
 
-bool writePly(MeshSource& mesh, const FileSettings& settings, std::ostream& out)
+namespace {
+
+const size_t FACE_BYTES = 13;   // a uchar count and three uint indices
+
+}  // namespace
+
+bool writePly(const MeshSource& mesh, const FileSettings& settings, std::ostream& out)
 {
     const bool ascii = settings.ascii;
     const MeshInfo& info = mesh.info();
@@ -33,39 +39,41 @@ bool writePly(MeshSource& mesh, const FileSettings& settings, std::ostream& out)
     w.text("\nproperty list uchar uint vertex_indices\nend_header\n");
 
     // Position, normal, s and t, with t counted from the bottom.
-    const bool read = mesh.readVertices([&](const float* records, size_t count) {
-        for (size_t i = 0; i < count; ++i, records += RECORD_FLOATS) {
-            float r[RECORD_FLOATS];
-            orientRecord(records, settings.up, true, r);
-            if (ascii) {
-                for (int k = 0; k < RECORD_FLOATS; ++k) {
-                    if (k) w.text(' ');
-                    w.text(r[k]);
+    if (!ascii) {
+        writeRecordSection(w, mesh, settings.up, true);
+        w.section(info.triangleCount, FACE_BYTES, [&](std::uint64_t first, size_t n, char* to) {
+            forTriangles(mesh, first, n, [&](const std::uint32_t* index, size_t m) {
+                for (size_t f = 0; f < m; ++f, index += 3, to += FACE_BYTES) {
+                    to[0] = 3;
+                    for (int k = 0; k < 3; ++k) ByteWriter::storeUint32LE(to + 1 + 4 * k, index[k]);
                 }
-                w.text('\n');
-            } else {
-                ByteWriter::storeFloats32LE(w.claim(4 * RECORD_FLOATS), r, RECORD_FLOATS);
+            });
+            return FACE_BYTES * n;
+        });
+        return w.finish();
+    }
+    w.section(info.vertexCount, numbersBytes(RECORD_FLOATS), [&](std::uint64_t first, size_t n, char* to) {
+        char* p = to;
+        forRecords(mesh, first, n, 1, [&](const float* records, size_t m) {
+            for (size_t i = 0; i < m; ++i, records += RECORD_FLOATS) {
+                float r[RECORD_FLOATS];
+                orientRecord(records, settings.up, true, r);
+                p = storeNumbers(p, r, RECORD_FLOATS);
+                *p++ = '\n';
             }
-        }
-        return w.good();
+        });
+        return size_t(p - to);
     });
-
-    if (read) mesh.readTriangles([&](const std::uint32_t* index, size_t count) {
-        for (size_t f = 0; f < count; ++f, index += 3) {
-            if (ascii) {
-                w.text('3');
-                for (int k = 0; k < 3; ++k) {
-                    w.text(' ');
-                    w.text(index[k]);
-                }
-                w.text('\n');
-            } else {
-                char* p = w.claim(13);
-                p[0] = 3;
-                for (int k = 0; k < 3; ++k) ByteWriter::storeUint32LE(p + 1 + 4 * k, index[k]);
+    w.section(info.triangleCount, numbersBytes(4), [&](std::uint64_t first, size_t n, char* to) {
+        char* p = to;
+        forTriangles(mesh, first, n, [&](const std::uint32_t* index, size_t m) {
+            for (size_t f = 0; f < m; ++f, index += 3) {
+                const std::uint64_t face[4] = {3, index[0], index[1], index[2]};
+                p = storeNumbers(p, face, 4);
+                *p++ = '\n';
             }
-        }
-        return w.good();
+        });
+        return size_t(p - to);
     });
     return w.finish();
 }

@@ -5,6 +5,7 @@
 #include "export/MeshSummary.h"
 #include "geometry/Icosphere.h"
 
+#include <cassert>
 #include <cstring>
 #include <vector>
 
@@ -15,65 +16,53 @@ namespace Export {
 namespace {
 
 const int HEADER_BYTES = 80;
-const int FACET_BYTES = 50;   // normal and three corners, 12 floats, and a 16-bit attribute count
+const size_t FACET_BYTES = 50;   // normal and three corners, 12 floats, and a 16-bit attribute count
 
-// Writes facets given by their corners' positions in the mesh's axes.
-class FacetWriter {
-public:
-    FacetWriter(ByteWriter& writer, const FileSettings& settings) : w(writer), up(settings.up), ascii(settings.ascii) {}
-
-    // normal may be null: the face normal is then computed from the corners.
-    void facet(const float* a, const float* b, const float* c, const float* normal)
-    {
-        float n[3], corner[3][3];
-        if (!normal) {
-            Icosphere::computeFaceNormal(a, b, c, n);
-            normal = n;
-        }
-        float facetNormal[3];
-        orient(normal, up, facetNormal);
-        orient(a, up, corner[0]);
-        orient(b, up, corner[1]);
-        orient(c, up, corner[2]);
-        if (!ascii) {
-            char* p = w.claim(FACET_BYTES);
-            ByteWriter::storeFloats32LE(p, facetNormal, 3);
-            ByteWriter::storeFloats32LE(p + 12, &corner[0][0], 9);
-            ByteWriter::storeUint16LE(p + 48, 0);
-            return;
-        }
-        w.text("facet normal ");
-        numbers(facetNormal);
-        w.text("  outer loop\n");
-        for (const float* v : corner) {
-            w.text("    vertex ");
-            numbers(v);
-        }
-        w.text("  endloop\nendfacet\n");
+// One facet from its corners' positions in the mesh's axes; normal null for the face normal
+// computed from the corners. Returns the end of what was written.
+char* storeFacet(char* out, const float* a, const float* b, const float* c, const float* normal, UpAxis up, bool ascii)
+{
+    float n[3];
+    if (!normal) {
+        Icosphere::computeFaceNormal(a, b, c, n);
+        normal = n;
     }
-
-private:
-    void numbers(const float* v)
-    {
-        for (int k = 0; k < 3; ++k) {
-            if (k) w.text(' ');
-            w.text(v[k]);
-        }
-        w.text('\n');
+    float facet[12];
+    orient(normal, up, facet);
+    orient(a, up, facet + 3);
+    orient(b, up, facet + 6);
+    orient(c, up, facet + 9);
+    if (!ascii) {
+        ByteWriter::storeFloats32LE(out, facet, 12);
+        ByteWriter::storeUint16LE(out + 48, 0);
+        return out + FACET_BYTES;
     }
-
-    ByteWriter& w;
-    UpAxis up;
-    bool ascii;
-};
+    const auto word = [&out](const char* w) {
+        const size_t length = std::strlen(w);
+        std::memcpy(out, w, length);
+        out += length;
+    };
+    word("facet normal ");
+    out = storeNumbers(out, facet, 3);
+    word("\n  outer loop\n");
+    for (int k = 1; k <= 3; ++k) {
+        word("    vertex ");
+        out = storeNumbers(out, facet + 3 * k, 3);
+        *out++ = '\n';
+    }
+    word("  endloop\nendfacet\n");
+    return out;
+}
 
 }  // namespace
 
-bool writeStl(MeshSource& mesh, const FileSettings& settings, std::ostream& out)
+bool writeStl(const MeshSource& mesh, const FileSettings& settings, std::ostream& out)
 {
     const MeshInfo& info = mesh.info();
+    const bool ascii = settings.ascii;
+    const UpAxis up = settings.up;
     ByteWriter w(out);
-    if (settings.ascii) {
+    if (ascii) {
         w.text("solid icosphere\n");
     } else {
         if (info.triangleCount > 0xFFFFFFFFu) {
@@ -86,38 +75,37 @@ bool writeStl(MeshSource& mesh, const FileSettings& settings, std::ostream& out)
         w.text(header);
         w.uint32LE(std::uint32_t(info.triangleCount));
     }
+    const size_t facetBytes = ascii ? 80 + numbersBytes(12) : FACET_BYTES;
 
-    FacetWriter facets(w, settings);
     if (info.ownVertices) {
         // Each three records in turn are a triangle and carry its face normal.
-        float corners[3][RECORD_FLOATS];
-        int have = 0;
-        mesh.readVertices([&](const float* records, size_t count) {
-            for (size_t i = 0; i < count; ++i, records += RECORD_FLOATS) {
-                std::memcpy(corners[have], records, sizeof corners[have]);
-                if (++have < 3) continue;
-                facets.facet(corners[0], corners[1], corners[2], corners[0] + 3);
-                have = 0;
-            }
-            return w.good();
+        w.section(info.triangleCount, facetBytes, [&](std::uint64_t first, size_t n, char* to) {
+            char* p = to;
+            forRecords(mesh, first, n, 3, [&](const float* r, size_t m) {
+                for (size_t f = 0; f < m; ++f, r += 3 * RECORD_FLOATS)
+                    p = storeFacet(p, r, r + RECORD_FLOATS, r + 2 * RECORD_FLOATS, r + 3, up, ascii);
+            });
+            return size_t(p - to);
         });
     } else {
         // Shared vertices: their positions first, then the triangles that name them.
-        std::vector<float> positions;
-        positions.reserve(3 * info.vertexCount);
-        const bool read = mesh.readVertices([&](const float* records, size_t count) {
-            for (size_t i = 0; i < count; ++i, records += RECORD_FLOATS) positions.insert(positions.end(), records, records + 3);
-            return true;
+        std::vector<float> positions(3 * info.vertexCount);
+        forRecords(mesh, 0, size_t(info.vertexCount), 1, [&, k = size_t(0)](const float* r, size_t m) mutable {
+            for (size_t i = 0; i < m; ++i, ++k) std::memcpy(&positions[3 * k], r + i * RECORD_FLOATS, 3 * sizeof(float));
         });
-        if (read)
-            mesh.readTriangles([&](const std::uint32_t* index, size_t count) {
-                for (size_t f = 0; f < count; ++f, index += 3)
-                    facets.facet(&positions[3 * size_t(index[0])], &positions[3 * size_t(index[1])],
-                                 &positions[3 * size_t(index[2])], nullptr);
-                return w.good();
+        w.section(info.triangleCount, facetBytes, [&](std::uint64_t first, size_t n, char* to) {
+            char* p = to;
+            forTriangles(mesh, first, n, [&](const std::uint32_t* index, size_t m) {
+                for (size_t f = 0; f < m; ++f, index += 3) {
+                    assert(index[0] < info.vertexCount && index[1] < info.vertexCount && index[2] < info.vertexCount);
+                    p = storeFacet(p, &positions[3 * size_t(index[0])], &positions[3 * size_t(index[1])],
+                                   &positions[3 * size_t(index[2])], nullptr, up, ascii);
+                }
             });
+            return size_t(p - to);
+        });
     }
-    if (settings.ascii) w.text("endsolid icosphere\n");
+    if (ascii) w.text("endsolid icosphere\n");
     return w.finish();
 }
 

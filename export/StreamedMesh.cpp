@@ -1,12 +1,14 @@
-// Batches of the generators handed to the writers as they come.
+// Parts of the generators' meshes, made when a writer asks for them.
 #include "export/StreamedMesh.h"
 
 #include "export/Weld.h"
+#include "geometry/Equirect.h"
 #include "geometry/Icosphere.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <thread>
 
 namespace icosphere {
 
@@ -17,11 +19,12 @@ namespace {
 static_assert(sizeof(MeshVertex) == RECORD_FLOATS * sizeof(float), "a generated vertex is one record");
 static_assert(sizeof(FlatTriangle) == 3 * sizeof(MeshVertex), "a flat triangle is three records");
 
-// Large enough that a batch's calls cost nothing beside its bytes, small enough to stay in cache.
-const size_t BATCH_TRIANGLES = 2048;
-const size_t BATCH_VERTICES = 3 * BATCH_TRIANGLES;
-
-const float* recordsOf(const MeshVertex* v) { return reinterpret_cast<const float*>(v); }
+template <typename T> T* scratch(size_t n)
+{
+    thread_local std::vector<T> memory;
+    if (memory.size() < n) memory.resize(n);
+    return memory.data();
+}
 
 void describe(MeshInfo& info, int subdivision, bool smooth, float radius)
 {
@@ -33,9 +36,20 @@ void describe(MeshInfo& info, int subdivision, bool smooth, float radius)
     std::copy(bounds.max, bounds.max + 3, info.hi);
 }
 
+// Ones below bit b of a word, and the count of ones in a word, in plain arithmetic.
+std::uint64_t below(unsigned b) { return b == 0 ? 0 : ~std::uint64_t(0) >> (64 - b); }
+unsigned ones(std::uint64_t v)
+{
+    v = v - ((v >> 1) & 0x5555555555555555ull);
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return unsigned((v * 0x0101010101010101ull) >> 56);
+}
+
 }  // namespace
 
-FlatStream::FlatStream(float radius, int subdivision) : generator(radius, subdivision)
+FlatStream::FlatStream(float radius, int subdivision, bool equirectMap)
+    : generator(radius, subdivision), equirect(equirectMap)
 {
     meshInfo.vertexCount = generator.getVertexCount();
     meshInfo.triangleCount = generator.getTriangleCount();
@@ -43,24 +57,28 @@ FlatStream::FlatStream(float radius, int subdivision) : generator(radius, subdiv
     describe(meshInfo, generator.getSubdivision(), false, generator.getRadius());
 }
 
-bool FlatStream::readVertices(const RecordSink& take)
+void FlatStream::vertices(std::uint64_t first, std::size_t count, float* out) const
 {
-    std::vector<FlatTriangle> batch(BATCH_TRIANGLES);
-    generator.rewind();
-    for (size_t n; (n = generator.next(batch.data(), batch.size())) > 0;)
-        if (!take(recordsOf(batch[0].vertex), 3 * n)) return false;
-    return true;
+    assert(first + count <= meshInfo.vertexCount);
+    if (count == 0) return;
+    // The whole triangles that hold the records asked for: made in place when the records are
+    // whole triangles, as writers ask for them.
+    const std::uint64_t from = first / 3, to = (first + count + 2) / 3;
+    const bool whole = first % 3 == 0 && count % 3 == 0;
+    FlatTriangle* triangles = whole ? reinterpret_cast<FlatTriangle*>(out) : scratch<FlatTriangle>(size_t(to - from));
+    FlatGenerator part = generator;
+    part.seek(from);
+    size_t made = 0;
+    while (made < to - from) made += part.next(triangles + made, size_t(to - from) - made);
+    if (equirect)
+        for (size_t i = 0; i < made; ++i) equirectTriangle(triangles[i]);
+    if (!whole) std::memcpy(out, &triangles[0].vertex[first - 3 * from], count * sizeof(MeshVertex));
 }
 
-bool FlatStream::readTriangles(const TriangleSink& take)
+void FlatStream::triangles(std::uint64_t first, std::size_t count, std::uint32_t* out) const
 {
-    std::vector<std::uint32_t> batch(3 * BATCH_TRIANGLES);
-    for (std::uint64_t first = 0; first < meshInfo.triangleCount; first += BATCH_TRIANGLES) {
-        const size_t n = size_t(std::min<std::uint64_t>(BATCH_TRIANGLES, meshInfo.triangleCount - first));
-        for (size_t i = 0; i < 3 * n; ++i) batch[i] = std::uint32_t(3 * first + i);
-        if (!take(batch.data(), n)) return false;
-    }
-    return true;
+    assert(first + count <= meshInfo.triangleCount);
+    for (size_t i = 0; i < 3 * count; ++i) out[i] = std::uint32_t(3 * first + i);
 }
 
 SmoothStream::SmoothStream(float radius, int subdivision, bool weld) : generator(radius, subdivision)
@@ -73,73 +91,100 @@ SmoothStream::SmoothStream(float radius, int subdivision, bool weld) : generator
 
 void SmoothStream::findRepeats()
 {
-    // A texture point the class shares has one vertex, which no other vertex can repeat; so only
-    // the vertices it does not share (those on or near the net's cuts) are looked up.
+    // A texture point the mesh shares has one vertex, which no other vertex can repeat; so only
+    // the vertices it does not share (on or near the net's cuts) are looked up: a few in a
+    // hundred. Those are gathered in parts side by side, then welded in order.
     const std::uint32_t count = generator.getVertexCount();
+    const unsigned parts = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
+    struct Unshared {
+        std::uint32_t k;
+        MeshVertex record;
+    };
+    std::vector<std::vector<Unshared>> found(parts);
+    const auto gather = [&](unsigned part) {
+        const std::uint32_t begin = std::uint32_t(std::uint64_t(count) * part / parts);
+        const std::uint32_t end = std::uint32_t(std::uint64_t(count) * (part + 1) / parts);
+        const size_t BATCH = 8192;
+        std::vector<MeshVertex> batch(BATCH);
+        for (std::uint32_t first = begin; first < end; first += BATCH) {
+            const size_t n = std::min<size_t>(BATCH, end - first);
+            generator.vertices(first, n, batch.data());
+            for (size_t i = 0; i < n; ++i)
+                if (!Icosphere::isSharedTexCoord(batch[i].texCoord)) found[part].push_back({first + std::uint32_t(i), batch[i]});
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned part = 1; part < parts; ++part) threads.emplace_back(gather, part);
+    gather(0);
+    for (std::thread& t : threads) t.join();
+
     RecordWeld cut;
     std::vector<std::uint32_t> firstOf;   // the generator's number of each record the weld keeps
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> repeats;   // (vertex, the vertex it repeats)
-    std::vector<MeshVertex> batch(BATCH_VERTICES);
-    for (std::uint32_t first = 0; first < count; first += std::uint32_t(batch.size())) {
-        const size_t n = std::min<size_t>(batch.size(), count - first);
-        generator.vertices(first, n, batch.data());
-        for (size_t i = 0; i < n; ++i) {
-            if (Icosphere::isSharedTexCoord(batch[i].texCoord)) continue;
-            const std::uint32_t k = cut.add(recordsOf(&batch[i]));
+    for (const auto& part : found)
+        for (const Unshared& u : part) {
+            const std::uint32_t k = cut.add(reinterpret_cast<const float*>(&u.record));
             if (k == firstOf.size())
-                firstOf.push_back(first + std::uint32_t(i));
+                firstOf.push_back(u.k);
             else
-                repeats.emplace_back(first + std::uint32_t(i), firstOf[k]);
+                repeats.emplace_back(u.k, firstOf[k]);
         }
-    }
     if (repeats.empty()) return;
 
-    renumbered.resize(count);
-    repeat.assign(count, false);
-    std::uint32_t next = 0;
-    size_t r = 0;
-    for (std::uint32_t k = 0; k < count; ++k) {
-        if (r < repeats.size() && repeats[r].first == k) {
-            // Its first copy came earlier, so already has its number.
-            renumbered[k] = renumbered[repeats[r++].second];
-            repeat[k] = true;
-        } else {
-            renumbered[k] = next++;
-        }
+    repeatBits.assign((size_t(count) + 63) / 64, 0);
+    for (size_t i = 0; i < repeats.size(); ++i) {
+        keptBefore.push_back(repeats[i].first - std::uint32_t(i));
+        repeatBits[repeats[i].first / 64] |= std::uint64_t(1) << (repeats[i].first % 64);
     }
-    meshInfo.vertexCount = next;
+    rankOf.resize(repeatBits.size());
+    std::uint32_t before = 0;
+    for (size_t w = 0; w < repeatBits.size(); ++w) {
+        rankOf[w] = before;
+        before += ones(repeatBits[w]);
+    }
+    meshInfo.vertexCount = count - repeats.size();
 }
 
-bool SmoothStream::readVertices(const RecordSink& take)
+std::uint32_t SmoothStream::renumber(std::uint32_t k) const
 {
-    const std::uint32_t count = generator.getVertexCount();
-    std::vector<MeshVertex> batch(BATCH_VERTICES);
-    for (std::uint32_t first = 0; first < count; first += std::uint32_t(batch.size())) {
-        size_t n = std::min<size_t>(batch.size(), count - first);
-        generator.vertices(first, n, batch.data());
-        if (!repeat.empty()) {
-            // Close up over the repeats, keeping the order.
-            size_t kept = 0;
-            for (size_t i = 0; i < n; ++i)
-                if (!repeat[first + i]) batch[kept++] = batch[i];
-            n = kept;
-        }
-        if (n && !take(recordsOf(batch.data()), n)) return false;
+    const std::uint64_t word = repeatBits[k / 64], bit = std::uint64_t(1) << (k % 64);
+    if (word & bit) {
+        // Its first copy came earlier, and is no repeat.
+        const auto at = std::lower_bound(repeats.begin(), repeats.end(), std::make_pair(k, std::uint32_t(0)));
+        assert(at != repeats.end() && at->first == k);
+        return renumber(at->second);
     }
-    return true;
+    return k - rankOf[k / 64] - ones(word & below(k % 64));
 }
 
-bool SmoothStream::readTriangles(const TriangleSink& take)
+void SmoothStream::vertices(std::uint64_t first, std::size_t count, float* out) const
 {
-    std::vector<std::uint32_t> batch(3 * BATCH_TRIANGLES);
-    for (std::uint64_t first = 0; first < meshInfo.triangleCount; first += BATCH_TRIANGLES) {
-        const size_t n = size_t(std::min<std::uint64_t>(BATCH_TRIANGLES, meshInfo.triangleCount - first));
-        generator.triangles(first, n, batch.data());
-        if (!renumbered.empty())
-            for (size_t i = 0; i < 3 * n; ++i) batch[i] = renumbered[batch[i]];
-        if (!take(batch.data(), n)) return false;
+    assert(first + count <= meshInfo.vertexCount);
+    if (count == 0) return;
+    if (repeats.empty()) {
+        generator.vertices(std::uint32_t(first), count, reinterpret_cast<MeshVertex*>(out));
+        return;
     }
-    return true;
+    // The generator's vertices from the one kept as `first` to the one kept as the last asked for,
+    // with the repeats among them left out.
+    const auto original = [&](std::uint64_t kept) {
+        return kept + std::uint64_t(std::upper_bound(keptBefore.begin(), keptBefore.end(), kept) - keptBefore.begin());
+    };
+    const std::uint64_t from = original(first), to = original(first + count - 1) + 1;
+    MeshVertex* all = scratch<MeshVertex>(size_t(to - from));
+    generator.vertices(std::uint32_t(from), size_t(to - from), all);
+    size_t kept = 0;
+    for (std::uint64_t k = from; k < to; ++k)
+        if (!(repeatBits[k / 64] & (std::uint64_t(1) << (k % 64))))
+            std::memcpy(out + RECORD_FLOATS * kept++, &all[k - from], sizeof(MeshVertex));
+    assert(kept == count);
+}
+
+void SmoothStream::triangles(std::uint64_t first, std::size_t count, std::uint32_t* out) const
+{
+    assert(first + count <= meshInfo.triangleCount);
+    generator.triangles(first, count, out);
+    if (!repeats.empty())
+        for (size_t i = 0; i < 3 * count; ++i) out[i] = renumber(out[i]);
 }
 
 }  // namespace Export

@@ -7,47 +7,56 @@
 #include "geometry/IcosphereGenerator.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace icosphere {
 
 namespace Export {
 
-// The flat mesh of Icosphere(radius, subdivision, false), triangle by triangle: it holds one batch
-// of triangles at any level. Bounds from icospherePositionBounds, before any vertex.
+// The flat mesh of Icosphere(radius, subdivision, false), made triangle by triangle for each part
+// read: it holds nothing of the mesh, whatever the level. With equirect, the texture coordinates
+// are equirectTriangle's (geometry/Equirect.h), which a flat mesh takes without new vertices.
+// Bounds from icospherePositionBounds, known before any vertex.
 class FlatStream : public MeshSource {
 public:
-    FlatStream(float radius, int subdivision);
+    FlatStream(float radius, int subdivision, bool equirect = false);
     const MeshInfo& info() const override { return meshInfo; }
-    bool readVertices(const RecordSink& take) override;
+    void vertices(std::uint64_t first, std::size_t count, float* out) const override;
     // 0, 1, 2, ...: the flat triangles' own vertices.
-    bool readTriangles(const TriangleSink& take) override;
+    void triangles(std::uint64_t first, std::size_t count, std::uint32_t* out) const override;
 
 private:
-    FlatGenerator generator;
+    FlatGenerator generator;   // copied for each part, each copy sent to the part's first triangle
+    bool equirect;
     MeshInfo meshInfo;
 };
 
-// The smooth mesh of Icosphere(radius, subdivision, true), welded as exportedMesh welds it unless
-// `weld` is false (STL, which keeps no vertex of its own, needs no weld). The generator holds
-// about 12 bytes per triangle; the weld adds 4 bytes per vertex where a level has repeats to
-// merge (levels 5 and up) and a copy of the vertices that lie on the net's cuts. Finding the
-// repeats costs one more pass over the vertices, made here.
+// The smooth mesh of Icosphere(radius, subdivision, true) with the net's texture coordinates,
+// welded as exportedMesh welds it unless `weld` is false (STL, which keeps no vertex of its own,
+// needs no weld). The generator holds about 12 bytes per triangle; finding the repeats to merge
+// costs one pass over the vertices, made here, and their list.
 class SmoothStream : public MeshSource {
 public:
     SmoothStream(float radius, int subdivision, bool weld = true);
     const MeshInfo& info() const override { return meshInfo; }
-    bool readVertices(const RecordSink& take) override;
-    bool readTriangles(const TriangleSink& take) override;
+    void vertices(std::uint64_t first, std::size_t count, float* out) const override;
+    void triangles(std::uint64_t first, std::size_t count, std::uint32_t* out) const override;
 
 private:
     void findRepeats();
+    // The file's number of the generator's vertex k.
+    std::uint32_t renumber(std::uint32_t k) const;
 
     SmoothGenerator generator;
     MeshInfo meshInfo;
-    // For each of the generator's vertices, its number in the file: empty when none repeats.
-    std::vector<std::uint32_t> renumbered;
-    std::vector<bool> repeat;   // the generator's vertices that the file leaves out
+    // The generator's vertices the file leaves out, ascending, each with the generator's number of
+    // the vertex it repeats; and for each, the number of kept vertices before it (repeats[i].first - i).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> repeats;
+    std::vector<std::uint32_t> keptBefore;
+    // Bit k of word k / 64: the generator's vertex k is a repeat; rankOf[w]: the repeats before word w.
+    std::vector<std::uint64_t> repeatBits;
+    std::vector<std::uint32_t> rankOf;
 };
 
 }  // namespace Export

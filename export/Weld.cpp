@@ -1,6 +1,7 @@
 // Open addressing over record numbers, the records themselves kept in the order of their numbers.
 #include "export/Weld.h"
 
+#include "geometry/Equirect.h"
 #include "geometry/Icosphere.h"
 
 #include <cassert>
@@ -90,9 +91,23 @@ MeshArrays weld(const float* records, std::uint64_t count, const std::uint32_t* 
     return MeshArrays(numbers.takeRecords(), std::move(welded), info);
 }
 
-MeshArrays exportedMesh(const Icosphere& mesh)
+MeshArrays exportedMesh(const Icosphere& mesh, bool equirect)
 {
     MeshArrays asBuilt(mesh);
+    if (equirect) {
+        const EquirectMesh mapped = mapEquirect(mesh);
+        std::vector<float> records(mapped.sources.size() * RECORD_FLOATS);
+        for (size_t k = 0; k < mapped.sources.size(); ++k) {
+            float* r = &records[k * RECORD_FLOATS];
+            std::memcpy(r, asBuilt.records() + size_t(mapped.sources[k]) * RECORD_FLOATS, 6 * sizeof(float));
+            r[6] = mapped.texCoords[2 * k];
+            r[7] = mapped.texCoords[2 * k + 1];
+        }
+        MeshInfo info = asBuilt.info();
+        info.ownVertices = info.ownVertices && mapped.sources.size() == info.vertexCount;
+        if (!mesh.getSmooth()) return MeshArrays(std::move(records), std::vector<std::uint32_t>(mapped.indices), info);
+        return weld(records.data(), mapped.sources.size(), mapped.indices.data(), mapped.indices.size() / 3, info);
+    }
     if (!mesh.getSmooth()) return asBuilt;
     return weld(asBuilt.records(), asBuilt.info().vertexCount, asBuilt.indices(), asBuilt.info().triangleCount,
                 asBuilt.info());

@@ -56,9 +56,12 @@ public:
         float* texCoords = nullptr;
     };
     size_t next(Output& out, size_t capacity);
-    // Triangles written so far; next() goes on from there. rewind() starts the stream again.
+    // Triangles written so far; next() goes on from there. rewind() starts the stream again;
+    // seek() goes on from any triangle (the end past the last), so that copies of one generator
+    // can make parts of the stream side by side.
     uint64_t getPosition() const { return position; }
     void rewind() { position = 0; }
+    void seek(uint64_t triangle) { position = triangle < triangleCount ? triangle : triangleCount; }
 
     // Segments first .. first + count - 1 of the class's line list, two vertex numbers each, to
     // out (2 * count entries). Needs first + count <= getLineSegmentCount().

@@ -405,7 +405,7 @@ TEST(Weld, SmoothMeshesKeepOneVertexForEachPointOfTheNet)
     EXPECT_TRUE(same.info().ownVertices);
 }
 
-using Writer = std::function<bool(Export::MeshSource&, const Export::FileSettings&, std::ostream&)>;
+using Writer = std::function<bool(const Export::MeshSource&, const Export::FileSettings&, std::ostream&)>;
 struct WriterCase {
     const char* name;
     Writer write;
@@ -419,13 +419,18 @@ const WriterCase WRITERS[] = {
 TEST(StreamedMesh, WritesTheFilesOfTheMeshBuiltInMemoryByteForByte)
 {
     const std::vector<unsigned char> png(33, 9);
-    for (bool smooth : {false, true})
+    struct Kind {
+        bool smooth, equirect;
+    };
+    // A smooth mesh with the longitude map is built in memory: its vertices need the whole mesh.
+    for (const Kind kind : {Kind{false, false}, Kind{true, false}, Kind{false, true}})
         for (int level = 0; level <= 6; ++level) {
             const float radius = level % 2 ? 0.75f : 3.0f;
-            const Icosphere built(radius, level, smooth);
-            Export::MeshArrays inMemory = Export::exportedMesh(built);
+            const Icosphere built(radius, level, kind.smooth);
+            const Export::MeshArrays inMemory = Export::exportedMesh(built, kind.equirect);
             for (const WriterCase& w : WRITERS) {
-                SCOPED_TRACE(std::string(w.name) + (smooth ? " smooth" : " flat") + " level " + std::to_string(level));
+                SCOPED_TRACE(std::string(w.name) + (kind.smooth ? " smooth" : " flat") + (kind.equirect ? " equirect" : "") +
+                             " level " + std::to_string(level));
                 Export::FileSettings settings;
                 settings.ascii = w.ascii;
                 settings.materialLibrary = "sphere.mtl";
@@ -435,12 +440,12 @@ TEST(StreamedMesh, WritesTheFilesOfTheMeshBuiltInMemoryByteForByte)
                 ASSERT_TRUE(w.write(inMemory, settings, expected));
                 // STL keeps no vertex of its own, so its smooth stream is not welded.
                 const bool stl = std::string(w.name).find("stl") != std::string::npos;
-                if (smooth) {
-                    Export::SmoothStream stream(radius, level, !stl);
+                if (kind.smooth) {
+                    const Export::SmoothStream stream(radius, level, !stl);
                     EXPECT_EQ(stream.info().vertexCount, stl ? built.getVertexCount() : inMemory.info().vertexCount);
                     ASSERT_TRUE(w.write(stream, settings, streamed));
                 } else {
-                    Export::FlatStream stream(radius, level);
+                    const Export::FlatStream stream(radius, level, kind.equirect);
                     ASSERT_TRUE(w.write(stream, settings, streamed));
                 }
                 ASSERT_EQ(streamed.str().size(), expected.str().size());
@@ -494,8 +499,8 @@ public:
         meshInfo.triangleCount = triangles;
     }
     const Export::MeshInfo& info() const override { return meshInfo; }
-    bool readVertices(const Export::RecordSink&) override { return ADD_FAILURE() << "read", false; }
-    bool readTriangles(const Export::TriangleSink&) override { return ADD_FAILURE() << "read", false; }
+    void vertices(uint64_t, size_t, float*) const override { ADD_FAILURE() << "read"; }
+    void triangles(uint64_t, size_t, uint32_t*) const override { ADD_FAILURE() << "read"; }
 
 private:
     Export::MeshInfo meshInfo;
