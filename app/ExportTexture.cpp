@@ -5,6 +5,8 @@
 #include "geometry/IcosahedronNet.h"
 #include "image/Picture.h"
 
+#include <utility>
+
 namespace icosphere {
 
 bool exportsTexture(const ExportOptions& o)
@@ -34,19 +36,26 @@ std::string materialNameOf(const std::string& path)
 bool prepareTexture(const ExportOptions& o, ExportTexture& texture, std::string& error)
 {
     Image::Picture picture;
+    texture.jpeg = false;
+    texture.bytes.clear();
     if (!o.texture.empty()) {
-        if (!picture.load(o.texture.c_str())) {
+        // A photo stays a photo: a JPEG's own bytes (upright), not a PNG many times its size.
+        std::vector<unsigned char> jpeg;
+        if (!picture.load(o.texture.c_str(), &jpeg)) {
             error = "cannot read the texture '" + o.texture + "': " + picture.getError();
             return false;
         }
         texture.materialName = materialNameOf(o.texture);
+        if (picture.getFormat() == Image::Picture::Format::Jpeg && !jpeg.empty()) {
+            texture.bytes = std::move(jpeg);
+            texture.jpeg = true;
+            return true;
+        }
     } else {
         const int width = o.textureSize, height = o.textureSize / 2;   // --texture-size is at least 2
         picture = Image::Picture(width, height, 3, drawIcosahedronNet(width, height));
         texture.materialName = Export::NET_MATERIAL;
     }
-    texture.jpeg = false;
-    texture.bytes.clear();
     if (!picture.encodePng(texture.bytes)) {
         error = "cannot encode the texture as PNG: " + picture.getError();
         return false;

@@ -6,6 +6,8 @@
 #include "app/ExportTexture.h"
 #include "export/MeshWriters.h"
 #include "export/StreamedMesh.h"
+#include "export/Weld.h"
+#include "geometry/Icosphere.h"
 
 #include <chrono>
 #include <cstdio>
@@ -89,13 +91,17 @@ int run(const ExportOptions& o)
         std::fflush(stdout);
         progressLineOpen = true;
     }
-    // Generated as it is written, never held whole. STL keeps no vertices of its own, so its
-    // smooth mesh needs no weld.
+    // Generated as it is written, never held whole; but a smooth mesh takes the longitude map
+    // only whole, so it is built in memory. STL keeps no vertices of its own, so its smooth mesh
+    // needs no weld.
+    const bool equirect = o.mapping == ExportMapping::EQUIRECT;
     std::unique_ptr<Export::MeshSource> mesh;
-    if (o.smooth)
+    if (o.smooth && equirect)
+        mesh = std::make_unique<Export::MeshArrays>(Export::exportedMesh(Icosphere(o.radius, o.level, true), true));
+    else if (o.smooth)
         mesh = std::make_unique<Export::SmoothStream>(o.radius, o.level, o.format != ExportFormat::STL);
     else
-        mesh = std::make_unique<Export::FlatStream>(o.radius, o.level);
+        mesh = std::make_unique<Export::FlatStream>(o.radius, o.level, equirect);
     if (progress) {
         std::printf(", writing %s", o.output.c_str());
         std::fflush(stdout);

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -192,11 +194,15 @@ TEST(ExportJudges, GltfValidatorFindsNoErrorsOrWarnings)
             const Result r = exportSphere(exportArgs(files.back(), level, shading, ""));
             ASSERT_EQ(r.code, 0) << r.err;
         }
-    // Another radius, a small net and a JPEG texture re-encoded as PNG.
+    // Another radius, a small net, the mesh's own axes, a longitude map (its s repeating) and JPEG
+    // textures embedded as they are.
     files.push_back(dir.path("radius.glb"));
     ASSERT_EQ(exportSphere({"--output", files.back(), "--radius", "2.5", "--level", "1", "--texture-size", "64"}).code, 0);
     files.push_back(dir.path("z-up.glb"));
     ASSERT_EQ(exportSphere({"--output", files.back(), "--up", "z", "--level", "3", "--smooth"}).code, 0);
+    files.push_back(dir.path("equirect.glb"));
+    ASSERT_EQ(exportSphere({"--output", files.back(), "--mapping", "equirect", "--smooth", "--level", "3", "--texture",
+                            TEST_DATA_DIR "/pictures/quadrants.jpg"}).code, 0);
     files.push_back(dir.path("jpeg.glb"));
     ASSERT_EQ(exportSphere({"--output", files.back(), "--texture", TEST_DATA_DIR "/pictures/baseline.jpg"}).code, 0);
 
@@ -219,9 +225,11 @@ TEST(ExportJudges, GltfValidatorFindsNoErrorsOrWarnings)
     EXPECT_EQ(judged, files.size()) << report.out;
 }
 
-// A binary PLY as the exporter writes it: positions and triangles.
+// A binary PLY as the exporter writes it: positions, texture coordinates (s, t from the bottom)
+// and triangles.
 struct Mesh {
     std::vector<std::array<float, 3>> positions;
+    std::vector<std::array<float, 2>> texCoords;
     std::vector<std::array<uint32_t, 3>> triangles;
 };
 
@@ -239,9 +247,13 @@ Mesh readPly(const std::string& path)
     EXPECT_EQ(bytes.size(), body + vertices * RECORD + faces * FACE);
     Mesh m;
     m.positions.resize(vertices);
+    m.texCoords.resize(vertices);
     m.triangles.resize(faces);
     if (bytes.size() != body + vertices * RECORD + faces * FACE) return m;
-    for (size_t i = 0; i < vertices; ++i) std::memcpy(m.positions[i].data(), &bytes[body + i * RECORD], 12);
+    for (size_t i = 0; i < vertices; ++i) {
+        std::memcpy(m.positions[i].data(), &bytes[body + i * RECORD], 12);
+        std::memcpy(m.texCoords[i].data(), &bytes[body + i * RECORD + 24], 8);
+    }
     for (size_t f = 0; f < faces; ++f) {
         const char* p = &bytes[body + vertices * RECORD + f * FACE];
         EXPECT_EQ(p[0], 3);
@@ -325,6 +337,175 @@ TEST(ExportJudges, SmoothFileIsOpenOnlyAlongTheCutsOfTheNet)
             EXPECT_EQ(boundary.count({ends.second, ends.first}), 1u);
         }
         EXPECT_EQ(open, size_t(22) << level);
+    }
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A JPEG file's bytes with an EXIF segment after its start marker that gives its orientation.
+std::string withOrientation(const std::string& jpeg, int orientation)
+{
+    // Little-endian TIFF: one directory of one entry, tag 0x0112 (orientation), a SHORT.
+    const unsigned char tiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
+                                  (unsigned char)orientation, 0, 0, 0, 0, 0, 0, 0};
+    std::string segment = {char(0xFF), char(0xE1), 0, char(2 + 6 + sizeof tiff), 'E', 'x', 'i', 'f', 0, 0};
+    segment.append(reinterpret_cast<const char*>(tiff), sizeof tiff);
+    return jpeg.substr(0, 2) + segment + jpeg.substr(2);
+}
+
+// A script's one line of output, without its newline.
+std::string scriptLine(const Args& args)
+{
+    Args command = {"/usr/bin/python3", TEST_EXPORT_DIR "/inspect_texture.py"};
+    command.insert(command.end(), args.begin(), args.end());
+    const Result r = run(command);
+    EXPECT_EQ(r.code, 0) << r.err;
+    return r.out.substr(0, r.out.find('\n'));
+}
+
+TEST(ExportJudges, PhotosKeepTheirBytesAndAreWrittenUpright)
+{
+    // Red top left, green top right, blue bottom left, white bottom right, in whole 8 x 8 blocks;
+    // a phone's EXIF orientation 6 shows the stored rows turned a quarter clockwise.
+    const std::string photo = fileBytes(TEST_DATA_DIR "/pictures/quadrants.jpg");
+    ASSERT_FALSE(photo.empty());
+    TempDir pictures;
+    writeFile(pictures.path("photo.jpg"), photo);
+    writeFile(pictures.path("phone shot.jpg"), withOrientation(photo, 6));
+    struct Case {
+        const char* texture;
+        const char* file;
+        const char* material;
+        const char* shown;   // corners as an outside reader shows the texture written
+        bool same;           // the photo's own bytes
+    };
+    const Case cases[] = {
+        {"photo.jpg", "sphere.glb", "photo", "RGBW 1", true},
+        {"photo.jpg", "sphere.obj", "photo", "RGBW 1", true},
+        {"photo.jpg", "sphere.ply", "", "RGBW 1", true},
+        {"phone shot.jpg", "sphere.glb", "phone_shot", "BRWG 1", false},
+        {"phone shot.jpg", "sphere.obj", "phone_shot", "BRWG 1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.texture) + " in " + c.file);
+        TempDir dir;
+        const Result r = exportSphere({"--output", dir.path(c.file), "--texture", pictures.path(c.texture), "--level", "1"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::string picture = dir.path("sphere.jpg");
+        if (std::string(c.file) == "sphere.glb") {
+            picture = dir.path("embedded.jpg");
+            EXPECT_EQ(scriptLine({"glb", dir.path(c.file), picture}), std::string("image/jpeg ") + c.material);
+        } else {
+            EXPECT_TRUE(std::filesystem::exists(picture));
+            EXPECT_FALSE(std::filesystem::exists(dir.path("sphere.png")));
+        }
+        if (std::string(c.file) == "sphere.obj") {
+            EXPECT_NE(fileBytes(dir.path("sphere.mtl")).find(std::string("newmtl ") + c.material + "\nKa"), std::string::npos);
+            EXPECT_NE(fileBytes(dir.path("sphere.mtl")).find("map_Kd sphere.jpg\n"), std::string::npos);
+        }
+        if (std::string(c.file) == "sphere.ply") {
+            EXPECT_NE(fileBytes(dir.path(c.file)).find("\ncomment TextureFile sphere.jpg\n"), std::string::npos);
+        }
+        EXPECT_EQ(fileBytes(picture) == photo, c.same);
+        EXPECT_EQ(scriptLine({"corners", picture}), c.shown);
+    }
+}
+
+// A 24-bit BMP file of width x height pixels, colour(x, y) for each, rows top-down.
+template <typename Colour> std::string bmpFile(int width, int height, Colour colour)
+{
+    const int rowBytes = (3 * width + 3) / 4 * 4;
+    const uint32_t size = 54 + uint32_t(rowBytes * height);
+    std::string f(size, '\0');
+    auto put = [&f](size_t at, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) f[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
+    };
+    f[0] = 'B', f[1] = 'M';
+    put(2, size, 4), put(10, 54, 4), put(14, 40, 4), put(18, uint32_t(width), 4), put(22, uint32_t(height), 4);
+    put(26, 1, 2), put(28, 24, 2), put(34, size - 54, 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::array<int, 3> rgb = colour(x, y);
+            const size_t at = 54 + size_t(rowBytes) * size_t(height - 1 - y) + 3 * size_t(x);   // bottom-up, BGR
+            f[at] = char(rgb[2]), f[at + 1] = char(rgb[1]), f[at + 2] = char(rgb[0]);
+        }
+    return f;
+}
+
+TEST(ExportJudges, EquirectMapSampledThroughTheFilesCoordinatesShowsEachPlace)
+{
+    // A map of 8 sectors of longitude by 4 bands of latitude, 45 degrees each, from 180 west and
+    // the north pole; each cell's colour names it.
+    const int W = 72, H = 36, CELL = 9;
+    TempDir pictures;
+    writeFile(pictures.path("cells.bmp"), bmpFile(W, H, [](int x, int y) {
+        return std::array<int, 3>{15 + 30 * (x / CELL), 30 + 60 * (y / CELL), 200};
+    }));
+    const double PI = 3.14159265358979323846;
+    struct Case {
+        const char* shading;
+        const char* up;
+    };
+    for (const Case& c : {Case{"--flat", "y"}, Case{"--smooth", "y"}, Case{"--smooth", "z"}}) {
+        SCOPED_TRACE(std::string(c.shading) + " up " + c.up);
+        TempDir dir;
+        const Result r = exportSphere({"--output", dir.path("map.ply"), "--level", "4", c.shading, "--up", c.up,
+                                       "--mapping", "equirect", "--texture", pictures.path("cells.bmp")});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const Mesh m = readPly(dir.path("map.ply"));
+        ASSERT_EQ(m.triangles.size(), facesAt(4));
+
+        size_t wide = 0;
+        for (const auto& t : m.triangles) {
+            const float s[3] = {m.texCoords[t[0]][0], m.texCoords[t[1]][0], m.texCoords[t[2]][0]};
+            if (*std::max_element(s, s + 3) - *std::min_element(s, s + 3) > 0.5f) ++wide;
+        }
+        EXPECT_EQ(wide, 0u) << "triangles spanning more than half the map";
+
+        const bool yUp = std::string(c.up) == "y";
+        // Places clear of the cells' edges, the poles' caps and both sides of the antimeridian among them.
+        for (double lon : {-178.0, -150.0, -100.0, -60.0, -20.0, 5.0, 30.0, 80.0, 100.0, 140.0, 178.0})
+            for (double lat : {-85.0, -60.0, -30.0, -10.0, 20.0, 50.0, 85.0}) {
+                SCOPED_TRACE("longitude " + std::to_string(lon) + " latitude " + std::to_string(lat));
+                // The viewer's convention: longitude 0 towards -y, east +x, north +z; in the file's axes.
+                const double x = std::cos(lat * PI / 180) * std::sin(lon * PI / 180);
+                const double y = -std::cos(lat * PI / 180) * std::cos(lon * PI / 180), z = std::sin(lat * PI / 180);
+                const std::array<double, 3> d = yUp ? std::array<double, 3>{x, z, -y} : std::array<double, 3>{x, y, z};
+                // The triangle the direction passes through, and the point's texture coordinates there.
+                bool hit = false;
+                double s = 0, t = 0;
+                for (const auto& tri : m.triangles) {
+                    const auto& a = m.positions[tri[0]];
+                    const auto& b = m.positions[tri[1]];
+                    const auto& c3 = m.positions[tri[2]];
+                    const double e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, e2[3] = {c3[0] - a[0], c3[1] - a[1], c3[2] - a[2]};
+                    const double p[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
+                    const double det = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2];
+                    if (std::abs(det) < 1e-12) continue;
+                    const double o[3] = {-double(a[0]), -double(a[1]), -double(a[2])};
+                    const double u = (o[0] * p[0] + o[1] * p[1] + o[2] * p[2]) / det;
+                    const double q[3] = {o[1] * e1[2] - o[2] * e1[1], o[2] * e1[0] - o[0] * e1[2], o[0] * e1[1] - o[1] * e1[0]};
+                    const double v = (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]) / det;
+                    const double along = (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) / det;
+                    if (u < 0 || v < 0 || u + v > 1 || along <= 0) continue;
+                    const auto& ta = m.texCoords[tri[0]];
+                    const auto& tb = m.texCoords[tri[1]];
+                    const auto& tc = m.texCoords[tri[2]];
+                    s = (1 - u - v) * ta[0] + u * tb[0] + v * tc[0];
+                    t = (1 - u - v) * ta[1] + u * tb[1] + v * tc[1];
+                    hit = true;
+                    break;
+                }
+                ASSERT_TRUE(hit);
+                // The map repeats across the antimeridian; PLY counts t from the bottom row.
+                const int px = int((s - std::floor(s)) * W), py = int((1 - t) * H);
+                const int sector = int((lon + 180) / 45), band = int((90 - lat) / 45);
+                EXPECT_EQ(px / CELL, sector) << "s " << s;
+                EXPECT_EQ(py / CELL, band) << "t " << t;
+            }
     }
 }
 
