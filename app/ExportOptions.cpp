@@ -1,40 +1,56 @@
-// The exporter's command line: strict values, one line of reason for every error.
+// The exporter's command line, read with CLI11 and the number spelling both programs share.
 #include "app/ExportOptions.h"
 
+#include "app/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
 #include <cctype>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include <limits>
+#include <ostream>
+
+#ifndef ICOSPHERE_VERSION
+#error "ICOSPHERE_VERSION is set by the build"
+#endif
 
 namespace icosphere {
 
-const char* const EXPORT_USAGE =
-    "Usage: icosphere-export --output FILE [options]\n"
-    "Writes an icosphere to a Wavefront OBJ file (with its .mtl and .png beside it), a PLY file\n"
-    "or a binary glTF file.\n"
-    "\n"
-    "  --output FILE          the file to write; its extension .obj, .ply or .glb names the format\n"
-    "  --format obj|ply|glb   the format, whatever the extension\n"
-    "  --level N              subdivision level, 0 to 10 (default 3)\n"
-    "  --flat                 one normal per triangle (the default)\n"
-    "  --smooth               shared vertices with the sphere's normals\n"
-    "  --radius R             radius, a positive finite number (default 1)\n"
-    "  --ascii                PLY as text instead of binary\n"
-    "  --texture FILE         a PNG, JPEG or BMP picture as the texture (OBJ and glb), in place of\n"
-    "                         the icosahedron net\n"
-    "  --texture-size N       width of the drawn net in pixels, 2 to 16384; its height is N/2\n"
-    "                         (default 1024)\n"
-    "  --help                 this text\n"
-    "  --version              the program's name and version\n";
+const char* const EXPORT_VERSION = ICOSPHERE_VERSION;
+
+const ExportFormatName EXPORT_FORMATS[] = {
+    {"obj", ExportFormat::OBJ, true},
+    {"ply", ExportFormat::PLY, false},
+    {"glb", ExportFormat::GLB, false},
+};
+const int EXPORT_FORMAT_COUNT = int(sizeof EXPORT_FORMATS / sizeof EXPORT_FORMATS[0]);
 
 namespace {
 
-ExportFormat formatNamed(const std::string& name)
+const char* const PROGRAM = "icosphere-export";
+
+const ExportFormatName* formatNamed(const std::string& name)
 {
-    if (name == "obj") return ExportFormat::OBJ;
-    if (name == "ply") return ExportFormat::PLY;
-    if (name == "glb") return ExportFormat::GLB;
-    return ExportFormat::NONE;
+    for (const ExportFormatName& f : EXPORT_FORMATS)
+        if (name == f.name) return &f;
+    return nullptr;
+}
+
+const ExportFormatName& formatOf(ExportFormat format)
+{
+    for (const ExportFormatName& f : EXPORT_FORMATS)
+        if (f.format == format) return f;
+    return EXPORT_FORMATS[0];
+}
+
+// "a, b or c" of the formats' names, with `prefix` before each.
+std::string formatList(const char* prefix, const char* last = " or ")
+{
+    std::string list;
+    for (int i = 0; i < EXPORT_FORMAT_COUNT; ++i) {
+        if (i > 0) list += i + 1 == EXPORT_FORMAT_COUNT ? last : ", ";
+        list += prefix + std::string(EXPORT_FORMATS[i].name);
+    }
+    return list;
 }
 
 // Where the file name's (not a folder's) last dot stands; npos without one.
@@ -45,26 +61,33 @@ size_t extensionDot(const std::string& path)
     return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string::npos : dot;
 }
 
-bool parseInt(const std::string& text, long low, long high, int& value)
+[[noreturn]] void refuse(const std::string& option, const std::string& why)
 {
-    if (text.empty() || std::isspace((unsigned char)text[0])) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long n = std::strtol(text.c_str(), &end, 10);
-    if (errno || *end || n < low || n > high) return false;
-    value = int(n);
-    return true;
+    throw CLI::ValidationError(option, why);
 }
 
-// A radius that stays positive and finite as a float.
-bool parseRadius(const std::string& text, float& value)
+// What no single option's value shows: the format, and the files it leads to.
+void settle(ExportOptions& o)
 {
-    if (text.empty() || std::isspace((unsigned char)text[0])) return false;
-    char* end = nullptr;
-    const double r = std::strtod(text.c_str(), &end);
-    if (*end || !(r > 0) || !std::isfinite(float(r)) || !(float(r) > 0)) return false;
-    value = float(r);
-    return true;
+    const bool toStandardOutput = o.output == ExportOptions::STANDARD_OUTPUT;
+    if (o.format == ExportFormat::NONE) {
+        const ExportFormatName* named = toStandardOutput ? nullptr : formatNamed(extensionOf(o.output));
+        if (!named)
+            refuse("--output", "cannot tell the format of '" + o.output + "'; name it " + formatList(".") +
+                                   ", or give --format");
+        o.format = named->format;
+    }
+    const ExportFormatName& format = formatOf(o.format);
+    if (toStandardOutput && format.filesBeside)
+        refuse("--output", std::string("standard output cannot take ") + format.name +
+                               ", which writes files beside it; name a file");
+    if (format.filesBeside) {
+        const std::string stem = stemOf(o.output);
+        for (const char* beside : {".mtl", ".png"})
+            if (o.output == stem + beside)
+                refuse("--output", "'" + o.output + "' is the name of a file written beside the " + format.name + " file");
+    }
+    if (o.ascii && o.format != ExportFormat::PLY) refuse("--ascii", "applies to PLY only");
 }
 
 }  // namespace
@@ -83,74 +106,54 @@ std::string stemOf(const std::string& path)
     return path.substr(0, extensionDot(path));
 }
 
-ExportParse parseExportOptions(int argc, char** argv, ExportOptions& o, std::string& error)
+std::optional<int> parseExportOptions(int argc, const char* const* argv, ExportOptions& options,
+                                      std::ostream& out, std::ostream& err)
 {
-    bool flatGiven = false, smoothGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i], value;
-        bool hasValue = false;
-        const size_t equals = name.find('=');
-        if (name.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name.resize(equals);
-            hasValue = true;
-        }
-        const bool takesValue = name == "--output" || name == "--format" || name == "--level" || name == "--radius" ||
-                                name == "--texture" || name == "--texture-size";
-        if (takesValue && !hasValue) {
-            if (i + 1 == argc) {
-                error = name + " needs a value";
-                return ExportParse::ERROR;
-            }
-            value = argv[++i];
-        } else if (!takesValue && hasValue) {
-            error = name + " takes no value";
-            return ExportParse::ERROR;
-        }
+    using namespace icosphere::cli;
+    ExportOptions o;
+    const ExportOptions defaults;
+    CLI::App app("Writes an icosphere to a Wavefront OBJ file (with its .mtl and .png beside it), a PLY file\n"
+                 "or a binary glTF file. Exit 2: a bad option or value; exit 1: a file could not be read\n"
+                 "or written, and no file was changed.",
+                 PROGRAM);
+    app.set_version_flag("--version", std::string(PROGRAM) + " " + EXPORT_VERSION, "Print the version and exit");
 
-        if (name == "--help") return ExportParse::HELP;
-        if (name == "--version") return ExportParse::VERSION;
-        if (name == "--output") {
-            if (value.empty()) return error = "--output needs a file name", ExportParse::ERROR;
-            o.output = value;
-        } else if (name == "--format") {
-            o.format = formatNamed(value);
-            if (o.format == ExportFormat::NONE) return error = "--format: '" + value + "' is not obj, ply or glb", ExportParse::ERROR;
-        } else if (name == "--level") {
-            if (!parseInt(value, 0, ExportOptions::MAX_LEVEL, o.level))
-                return error = "--level: '" + value + "' is not a whole number from 0 to 10", ExportParse::ERROR;
-        } else if (name == "--radius") {
-            if (!parseRadius(value, o.radius))
-                return error = "--radius: '" + value + "' is not a positive finite number", ExportParse::ERROR;
-        } else if (name == "--texture") {
-            if (value.empty()) return error = "--texture needs a file name", ExportParse::ERROR;
-            o.texture = value;
-        } else if (name == "--texture-size") {
-            if (!parseInt(value, 2, ExportOptions::MAX_TEXTURE_SIZE, o.textureSize))
-                return error = "--texture-size: '" + value + "' is not a whole number from 2 to 16384", ExportParse::ERROR;
-        } else if (name == "--flat") {
-            flatGiven = true, o.smooth = false;
-        } else if (name == "--smooth") {
-            smoothGiven = true, o.smooth = true;
-        } else if (name == "--ascii") {
-            o.ascii = true;
-        } else {
-            error = (name.compare(0, 1, "-") == 0 ? "unknown option " : "unexpected argument ") + std::string("'") +
-                    argv[i] + "'";
-            return ExportParse::ERROR;
-        }
-    }
+    addTextOption(app, "--output", o.output, "a file name")
+        ->required()
+        ->type_name("FILE")
+        ->description("the file to write, or - for standard output (" + formatList("", " and ") +
+                      " but obj); its extension " + formatList(".") + " names the format");
+    app.add_option_function<std::string>("--format", [&](const std::string& v) {
+           const ExportFormatName* named = formatNamed(v);
+           if (!named) reject("--format", v, formatList(""));
+           o.format = named->format;
+       })
+        ->type_name(formatList("", "|").c_str())
+        ->description("the format, whatever the extension");
+    addWholeOption(app, "--level", 0, ExportOptions::MAX_LEVEL, o.level, "a subdivision level")
+        ->type_name("N")
+        ->description("subdivision level, " + rangeText(0, ExportOptions::MAX_LEVEL) + " (default " +
+                      std::to_string(defaults.level) + ")");
+    CLI::Option* flat = app.add_flag("--flat", "one normal per triangle (the default)");
+    CLI::Option* smooth = app.add_flag("--smooth", o.smooth, "shared vertices with the sphere's normals");
+    flat->excludes(smooth);
+    addPositiveOption(app, "--radius", std::numeric_limits<float>::max(), o.radius, "a positive finite number")
+        ->type_name("R")->description("radius, a positive finite number (default 1)");
+    app.add_flag("--ascii", o.ascii, "PLY as text instead of binary");
+    addTextOption(app, "--texture", o.texture, "a file name")
+        ->type_name("FILE")
+        ->description("a PNG, JPEG or BMP picture as the texture (obj and glb), in place of the icosahedron net");
+    addWholeOption(app, "--texture-size", ExportOptions::MIN_TEXTURE_SIZE, ExportOptions::MAX_TEXTURE_SIZE,
+                   o.textureSize, "a net width")
+        ->type_name("N")
+        ->description("width of the drawn net in pixels, " +
+                      rangeText(ExportOptions::MIN_TEXTURE_SIZE, ExportOptions::MAX_TEXTURE_SIZE) +
+                      "; its height is N/2 (default " + std::to_string(defaults.textureSize) + ")");
+    app.final_callback([&] { settle(o); });
 
-    if (flatGiven && smoothGiven) return error = "--flat and --smooth exclude each other", ExportParse::ERROR;
-    if (o.output.empty()) return error = "--output FILE is required", ExportParse::ERROR;
-    if (o.format == ExportFormat::NONE) {
-        o.format = formatNamed(extensionOf(o.output));
-        if (o.format == ExportFormat::NONE)
-            return error = "--output: cannot tell the format of '" + o.output + "'; name it .obj, .ply or .glb, or give --format",
-                   ExportParse::ERROR;
-    }
-    if (o.ascii && o.format != ExportFormat::PLY) return error = "--ascii applies to PLY only", ExportParse::ERROR;
-    return ExportParse::RUN;
+    if (std::optional<int> exit = parseCommandLine(app, PROGRAM, argc, argv, out, err)) return exit;
+    options = o;
+    return std::nullopt;
 }
 
 }  // namespace icosphere

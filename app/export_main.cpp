@@ -1,6 +1,6 @@
 // icosphere-export: writes an icosphere to an OBJ (with its .mtl and texture), PLY or glb file.
 // Option errors exit 2, failures to read or write exit 1, each with one line on standard error;
-// files are written under temporary names in the target folder and renamed into place at the end.
+// no existing file is changed unless the whole export succeeded.
 #include "app/ExportOptions.h"
 #include "app/ExportOutput.h"
 #include "export/MeshWriters.h"
@@ -8,33 +8,36 @@
 #include "geometry/Icosphere.h"
 #include "image/Picture.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <iostream>
 #include <new>
 #include <string>
 #include <vector>
 
 using namespace icosphere;
 
-#ifndef ICOSPHERE_VERSION
-#error "ICOSPHERE_VERSION must be defined by the build"
-#endif
-
 namespace {
 
 const char* const PROGRAM = "icosphere-export";
-const char* const GENERATOR = "icosphere-export " ICOSPHERE_VERSION;
+const std::string GENERATOR = std::string(PROGRAM) + " " + EXPORT_VERSION;
 
 const int PROGRESS_LEVEL = 8;  // from here a build and write take long enough to report
 
-// True while the progress line on standard output waits for its end.
+// The progress line goes to standard output, or to standard error while the mesh goes out on
+// standard output. True while the line waits for its end.
+std::FILE* progressStream = stdout;
 bool progressLineOpen = false;
 
 int fail(const std::string& message)
 {
-    if (progressLineOpen) std::printf(": failed\n");
+    if (progressLineOpen) std::fprintf(progressStream, ": failed\n");
     progressLineOpen = false;
-    std::fflush(stdout);
+    std::fflush(progressStream);
     std::fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
     return 1;
 }
@@ -64,31 +67,35 @@ int run(const ExportOptions& o)
     const bool progress = o.level >= PROGRESS_LEVEL;
     const auto started = std::chrono::steady_clock::now();
     const bool textured = o.format != ExportFormat::PLY;
+    if (o.output == ExportOptions::STANDARD_OUTPUT) progressStream = stderr;
+
+    // A picture read for the texture is never among the files written.
+    struct stat texture = {};
+    if (textured && !o.texture.empty() && stat(o.texture.c_str(), &texture) != 0)
+        return fail("cannot read the texture '" + o.texture + "': " + std::strerror(errno));
 
     // The OBJ's material library and texture sit beside it, named after it; the OBJ comes last.
     const std::string stem = stemOf(o.output);
     const std::string mtlPath = stem + ".mtl", pngPath = stem + ".png";
-    OutputFiles files;
-    if (o.format == ExportFormat::OBJ) {
-        if (mtlPath == o.output || pngPath == o.output) return fail("'" + o.output + "' is the name of the OBJ's material or texture file");
-        if (!files.add(pngPath) || !files.add(mtlPath)) return fail(files.error());
-    }
-    if (!files.add(o.output)) return fail(files.error());
-    removeOutputFilesOnSignals();
+    ExportFiles files;
+    if (o.format == ExportFormat::OBJ && (files.add(pngPath) < 0 || files.add(mtlPath) < 0)) return fail(files.error());
+    if (files.add(o.output) < 0) return fail(files.error());
+    if (textured && !o.texture.empty() && files.writesOver(texture))
+        return fail("the texture '" + o.texture + "' would be written over by the export; name another --output");
 
     std::vector<unsigned char> png;
     std::string error;
     if (textured && !texturePng(o, png, error)) return fail(error);
 
     if (progress) {
-        std::printf("Level %d: building %u triangles", o.level, 20u << (2 * o.level));
-        std::fflush(stdout);
+        std::fprintf(progressStream, "Level %d: building %u triangles", o.level, 20u << (2 * o.level));
+        std::fflush(progressStream);
         progressLineOpen = true;
     }
     const Icosphere mesh(o.radius, o.level, o.smooth);
     if (progress) {
-        std::printf(", writing %s", o.output.c_str());
-        std::fflush(stdout);
+        std::fprintf(progressStream, ", writing %s", o.output.c_str());
+        std::fflush(progressStream);
     }
 
     bool written = false;
@@ -111,7 +118,7 @@ int run(const ExportOptions& o)
 
     if (progress) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::printf(", done in %.2f s\n", seconds);
+        std::fprintf(progressStream, ", done in %.2f s\n", seconds);
         progressLineOpen = false;
     }
     return 0;
@@ -122,20 +129,7 @@ int run(const ExportOptions& o)
 int main(int argc, char** argv)
 {
     ExportOptions options;
-    std::string error;
-    switch (parseExportOptions(argc, argv, options, error)) {
-    case ExportParse::HELP:
-        std::fputs(EXPORT_USAGE, stdout);
-        return 0;
-    case ExportParse::VERSION:
-        std::printf("%s\n", GENERATOR);
-        return 0;
-    case ExportParse::ERROR:
-        std::fprintf(stderr, "%s: %s (see --help)\n", PROGRAM, error.c_str());
-        return 2;
-    case ExportParse::RUN:
-        break;
-    }
+    if (std::optional<int> exitCode = parseExportOptions(argc, argv, options, std::cout, std::cerr)) return *exitCode;
     try {
         return run(options);
     } catch (const std::bad_alloc&) {
