@@ -8,6 +8,7 @@
 #include <cctype>
 #include <limits>
 #include <ostream>
+#include <vector>
 
 #ifndef ICOSPHERE_VERSION
 #error "ICOSPHERE_VERSION is set by the build"
@@ -42,14 +43,16 @@ const ExportFormatName& formatOf(ExportFormat format)
     return EXPORT_FORMATS[0];
 }
 
-// "a, b or c" of the formats' names, with `prefix` before each.
-std::string formatList(const char* prefix, const char* last = " or ")
+// The formats' names, each after `prefix`, as "a, b or c" (or with other separators); only
+// those that can go to standard output when `standardOutputOnly`.
+std::string formatList(const char* prefix, const char* separator = ", ", const char* last = " or ",
+                       bool standardOutputOnly = false)
 {
+    std::vector<std::string> names;
+    for (const ExportFormatName& f : EXPORT_FORMATS)
+        if (!standardOutputOnly || !f.filesBeside) names.push_back(prefix + std::string(f.name));
     std::string list;
-    for (int i = 0; i < EXPORT_FORMAT_COUNT; ++i) {
-        if (i > 0) list += i + 1 == EXPORT_FORMAT_COUNT ? last : ", ";
-        list += prefix + std::string(EXPORT_FORMATS[i].name);
-    }
+    for (size_t i = 0; i < names.size(); ++i) list += (i == 0 ? "" : i + 1 == names.size() ? last : separator) + names[i];
     return list;
 }
 
@@ -71,7 +74,9 @@ void settle(ExportOptions& o)
 {
     const bool toStandardOutput = o.output == ExportOptions::STANDARD_OUTPUT;
     if (o.format == ExportFormat::NONE) {
-        const ExportFormatName* named = toStandardOutput ? nullptr : formatNamed(extensionOf(o.output));
+        if (toStandardOutput)
+            refuse("--output", "standard output needs --format " + formatList("", ", ", " or ", true));
+        const ExportFormatName* named = formatNamed(extensionOf(o.output));
         if (!named)
             refuse("--output", "cannot tell the format of '" + o.output + "'; name it " + formatList(".") +
                                    ", or give --format");
@@ -121,34 +126,34 @@ std::optional<int> parseExportOptions(int argc, const char* const* argv, ExportO
     addTextOption(app, "--output", o.output, "a file name")
         ->required()
         ->type_name("FILE")
-        ->description("the file to write, or - for standard output (" + formatList("", " and ") +
-                      " but obj); its extension " + formatList(".") + " names the format");
+        ->description("the file to write, or - for standard output (" + formatList("", ", ", " or ", true) +
+                      ");\nits extension " + formatList(".") + " names the format");
     app.add_option_function<std::string>("--format", [&](const std::string& v) {
            const ExportFormatName* named = formatNamed(v);
            if (!named) reject("--format", v, formatList(""));
            o.format = named->format;
        })
-        ->type_name(formatList("", "|").c_str())
+        ->type_name(formatList("", "|", "|"))
         ->description("the format, whatever the extension");
     addWholeOption(app, "--level", 0, ExportOptions::MAX_LEVEL, o.level, "a subdivision level")
         ->type_name("N")
         ->description("subdivision level, " + rangeText(0, ExportOptions::MAX_LEVEL) + " (default " +
                       std::to_string(defaults.level) + ")");
-    CLI::Option* flat = app.add_flag("--flat", "one normal per triangle (the default)");
-    CLI::Option* smooth = app.add_flag("--smooth", o.smooth, "shared vertices with the sphere's normals");
+    CLI::Option* flat = app.add_flag("--flat", "one normal per triangle (the default)")->disable_flag_override();
+    CLI::Option* smooth = app.add_flag("--smooth", o.smooth, "shared vertices with the sphere's normals")->disable_flag_override();
     flat->excludes(smooth);
     addPositiveOption(app, "--radius", std::numeric_limits<float>::max(), o.radius, "a positive finite number")
         ->type_name("R")->description("radius, a positive finite number (default 1)");
-    app.add_flag("--ascii", o.ascii, "PLY as text instead of binary");
+    app.add_flag("--ascii", o.ascii, "PLY as text instead of binary")->disable_flag_override();
     addTextOption(app, "--texture", o.texture, "a file name")
         ->type_name("FILE")
-        ->description("a PNG, JPEG or BMP picture as the texture (obj and glb), in place of the icosahedron net");
+        ->description("a PNG, JPEG or BMP picture as the texture (obj and glb),\nin place of the icosahedron net");
     addWholeOption(app, "--texture-size", ExportOptions::MIN_TEXTURE_SIZE, ExportOptions::MAX_TEXTURE_SIZE,
                    o.textureSize, "a net width")
         ->type_name("N")
         ->description("width of the drawn net in pixels, " +
                       rangeText(ExportOptions::MIN_TEXTURE_SIZE, ExportOptions::MAX_TEXTURE_SIZE) +
-                      "; its height is N/2 (default " + std::to_string(defaults.textureSize) + ")");
+                      ";\nits height is N/2 (default " + std::to_string(defaults.textureSize) + ")");
     app.final_callback([&] { settle(o); });
 
     if (std::optional<int> exit = parseCommandLine(app, PROGRAM, argc, argv, out, err)) return exit;

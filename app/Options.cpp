@@ -76,7 +76,7 @@ std::optional<int> parseOptions(int argc, const char* const* argv, ViewerOptions
         ->type_name("N")
         ->description("subdivision level at start, " + rangeText(0, ViewerOptions::MAX_LEVEL) + " (default " +
                       std::to_string(defaults.level) + ")");
-    app.add_flag("--smooth", o.smooth, "smooth shading at start (default flat)");
+    app.add_flag("--smooth", o.smooth, "smooth shading at start (default flat)")->disable_flag_override();
     addPositiveOption(app, "--radius", std::numeric_limits<float>::max(), o.radius, "a positive finite number")
         ->type_name("R")->description("sphere radius, positive (default 1)");
     // Whether the picture can be read is found when it is loaded: a failure while running.

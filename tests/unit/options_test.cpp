@@ -1,4 +1,6 @@
-// The viewer's command line: values taken, values refused with exit code 2 and one line, help and version.
+// The viewer's command line: values taken, values refused with exit code 2 and one line, help and
+// version; and the one spelling of numbers that the viewer and the exporter share.
+#include "app/ExportOptions.h"
 #include "app/Options.h"
 
 #include "tests/support/TempDir.h"
@@ -121,6 +123,7 @@ TEST(Options, BadOptionsAndValuesExit2WithOneLineNamingThem)
         {{"--bogus"}, "--bogus"},
         {{"extra"}, "extra"},
         {{"--level", "3", "--level", "4"}, "--level"},
+        {{"--smooth=false"}, "smooth"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -164,6 +167,56 @@ TEST(Options, EveryKeyIsListedOnce)
     for (int i = 0; i < KEY_HELP_COUNT; ++i) keys.push_back(KEY_HELP[i].key);
     for (const char* key : {"SPACE", "D", "F", "T", "R", "S", "H", "Escape", "left drag", "right drag"})
         EXPECT_EQ(std::count(keys.begin(), keys.end(), key), 1) << key;
+}
+
+// Whether each program takes `text` as the value of `option`, and the value it took.
+struct Taken {
+    bool viewer, exporter;
+    float viewerValue, exporterValue;
+};
+
+Taken takeInBoth(const std::string& option, const std::string& text)
+{
+    Parsed viewer = parse({option, text});
+    std::vector<std::string> args = {"icosphere-export", "--output", "a.glb", option, text};
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    icosphere::ExportOptions exported;
+    std::ostringstream out, err;
+    const bool exporterTook = !icosphere::parseExportOptions(int(argv.size()), argv.data(), exported, out, err);
+    const bool level = option == "--level";
+    return {!viewer.exit, exporterTook, level ? float(viewer.options.level) : viewer.options.radius,
+            level ? float(exported.level) : exported.radius};
+}
+
+TEST(NumberSpelling, BothProgramsTakeAndRefuseTheSameTexts)
+{
+    struct Case {
+        const char* text;
+        bool whole;   // taken as a level (0 to 8 in both)
+        bool real;    // taken as a radius
+    };
+    const Case cases[] = {
+        {"3", true, true},      {"03", true, true},     {"0", true, false},     {"+3", false, false},
+        {" 3", false, false},   {"3 ", false, false},   {"0x3", false, false},  {"0x1p1", false, false},
+        {"3x", false, false},   {"", false, false},     {"3.0", false, true},   {"3.", false, true},
+        {".5", false, true},    {"1e0", false, true},   {"1e-3", false, true},  {"2E+1", false, true},
+        {"1e", false, false},   {"e1", false, false},   {"inf", false, false},  {"nan", false, false},
+        {"3,5", false, false},  {"1e39", false, false}, {"-1", false, false},   {"\xD9\xA3", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        for (const char* option : {"--level", "--radius"}) {
+            SCOPED_TRACE(option);
+            const Taken t = takeInBoth(option, c.text);
+            const bool expected = std::string(option) == "--level" ? c.whole : c.real;
+            EXPECT_EQ(t.viewer, expected);
+            EXPECT_EQ(t.exporter, expected);
+            if (t.viewer && t.exporter) {
+                EXPECT_EQ(t.viewerValue, t.exporterValue);
+            }
+        }
+    }
 }
 
 }  // namespace
