@@ -38,70 +38,50 @@ void removeUntimed(benchmark::State& state, const std::string& path)
     state.ResumeTiming();
 }
 
+// The whole of `bytes` to `path` with fwrite; with `durable`, on the disk before it returns.
+bool fwriteFile(const std::string& path, const std::vector<char>& bytes, bool durable)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0 &&
+              (!durable || fdatasync(fileno(f)) == 0);
+    return std::fclose(f) == 0 && ok;
+}
+
+// Rounds of writing range(0) MB to one file: a new one each round, or over the last round's.
+template <typename Write> void writeRounds(benchmark::State& state, bool replace, Write write)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.path("file");
+    const std::vector<char> bytes = bytesOf(state.range(0) * MB);
+    fwriteFile(path, {}, false);
+    for (auto _ : state) {
+        if (!replace) removeUntimed(state, path);
+        if (!write(path, bytes)) {
+            state.SkipWithError("the write failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
+}
+
+bool writeAtomically(const std::string& path, const std::vector<char>& bytes)
+{
+    icosphere::AtomicWriter writer;
+    const int i = writer.add(path);
+    return i >= 0 && writer.write(i, bytes.data(), bytes.size()) && writer.commit();
+}
+
 void BM_FwriteNewFile(benchmark::State& state)
 {
-    testsupport::TempDir dir;
-    const std::vector<char> bytes = bytesOf(state.range(0) * MB);
-    for (auto _ : state) {
-        removeUntimed(state, dir.path("file"));
-        std::FILE* f = std::fopen(dir.path("file").c_str(), "wb");
-        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
-            state.SkipWithError("fwrite failed");
-            break;
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
+    writeRounds(state, false, [](const std::string& p, const std::vector<char>& b) { return fwriteFile(p, b, false); });
 }
-
-void BM_AtomicNewFile(benchmark::State& state)
-{
-    testsupport::TempDir dir;
-    const std::vector<char> bytes = bytesOf(state.range(0) * MB);
-    for (auto _ : state) {
-        removeUntimed(state, dir.path("file"));
-        icosphere::AtomicWriter writer;
-        const int i = writer.add(dir.path("file"));
-        if (i < 0 || !writer.write(i, bytes.data(), bytes.size()) || !writer.commit()) {
-            state.SkipWithError(writer.error().c_str());
-            break;
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
-}
-
+void BM_AtomicNewFile(benchmark::State& state) { writeRounds(state, false, writeAtomically); }
 void BM_FwriteFsyncOverFile(benchmark::State& state)
 {
-    testsupport::TempDir dir;
-    const std::vector<char> bytes = bytesOf(state.range(0) * MB);
-    for (auto _ : state) {
-        std::FILE* f = std::fopen(dir.path("file").c_str(), "wb");
-        const bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0 &&
-                        fdatasync(fileno(f)) == 0;
-        if (f) std::fclose(f);
-        if (!ok) {
-            state.SkipWithError("fwrite failed");
-            break;
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
+    writeRounds(state, true, [](const std::string& p, const std::vector<char>& b) { return fwriteFile(p, b, true); });
 }
-
-void BM_AtomicReplaceFile(benchmark::State& state)
-{
-    testsupport::TempDir dir;
-    const std::vector<char> bytes = bytesOf(state.range(0) * MB);
-    std::FILE* first = std::fopen(dir.path("file").c_str(), "wb");
-    if (first) std::fclose(first);
-    for (auto _ : state) {
-        icosphere::AtomicWriter writer;
-        const int i = writer.add(dir.path("file"));
-        if (i < 0 || !writer.write(i, bytes.data(), bytes.size()) || !writer.commit()) {
-            state.SkipWithError(writer.error().c_str());
-            break;
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
-}
+void BM_AtomicReplaceFile(benchmark::State& state) { writeRounds(state, true, writeAtomically); }
 
 BENCHMARK(BM_FwriteNewFile)->Arg(1)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AtomicNewFile)->Arg(1)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
