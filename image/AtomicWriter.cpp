@@ -39,13 +39,17 @@ struct Slot {
 };
 Slot slots[SLOTS];
 bool claimed[SLOTS];
+int claimedCount = 0;
 std::mutex slotsMutex;
+// The process that made the files: a child forked meanwhile removes none of them.
+std::atomic<pid_t> slotsOwner{0};
 
 const int TERMINATING[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 extern "C" void removeTemporariesAndEnd(int signalNumber)
 {
     for (Slot& s : slots) {
+        if (slotsOwner.load(std::memory_order_acquire) != getpid()) break;
         const int folder = s.folder.load(std::memory_order_acquire);
         if (folder >= 0) unlinkat(folder, s.name, 0);
     }
@@ -54,8 +58,8 @@ extern "C" void removeTemporariesAndEnd(int signalNumber)
     raise(signalNumber);
 }
 
-// Takes over the signals whose action is the default (ending the process); a program's own
-// handlers and ignored signals stay as they are.
+// Takes over the signals whose action is the default (ending the process) while temporary files
+// exist; a program's own handlers and ignored signals stay as they are.
 void handleTerminatingSignals()
 {
     static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the table without a lock");
@@ -71,14 +75,27 @@ void handleTerminatingSignals()
     }
 }
 
+// Gives the signals taken over back their default action.
+void restoreTerminatingSignals()
+{
+    for (int sig : TERMINATING) {
+        struct sigaction current;
+        if (sigaction(sig, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+            current.sa_handler == removeTemporariesAndEnd)
+            signal(sig, SIG_DFL);
+    }
+}
+
 int claimSlot(int folder, const std::string& name)
 {
     if (name.size() >= NAME_BYTES) return -1;
     std::lock_guard<std::mutex> lock(slotsMutex);
-    handleTerminatingSignals();
+    if (claimedCount == 0) handleTerminatingSignals();
+    slotsOwner.store(getpid(), std::memory_order_release);
     for (int i = 0; i < SLOTS; ++i) {
         if (claimed[i]) continue;
         claimed[i] = true;
+        ++claimedCount;
         std::memcpy(slots[i].name, name.c_str(), name.size() + 1);
         slots[i].folder.store(folder, std::memory_order_release);
         return i;
@@ -93,6 +110,7 @@ void releaseSlot(int& slot)
     slots[slot].folder.store(-1, std::memory_order_release);
     claimed[slot] = false;
     slot = -1;
+    if (--claimedCount == 0) restoreTerminatingSignals();
 }
 
 // Holds the terminating signals back while files change names, so that a handler never sees a

@@ -14,7 +14,9 @@ namespace icosphere {
 // ".<start of the target's name>.icosphere-<pid>-<n>.tmp" and locked (flock) while their writer
 // lives; adding a file removes unlocked ones in that folder, the leftovers of a killed process.
 // While temporary files exist, SIGINT, SIGTERM, SIGHUP and SIGPIPE, where their action is the
-// default, remove them before the process ends as the signal would end it.
+// default, remove them before the process ends as the signal would end it (a forked child's
+// signal removes none); the default comes back with the last temporary file. After a failure a
+// writer writes nothing more and commits nothing.
 // Not for use by two threads at once; separate writers may run in separate threads.
 class AtomicWriter {
 public:

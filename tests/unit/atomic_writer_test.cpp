@@ -312,4 +312,27 @@ TEST(AtomicWriter, ATerminatingSignalRemovesTheTemporaryFiles)
     }
 }
 
+bool defaultAction(int sig)
+{
+    struct sigaction current;
+    return sigaction(sig, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL;
+}
+
+TEST(AtomicWriter, TakesOverOnlyDefaultSignalsAndOnlyWhileItsFilesExist)
+{
+    TempDir dir;
+    ASSERT_TRUE(defaultAction(SIGTERM));
+    signal(SIGPIPE, SIG_IGN);
+    {
+        AtomicWriter writer;
+        ASSERT_GE(writer.add(dir.path("file")), 0);
+        EXPECT_FALSE(defaultAction(SIGTERM));
+        struct sigaction pipe;
+        sigaction(SIGPIPE, nullptr, &pipe);
+        EXPECT_EQ(pipe.sa_handler, SIG_IGN) << "an ignored signal stays ignored";
+    }
+    EXPECT_TRUE(defaultAction(SIGTERM));
+    signal(SIGPIPE, SIG_DFL);
+}
+
 }  // namespace
