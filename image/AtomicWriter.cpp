@@ -325,12 +325,13 @@ bool AtomicWriter::createTemporary(File& file, const struct stat* replaced)
     if (file.fd < 0) return fail("cannot create a file beside", file.name, number);
 
     if (replaced) {
-        // The new file takes the old one's owner (where allowed) and permissions.
-        if (replaced->st_uid != geteuid() || replaced->st_gid != getegid())
-            if (fchown(file.fd, replaced->st_uid, replaced->st_gid) != 0) {
-                // Another owner is for root to give; the file stays ours.
-            }
-        fchmod(file.fd, replaced->st_mode & 07777);
+        // The new file takes the old one's owner where that may be given (root) and its read and
+        // write permissions; set-user-ID and the like are not carried over to new content.
+        if ((replaced->st_uid != geteuid() || replaced->st_gid != getegid()) &&
+            fchown(file.fd, replaced->st_uid, replaced->st_gid) != 0) {
+            // Not ours to give: the file stays ours.
+        }
+        fchmod(file.fd, replaced->st_mode & 0777);
     }
     return true;
 }
@@ -338,6 +339,7 @@ bool AtomicWriter::createTemporary(File& file, const struct stat* replaced)
 int AtomicWriter::add(const std::string& target)
 {
     if (finished) return fail("cannot add", target, EINVAL), -1;
+    if (!reason.empty()) return -1;
     if (target.empty()) return fail("cannot write", target, ENOENT), -1;
     std::string path = target;
     Kind kind;
@@ -382,6 +384,7 @@ int AtomicWriter::add(const std::string& target)
 int AtomicWriter::addDescriptor(int fd, const std::string& name)
 {
     if (finished) return fail("cannot add", name, EINVAL), -1;
+    if (!reason.empty()) return -1;
     File file;
     file.name = name;
     file.fd = fd;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -180,14 +181,27 @@ TEST(AtomicWriter, RefusesWhatItCannotWriteWithItsReason)
 
 TEST(AtomicWriter, RefusesAReadOnlyFile)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write any file; the export tests check this as another user";
     TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
     writeFile(dir.path("read-only"), "keep");
     ASSERT_EQ(chmod(dir.path("read-only").c_str(), 0444), 0);
-    std::string error;
-    EXPECT_FALSE(writeWhole(dir.path("read-only"), "new", &error));
-    EXPECT_NE(error.find("cannot replace '" + dir.path("read-only") + "': Permission denied"), std::string::npos) << error;
+    // Root may write any file: the save then runs in a child as the unprivileged user "nobody".
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                               setresuid(65534, 65534, 65534) != 0))
+            _exit(3);
+        std::string error;
+        if (writeWhole(dir.path("read-only"), "new", &error)) _exit(1);
+        _exit(error == "cannot replace '" + dir.path("read-only") + "': Permission denied" ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written; 2: another reason; 3: no other user";
     EXPECT_EQ(fileBytes(dir.path("read-only")), "keep");
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"read-only"});
 }
 
 TEST(AtomicWriter, LinksKeepTheirPlaceAndTheFileTheyNameIsWritten)
