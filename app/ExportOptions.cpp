@@ -1,48 +1,60 @@
-// The exporter's command line: strict values, one line of reason for every error.
+// The exporter's command line, read with CLI11 and the number spelling both programs share.
 #include "app/ExportOptions.h"
 
+#include "app/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
 #include <cctype>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include <limits>
+#include <ostream>
+#include <vector>
+
+#ifndef ICOSPHERE_VERSION
+#error "ICOSPHERE_VERSION is set by the build"
+#endif
 
 namespace icosphere {
 
-const char* const EXPORT_USAGE =
-    "Usage: icosphere-export --output FILE [options]\n"
-    "Writes an icosphere to a Wavefront OBJ file (with its .mtl and texture beside it), a PLY\n"
-    "file, an STL file or a binary glTF file.\n"
-    "\n"
-    "  --output FILE            the file to write; its extension .obj, .ply, .stl or .glb names\n"
-    "                           the format\n"
-    "  --format obj|ply|stl|glb the format, whatever the extension\n"
-    "  --level N                subdivision level, 0 to 10 (default 3)\n"
-    "  --flat                   one normal per triangle (the default): 60*4^N vertices\n"
-    "  --smooth                 shared vertices with the sphere's normals: 10*4^N + 11*2^N + 1\n"
-    "                           vertices, one for each point of the texture's net\n"
-    "  --radius R               radius, a positive finite number (default 1)\n"
-    "  --up y|z                 the axis of the poles: y as glTF, OBJ and PLY readers expect\n"
-    "                           (their default), z as slicers expect (STL's default)\n"
-    "  --ascii                  PLY or STL as text instead of binary\n"
-    "  --texture FILE           a PNG, JPEG or BMP picture as the texture, in place of the\n"
-    "                           icosahedron net; a JPEG keeps its bytes. PLY files get it beside\n"
-    "                           them (MeshLab's TextureFile comment); STL holds no texture\n"
-    "  --texture-size N         width of the drawn net in pixels, 2 to 16384; its height is N/2\n"
-    "                           (default 1024); also gives a PLY file the net beside it\n"
-    "  --mapping net|equirect   net: the picture is the icosahedron net (default); equirect: a\n"
-    "                           longitude-latitude map such as a world map, north up\n"
-    "  --help                   this text\n"
-    "  --version                the program's name and version\n";
+const char* const EXPORT_VERSION = ICOSPHERE_VERSION;
+
+const ExportFormatName EXPORT_FORMATS[] = {
+    {"obj", ExportFormat::OBJ, true},
+    {"ply", ExportFormat::PLY, false},
+    {"glb", ExportFormat::GLB, false},
+    {"stl", ExportFormat::STL, false},
+};
+const int EXPORT_FORMAT_COUNT = int(sizeof EXPORT_FORMATS / sizeof EXPORT_FORMATS[0]);
 
 namespace {
 
-ExportFormat formatNamed(const std::string& name)
+const char* const PROGRAM = "icosphere-export";
+
+const ExportFormatName* formatNamed(const std::string& name)
 {
-    if (name == "obj") return ExportFormat::OBJ;
-    if (name == "ply") return ExportFormat::PLY;
-    if (name == "glb") return ExportFormat::GLB;
-    if (name == "stl") return ExportFormat::STL;
-    return ExportFormat::NONE;
+    for (const ExportFormatName& f : EXPORT_FORMATS)
+        if (name == f.name) return &f;
+    return nullptr;
+}
+
+const ExportFormatName& formatOf(ExportFormat format)
+{
+    for (const ExportFormatName& f : EXPORT_FORMATS)
+        if (f.format == format) return f;
+    return EXPORT_FORMATS[0];
+}
+
+// The formats' names, each after `prefix`, as "a, b or c" (or with other separators); only
+// those that can go to standard output when `standardOutputOnly`.
+std::string formatList(const char* prefix, const char* separator = ", ", const char* last = " or ",
+                       bool standardOutputOnly = false)
+{
+    std::vector<std::string> names;
+    for (const ExportFormatName& f : EXPORT_FORMATS)
+        if (!standardOutputOnly || !f.filesBeside) names.push_back(prefix + std::string(f.name));
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i) list += (i == 0 ? "" : i + 1 == names.size() ? last : separator) + names[i];
+    return list;
 }
 
 // Where the file name's (not a folder's) last dot stands; npos without one.
@@ -53,26 +65,57 @@ size_t extensionDot(const std::string& path)
     return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string::npos : dot;
 }
 
-bool parseInt(const std::string& text, long low, long high, int& value)
+[[noreturn]] void refuse(const std::string& option, const std::string& why)
 {
-    if (text.empty() || std::isspace((unsigned char)text[0])) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long n = std::strtol(text.c_str(), &end, 10);
-    if (errno || *end || n < low || n > high) return false;
-    value = int(n);
-    return true;
+    throw CLI::ValidationError(option, why);
 }
 
-// A radius that stays positive and finite as a float.
-bool parseRadius(const std::string& text, float& value)
+// Options given, for what only their presence says.
+struct Given {
+    bool texture = false, textureSize = false, mapping = false;
+};
+
+// What no single option's value shows: the format, and the files it leads to.
+void settle(ExportOptions& o, const Given& given)
 {
-    if (text.empty() || std::isspace((unsigned char)text[0])) return false;
-    char* end = nullptr;
-    const double r = std::strtod(text.c_str(), &end);
-    if (*end || !(r > 0) || !std::isfinite(float(r)) || !(float(r) > 0)) return false;
-    value = float(r);
-    return true;
+    const bool toStandardOutput = o.output == ExportOptions::STANDARD_OUTPUT;
+    if (o.format == ExportFormat::NONE) {
+        if (toStandardOutput)
+            refuse("--output", "standard output needs --format " + formatList("", ", ", " or ", true));
+        const ExportFormatName* named = formatNamed(extensionOf(o.output));
+        if (!named)
+            refuse("--output", "cannot tell the format of '" + o.output + "'; name it " + formatList(".") +
+                                   ", or give --format");
+        o.format = named->format;
+    }
+    const ExportFormatName& format = formatOf(o.format);
+    if (o.ascii && o.format != ExportFormat::PLY && o.format != ExportFormat::STL)
+        refuse("--ascii", "applies to PLY and STL only");
+    if (o.format == ExportFormat::STL) {
+        // Facets of positions and normals only: a texture option would be lost without a word.
+        const char* lost = given.texture ? "--texture" : given.textureSize ? "--texture-size" : given.mapping ? "--mapping" : nullptr;
+        if (lost) refuse(lost, "STL holds no texture");
+    }
+    if (given.texture && given.textureSize)
+        refuse("--texture-size", "sizes the drawn net; the picture of --texture keeps its own size");
+    o.textureSizeGiven = given.textureSize;
+    const bool plyTexture = o.format == ExportFormat::PLY && (given.texture || given.textureSize);
+    const bool drawnNet = !given.texture && (o.format == ExportFormat::OBJ || o.format == ExportFormat::GLB || plyTexture);
+    if (o.mapping == ExportMapping::EQUIRECT && drawnNet)
+        refuse("--mapping", "equirect lays a map given with --texture; the drawn net is no map");
+
+    if (toStandardOutput && (format.filesBeside || plyTexture))
+        refuse("--output", std::string("standard output cannot take ") + format.name +
+                               (plyTexture ? " with a texture" : "") + ", which writes files beside it; name a file");
+    if (format.filesBeside || plyTexture) {
+        const std::string stem = stemOf(o.output);
+        // The texture as PNG or JPEG, and an OBJ's material library.
+        std::vector<std::string> besides = {".png", ".jpg"};
+        if (format.filesBeside) besides.push_back(".mtl");
+        for (const std::string& beside : besides)
+            if (o.output == stem + beside)
+                refuse("--output", "'" + o.output + "' is the name of a file written beside the " + format.name + " file");
+    }
 }
 
 }  // namespace
@@ -91,97 +134,82 @@ std::string stemOf(const std::string& path)
     return path.substr(0, extensionDot(path));
 }
 
-ExportParse parseExportOptions(int argc, char** argv, ExportOptions& o, std::string& error)
+std::optional<int> parseExportOptions(int argc, const char* const* argv, ExportOptions& options,
+                                      std::ostream& out, std::ostream& err)
 {
-    bool flatGiven = false, smoothGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i], value;
-        bool hasValue = false;
-        const size_t equals = name.find('=');
-        if (name.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name.resize(equals);
-            hasValue = true;
-        }
-        const bool takesValue = name == "--output" || name == "--format" || name == "--level" || name == "--radius" ||
-                                name == "--texture" || name == "--texture-size" || name == "--up" ||
-                                name == "--mapping";
-        if (takesValue && !hasValue) {
-            if (i + 1 == argc) {
-                error = name + " needs a value";
-                return ExportParse::ERROR;
-            }
-            value = argv[++i];
-        } else if (!takesValue && hasValue) {
-            error = name + " takes no value";
-            return ExportParse::ERROR;
-        }
+    using namespace icosphere::cli;
+    ExportOptions o;
+    const ExportOptions defaults;
+    CLI::App app("Writes an icosphere to a Wavefront OBJ file (with its .mtl and texture beside it), a PLY\n"
+                 "file, an STL file or a binary glTF file. A flat file of level N has 60*4^N vertices, a\n"
+                 "smooth one 10*4^N + 11*2^N + 1 with the net's texture coordinates: one for each point\n"
+                 "of the net. Exit 2: a bad option or value; exit 1: a file could not be read or written,\n"
+                 "and no file was changed.",
+                 PROGRAM);
+    app.set_version_flag("--version", std::string(PROGRAM) + " " + EXPORT_VERSION, "Print the version and exit");
 
-        if (name == "--help") return ExportParse::HELP;
-        if (name == "--version") return ExportParse::VERSION;
-        if (name == "--output") {
-            if (value.empty()) return error = "--output needs a file name", ExportParse::ERROR;
-            o.output = value;
-        } else if (name == "--format") {
-            o.format = formatNamed(value);
-            if (o.format == ExportFormat::NONE) return error = "--format: '" + value + "' is not obj, ply, stl or glb", ExportParse::ERROR;
-        } else if (name == "--level") {
-            if (!parseInt(value, 0, ExportOptions::MAX_LEVEL, o.level))
-                return error = "--level: '" + value + "' is not a whole number from 0 to 10", ExportParse::ERROR;
-        } else if (name == "--radius") {
-            if (!parseRadius(value, o.radius))
-                return error = "--radius: '" + value + "' is not a positive finite number", ExportParse::ERROR;
-        } else if (name == "--texture") {
-            if (value.empty()) return error = "--texture needs a file name", ExportParse::ERROR;
-            o.texture = value;
-        } else if (name == "--texture-size") {
-            if (!parseInt(value, 2, ExportOptions::MAX_TEXTURE_SIZE, o.textureSize))
-                return error = "--texture-size: '" + value + "' is not a whole number from 2 to 16384", ExportParse::ERROR;
-            o.textureSizeGiven = true;
-        } else if (name == "--up") {
-            if (value != "y" && value != "z") return error = "--up: '" + value + "' is not y or z", ExportParse::ERROR;
-            o.up = value == "y" ? ExportUp::Y : ExportUp::Z;
-        } else if (name == "--mapping") {
-            if (value != "net" && value != "equirect")
-                return error = "--mapping: '" + value + "' is not net or equirect", ExportParse::ERROR;
-            o.mapping = value == "net" ? ExportMapping::NET : ExportMapping::EQUIRECT;
-            o.mappingGiven = true;
-        } else if (name == "--flat") {
-            flatGiven = true, o.smooth = false;
-        } else if (name == "--smooth") {
-            smoothGiven = true, o.smooth = true;
-        } else if (name == "--ascii") {
-            o.ascii = true;
-        } else {
-            error = (name.compare(0, 1, "-") == 0 ? "unknown option " : "unexpected argument ") + std::string("'") +
-                    argv[i] + "'";
-            return ExportParse::ERROR;
-        }
-    }
+    addTextOption(app, "--output", o.output, "a file name")
+        ->required()
+        ->type_name("FILE")
+        ->description("the file to write, or - for standard output (" + formatList("", ", ", " or ", true) +
+                      ");\nits extension " + formatList(".") + " names the format");
+    app.add_option_function<std::string>("--format", [&](const std::string& v) {
+           const ExportFormatName* named = formatNamed(v);
+           if (!named) reject("--format", v, formatList(""));
+           o.format = named->format;
+       })
+        ->type_name(formatList("", "|", "|"))
+        ->description("the format, whatever the extension");
+    addWholeOption(app, "--level", 0, ExportOptions::MAX_LEVEL, o.level, "a subdivision level")
+        ->type_name("N")
+        ->description("subdivision level, " + rangeText(0, ExportOptions::MAX_LEVEL) + " (default " +
+                      std::to_string(defaults.level) + ")");
+    CLI::Option* flat = app.add_flag("--flat", "one normal per triangle (the default)")->disable_flag_override();
+    CLI::Option* smooth = app.add_flag("--smooth", o.smooth, "shared vertices with the sphere's normals")->disable_flag_override();
+    flat->excludes(smooth);
+    addPositiveOption(app, "--radius", std::numeric_limits<float>::max(), o.radius, "a positive finite number")
+        ->type_name("R")->description("radius, a positive finite number (default 1)");
+    app.add_option_function<std::string>("--up", [&](const std::string& v) {
+           if (v == "y") o.up = ExportUp::Y;
+           else if (v == "z") o.up = ExportUp::Z;
+           else reject("--up", v, "y or z");
+       })
+        ->type_name("y|z")
+        ->description("the axis of the poles: y as glTF, OBJ and PLY readers expect\n"
+                      "(their default), z as slicers expect (STL's default)");
+    app.add_flag("--ascii", o.ascii, "PLY or STL as text instead of binary")->disable_flag_override();
+    CLI::Option* texture = addTextOption(app, "--texture", o.texture, "a file name")
+        ->type_name("FILE")
+        ->description("a PNG, JPEG or BMP picture as the texture, in place of the\n"
+                      "icosahedron net; a JPEG keeps its bytes. A PLY file gets it beside\n"
+                      "it (MeshLab's TextureFile comment); STL holds no texture");
+    CLI::Option* textureSize =
+        addWholeOption(app, "--texture-size", ExportOptions::MIN_TEXTURE_SIZE, ExportOptions::MAX_TEXTURE_SIZE,
+                       o.textureSize, "a net width")
+            ->type_name("N")
+            ->description("width of the drawn net in pixels, " +
+                          rangeText(ExportOptions::MIN_TEXTURE_SIZE, ExportOptions::MAX_TEXTURE_SIZE) +
+                          ";\nits height is N/2 (default " + std::to_string(defaults.textureSize) +
+                          "); also gives a PLY file the net beside it");
+    CLI::Option* mapping = app.add_option_function<std::string>("--mapping", [&](const std::string& v) {
+           if (v == "net") o.mapping = ExportMapping::NET;
+           else if (v == "equirect") o.mapping = ExportMapping::EQUIRECT;
+           else reject("--mapping", v, "net or equirect");
+       })
+        ->type_name("net|equirect")
+        ->description("net: the picture is the icosahedron net (default); equirect: a\n"
+                      "longitude-latitude map such as a world map, north up");
+    app.final_callback([&] {
+        Given given;
+        given.texture = texture->count() > 0;
+        given.textureSize = textureSize->count() > 0;
+        given.mapping = mapping->count() > 0;
+        settle(o, given);
+    });
 
-    if (flatGiven && smoothGiven) return error = "--flat and --smooth exclude each other", ExportParse::ERROR;
-    if (o.output.empty()) return error = "--output FILE is required", ExportParse::ERROR;
-    if (o.format == ExportFormat::NONE) {
-        o.format = formatNamed(extensionOf(o.output));
-        if (o.format == ExportFormat::NONE)
-            return error = "--output: cannot tell the format of '" + o.output + "'; name it .obj, .ply, .stl or .glb, or give --format",
-                   ExportParse::ERROR;
-    }
-    if (o.ascii && o.format != ExportFormat::PLY && o.format != ExportFormat::STL)
-        return error = "--ascii applies to PLY and STL only", ExportParse::ERROR;
-    if (o.format == ExportFormat::STL) {
-        // Facets of positions and normals only: every texture option would be lost without a word.
-        const char* lost = !o.texture.empty() ? "--texture" : o.textureSizeGiven ? "--texture-size"
-                           : o.mappingGiven ? "--mapping" : nullptr;
-        if (lost) return error = std::string(lost) + ": STL holds no texture", ExportParse::ERROR;
-    }
-    const bool drawnNet = o.texture.empty() && (o.format == ExportFormat::OBJ || o.format == ExportFormat::GLB ||
-                                                 (o.format == ExportFormat::PLY && o.textureSizeGiven));
-    if (o.mapping == ExportMapping::EQUIRECT && drawnNet)
-        return error = "--mapping equirect lays a map given with --texture; the drawn net is no map", ExportParse::ERROR;
-    if (!o.texture.empty() && o.textureSizeGiven)
-        return error = "--texture-size sizes the drawn net; --texture keeps the picture's own size", ExportParse::ERROR;
-    return ExportParse::RUN;
+    if (std::optional<int> exit = parseCommandLine(app, PROGRAM, argc, argv, out, err)) return exit;
+    options = o;
+    return std::nullopt;
 }
 
 }  // namespace icosphere

@@ -1,45 +1,11 @@
-// The exporter's output files: a handler may run at any point, so the temporary paths are fixed
-// before it is installed and live in plain globals it can read.
+// The exporter's files on the atomic writer; standard output is one more file written directly.
 #include "app/ExportOutput.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
+#include "app/ExportOptions.h"
+
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 namespace icosphere {
-
-namespace {
-
-const int MAX_FILES = 3;
-std::string tempPaths[MAX_FILES];
-volatile sig_atomic_t tempCount = 0;
-
-void removeTempFiles()
-{
-    for (int i = 0; i < tempCount; ++i) unlink(tempPaths[i].c_str());
-    tempCount = 0;
-}
-
-extern "C" void onTerminatingSignal(int signalNumber)
-{
-    removeTempFiles();
-    signal(signalNumber, SIG_DFL);
-    raise(signalNumber);
-}
-
-}  // namespace
-
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string baseNameOf(const std::string& path)
 {
@@ -47,67 +13,61 @@ std::string baseNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void removeOutputFilesOnSignals()
+int ExportFiles::add(const std::string& target)
 {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, onTerminatingSignal);
+    const int index = target == ExportOptions::STANDARD_OUTPUT ? writer.addDescriptor(STDOUT_FILENO, "standard output")
+                                                               : writer.add(target);
+    if (index >= 0) names.push_back(target == ExportOptions::STANDARD_OUTPUT ? "standard output" : target);
+    return index;
 }
 
-OutputFiles::~OutputFiles()
+bool ExportFiles::finish(std::ostream& out, int index, bool written)
 {
-    removeTempFiles();
-}
-
-bool OutputFiles::add(const std::string& target)
-{
-    const std::string prefix = folderOf(target) + "/." + baseNameOf(target) + "." + std::to_string(getpid());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temp = prefix + "-" + std::to_string(attempt) + ".tmp";
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            close(fd);
-            tempPaths[tempCount] = temp;
-            tempCount = tempCount + 1;
-            struct stat info;
-            existed.push_back(lstat(target.c_str(), &info) == 0);
-            targets.push_back(target);
-            return true;
-        }
-        if (errno != EEXIST) break;
+    try {
+        out.flush();
+    } catch (const std::ios_base::failure&) {
+        written = false;
     }
-    reason = "cannot create a file in '" + folderOf(target) + "': " + std::strerror(errno);
-    return false;
+    if (!written && reason.empty()) reason = "cannot write '" + names[size_t(index)] + "'";
+    return written && writer.error().empty();
 }
 
-void OutputFiles::open(int i, std::ofstream& out)
+WriterBuffer::WriterBuffer(AtomicWriter& fileWriter, int fileIndex) : writer(fileWriter), index(fileIndex)
 {
-    errno = 0;
-    out.open(tempPaths[i], std::ios::binary | std::ios::trunc);
+    setp(buffer, buffer + sizeof buffer);
 }
 
-bool OutputFiles::finish(int i, std::ofstream& out, bool written)
+bool WriterBuffer::drain()
 {
-    out.close();
-    if (!written || !out) {
-        reason = "cannot write '" + targets[size_t(i)] + "': " + (errno ? std::strerror(errno) : "write failed");
-        return false;
+    const std::ptrdiff_t n = pptr() - pbase();
+    setp(buffer, buffer + sizeof buffer);
+    return n == 0 || writer.write(index, buffer, size_t(n));
+}
+
+WriterBuffer::int_type WriterBuffer::overflow(int_type c)
+{
+    if (!drain()) return traits_type::eof();
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    return c;
+}
+
+std::streamsize WriterBuffer::xsputn(const char* s, std::streamsize n)
+{
+    // Large pieces go straight to the file, past the buffer.
+    if (n >= epptr() - pptr()) {
+        if (!drain() || !writer.write(index, s, size_t(n))) return 0;
+        return n;
     }
-    return true;
+    traits_type::copy(pptr(), s, size_t(n));
+    pbump(int(n));
+    return n;
 }
 
-bool OutputFiles::commit()
+int WriterBuffer::sync()
 {
-    for (int i = 0; i < tempCount; ++i) {
-        if (std::rename(tempPaths[i].c_str(), targets[size_t(i)].c_str()) != 0) {
-            reason = "cannot rename to '" + targets[size_t(i)] + "': " + std::strerror(errno);
-            // Files this run made go again; one that replaced an older file stays, since
-            // removing it would lose that file too.
-            for (int done = 0; done < i; ++done)
-                if (!existed[size_t(done)]) unlink(targets[size_t(done)].c_str());
-            return false;
-        }
-    }
-    tempCount = 0;
-    return true;
+    return drain() ? 0 : -1;
 }
 
 }  // namespace icosphere

@@ -1,48 +1,75 @@
-// The files one export writes: temporary names in the target folder, renamed into place at the end.
+// The exporter's files: every one written whole before any replaces what was there, through
+// streams that stop at the first failed write.
 #pragma once
 
-#include <fstream>
+#include "image/AtomicWriter.h"
+
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace icosphere {
 
-std::string folderOf(const std::string& path);
 std::string baseNameOf(const std::string& path);
 
-// Each file under a temporary name in its target folder, renamed into place by commit(), the
-// last one given renamed last. Temporary files are removed on failure, on destruction and on a
-// terminating signal.
-class OutputFiles {
+class ExportFiles {
 public:
-    ~OutputFiles();
+    // Adds a file to write at `target`, or standard output for ExportOptions::STANDARD_OUTPUT;
+    // -1 with the reason in error(). See AtomicWriter::add.
+    int add(const std::string& target);
 
-    // Claims a fresh temporary name beside target; false with the reason in error().
-    bool add(const std::string& target);
+    // Whether the file described by `info` (from stat) is one this export writes or replaces.
+    bool writesOver(const struct stat& info) const { return writer.writesOver(info); }
 
-    // Writes the i-th file through `write`, which returns false when its stream failed.
-    template <typename Write> bool write(int i, Write write)
-    {
-        std::ofstream out;
-        open(i, out);
-        const bool written = out && write(out);
-        return finish(i, out, written);
-    }
+    // Writes file `index` through `write(std::ostream&)`, which returns false when its stream
+    // failed. A failed write throws out of the stream at once, so a writer never formats on
+    // after it; false then with the reason in error().
+    template <typename Write> bool write(int index, Write write);
 
-    bool commit();
+    // Replaces the targets, all or none; false with the reason in error().
+    bool commit() { return writer.commit(); }
 
-    const std::string& error() const { return reason; }
+    const std::string& error() const { return writer.error().empty() ? reason : writer.error(); }
 
 private:
-    void open(int i, std::ofstream& out);
-    bool finish(int i, std::ofstream& out, bool written);
+    // Flushes the stream; false, with a reason kept, when that or anything before failed.
+    bool finish(std::ostream& out, int index, bool written);
 
-    std::vector<std::string> targets;
-    std::vector<bool> existed;   // whether each target was there before this run
+    AtomicWriter writer;
+    std::vector<std::string> names;
     std::string reason;
 };
 
-// Removes the temporary files on SIGINT, SIGTERM and SIGHUP, then ends as the signal would.
-void removeOutputFilesOnSignals();
+// A stream buffer onto one file of an AtomicWriter.
+class WriterBuffer : public std::streambuf {
+public:
+    WriterBuffer(AtomicWriter& writer, int index);
+
+protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* s, std::streamsize n) override;
+    int sync() override;
+
+private:
+    bool drain();
+
+    AtomicWriter& writer;
+    int index;
+    char buffer[1 << 16];
+};
+
+template <typename Write> bool ExportFiles::write(int index, Write write)
+{
+    WriterBuffer buffer(writer, index);
+    std::ostream out(&buffer);
+    out.exceptions(std::ios::badbit | std::ios::failbit);
+    bool written = false;
+    try {
+        written = write(out);
+    } catch (const std::ios_base::failure&) {
+        written = false;
+    }
+    return finish(out, index, written);
+}
 
 }  // namespace icosphere

@@ -1,6 +1,6 @@
 // icosphere-export: writes an icosphere to an OBJ (with its .mtl and texture), PLY, STL or glb file.
 // Option errors exit 2, failures to read or write exit 1, each with one line on standard error;
-// files are written under temporary names in the target folder and renamed into place at the end.
+// no existing file is changed unless the whole export succeeded.
 #include "app/ExportOptions.h"
 #include "app/ExportOutput.h"
 #include "app/ExportTexture.h"
@@ -9,34 +9,36 @@
 #include "export/Weld.h"
 #include "geometry/Icosphere.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <iostream>
 #include <memory>
 #include <new>
 #include <string>
-#include <vector>
 
 using namespace icosphere;
-
-#ifndef ICOSPHERE_VERSION
-#error "ICOSPHERE_VERSION must be defined by the build"
-#endif
 
 namespace {
 
 const char* const PROGRAM = "icosphere-export";
-const char* const GENERATOR = "icosphere-export " ICOSPHERE_VERSION;
+const std::string GENERATOR = std::string(PROGRAM) + " " + EXPORT_VERSION;
 
 const int PROGRESS_LEVEL = 8;  // from here a build and write take long enough to report
 
-// True while the progress line on standard output waits for its end.
+// The progress line goes to standard output, or to standard error while the mesh goes out on
+// standard output. True while the line waits for its end.
+std::FILE* progressStream = stdout;
 bool progressLineOpen = false;
 
 int fail(const std::string& message)
 {
-    if (progressLineOpen) std::printf(": failed\n");
+    if (progressLineOpen) std::fprintf(progressStream, ": failed\n");
     progressLineOpen = false;
-    std::fflush(stdout);
+    std::fflush(progressStream);
     std::fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
     return 1;
 }
@@ -48,29 +50,44 @@ Export::UpAxis upAxisOf(const ExportOptions& o)
     return o.format == ExportFormat::STL ? Export::UpAxis::Z : Export::UpAxis::Y;
 }
 
+// The mesh as the file takes it: generated as it is written, never held whole; but a smooth mesh
+// takes the longitude map only whole, so it is built in memory. STL keeps no vertices of its
+// own, so its smooth mesh needs no weld.
+std::unique_ptr<Export::MeshSource> meshFor(const ExportOptions& o)
+{
+    const bool equirect = o.mapping == ExportMapping::EQUIRECT;
+    if (o.smooth && equirect)
+        return std::make_unique<Export::MeshArrays>(Export::exportedMesh(Icosphere(o.radius, o.level, true), true));
+    if (o.smooth) return std::make_unique<Export::SmoothStream>(o.radius, o.level, o.format != ExportFormat::STL);
+    return std::make_unique<Export::FlatStream>(o.radius, o.level, equirect);
+}
+
 int run(const ExportOptions& o)
 {
     const bool progress = o.level >= PROGRESS_LEVEL;
     const auto started = std::chrono::steady_clock::now();
+    const bool textured = exportsTexture(o);
+    if (o.output == ExportOptions::STANDARD_OUTPUT) progressStream = stderr;
 
+    // A picture read for the texture is never among the files written.
+    struct stat pictureFile = {};
+    if (textured && !o.texture.empty() && stat(o.texture.c_str(), &pictureFile) != 0)
+        return fail("cannot read the texture '" + o.texture + "': " + std::strerror(errno));
     ExportTexture texture;
     std::string error;
-    const bool textured = exportsTexture(o);
     if (textured && !prepareTexture(o, texture, error)) return fail(error);
 
-    // An OBJ's material library and a texture sit beside the file, named after it; the file
-    // itself comes last.
+    // An OBJ's material library and the texture of an OBJ or PLY file sit beside it, named after
+    // it; the file itself comes last.
     const std::string stem = stemOf(o.output);
     const std::string mtlPath = stem + ".mtl", picturePath = stem + "." + texture.extension();
-    OutputFiles files;
-    if (textured && o.format != ExportFormat::GLB) {
-        if (picturePath == o.output || (o.format == ExportFormat::OBJ && mtlPath == o.output))
-            return fail("'" + o.output + "' is the name of its own material or texture file");
-        if (!files.add(picturePath)) return fail(files.error());
-        if (o.format == ExportFormat::OBJ && !files.add(mtlPath)) return fail(files.error());
-    }
-    if (!files.add(o.output)) return fail(files.error());
-    removeOutputFilesOnSignals();
+    const bool pictureBeside = textured && o.format != ExportFormat::GLB;
+    ExportFiles files;
+    if (pictureBeside && files.add(picturePath) < 0) return fail(files.error());
+    if (o.format == ExportFormat::OBJ && files.add(mtlPath) < 0) return fail(files.error());
+    if (files.add(o.output) < 0) return fail(files.error());
+    if (textured && !o.texture.empty() && files.writesOver(pictureFile))
+        return fail("the texture '" + o.texture + "' would be written over by the export; name another --output");
 
     Export::FileSettings settings;
     settings.up = upAxisOf(o);
@@ -87,29 +104,19 @@ int run(const ExportOptions& o)
     }
 
     if (progress) {
-        std::printf("Level %d: building %u triangles", o.level, 20u << (2 * o.level));
-        std::fflush(stdout);
+        std::fprintf(progressStream, "Level %d: building %u triangles", o.level, 20u << (2 * o.level));
+        std::fflush(progressStream);
         progressLineOpen = true;
     }
-    // Generated as it is written, never held whole; but a smooth mesh takes the longitude map
-    // only whole, so it is built in memory. STL keeps no vertices of its own, so its smooth mesh
-    // needs no weld.
-    const bool equirect = o.mapping == ExportMapping::EQUIRECT;
-    std::unique_ptr<Export::MeshSource> mesh;
-    if (o.smooth && equirect)
-        mesh = std::make_unique<Export::MeshArrays>(Export::exportedMesh(Icosphere(o.radius, o.level, true), true));
-    else if (o.smooth)
-        mesh = std::make_unique<Export::SmoothStream>(o.radius, o.level, o.format != ExportFormat::STL);
-    else
-        mesh = std::make_unique<Export::FlatStream>(o.radius, o.level, equirect);
+    const std::unique_ptr<Export::MeshSource> mesh = meshFor(o);
     if (progress) {
-        std::printf(", writing %s", o.output.c_str());
-        std::fflush(stdout);
+        std::fprintf(progressStream, ", writing %s", o.output.c_str());
+        std::fflush(progressStream);
     }
 
     int next = 0;
     bool written = true;
-    if (textured && o.format != ExportFormat::GLB)
+    if (pictureBeside)
         written = files.write(next++, [&](std::ostream& out) {
             return out.write((const char*)texture.bytes.data(), std::streamsize(texture.bytes.size())).good();
         });
@@ -130,7 +137,7 @@ int run(const ExportOptions& o)
 
     if (progress) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::printf(", done in %.2f s\n", seconds);
+        std::fprintf(progressStream, ", done in %.2f s\n", seconds);
         progressLineOpen = false;
     }
     return 0;
@@ -141,20 +148,7 @@ int run(const ExportOptions& o)
 int main(int argc, char** argv)
 {
     ExportOptions options;
-    std::string error;
-    switch (parseExportOptions(argc, argv, options, error)) {
-    case ExportParse::HELP:
-        std::fputs(EXPORT_USAGE, stdout);
-        return 0;
-    case ExportParse::VERSION:
-        std::printf("%s\n", GENERATOR);
-        return 0;
-    case ExportParse::ERROR:
-        std::fprintf(stderr, "%s: %s (see --help)\n", PROGRAM, error.c_str());
-        return 2;
-    case ExportParse::RUN:
-        break;
-    }
+    if (std::optional<int> exitCode = parseExportOptions(argc, argv, options, std::cout, std::cerr)) return *exitCode;
     try {
         return run(options);
     } catch (const std::bad_alloc&) {

@@ -82,7 +82,15 @@ void ByteWriter::writeChunks()
         // After a failure pieces still come back, unwritten, so no one waits for ever.
         const bool write = !failed;
         guard.unlock();
-        const bool ok = !write || out.write(piece.bytes, std::streamsize(piece.length));
+        bool ok = true;
+        if (write) {
+            // A stream may report its failure by throwing (the exporter's do, to stop at once).
+            try {
+                ok = bool(out.write(piece.bytes, std::streamsize(piece.length)));
+            } catch (const std::ios_base::failure&) {
+                ok = false;
+            }
+        }
         guard.lock();
         if (!ok) {
             failed = true;
