@@ -1,8 +1,8 @@
 // icosphere-export as a user runs it: every export a fresh process with the default allocator,
 // timed from its start to its exit, with its peak memory (the child's ru_maxrss), beside the floor
 // measured in the same run the same way: a fresh process writing as many bytes to a new file in
-// the same folder with fwrite. Each figure is the median and the maximum over several processes
-// (--benchmark_repetitions, 5 by default); the summary at the end sets each against its target.
+// the same folder with fwrite, the two in turn. Each figure is the median and the maximum over 5
+// processes; the summary at the end sets each against its target, with the load average.
 // Also in process: the weld of a smooth level-8 mesh beside copying its arrays.
 //
 //   export_bench                                   every case (level 10 needs about 3 GB of disk)
@@ -133,29 +133,11 @@ unsigned long long takeFiles()
     return bytes;
 }
 
-void record(benchmark::State& state, const std::string& name, const Child& child, unsigned long long bytes)
-{
-    state.SetIterationTime(child.seconds);
-    state.counters["peak_MB"] = child.peakMB;
-    state.counters["bytes"] = double(bytes);
-    results[name].push_back(child);
-}
-
-void BM_Export(benchmark::State& state, const Case* c)
-{
-    for (auto _ : state) {
-        const Child child = runChild(exportArgs(*c));
-        const unsigned long long bytes = takeFiles();
-        if (!child.ok) {
-            state.SkipWithError("icosphere-export failed");
-            break;
-        }
-        record(state, std::string("Export/") + c->name, child, bytes);
-    }
-}
-
-// The floor writes as many bytes as the case's files hold, measured once by an export.
-void BM_Floor(benchmark::State& state, const Case* c, unsigned long long* bytes)
+// Each repetition a pair of fresh processes, the floor then the export, so that both meet the
+// machine (its load, the page cache) alike; the export's time is the figure, the floor's and
+// their ratio are counters beside it. The floor writes as many bytes as the case's files hold,
+// measured by one export before the first pair.
+void BM_Export(benchmark::State& state, const Case* c, unsigned long long* bytes)
 {
     if (*bytes == 0) {
         if (!runChild(exportArgs(*c)).ok) {
@@ -165,13 +147,21 @@ void BM_Floor(benchmark::State& state, const Case* c, unsigned long long* bytes)
         *bytes = takeFiles();
     }
     for (auto _ : state) {
-        const Child child = runChild({self, FLOOR_MODE, folder + "/floor.bin", std::to_string(*bytes)});
+        const Child floor = runChild({self, FLOOR_MODE, folder + "/floor.bin", std::to_string(*bytes)});
         takeFiles();
-        if (!child.ok) {
-            state.SkipWithError("the floor's write failed");
+        const Child exported = runChild(exportArgs(*c));
+        const unsigned long long written = takeFiles();
+        if (!floor.ok || !exported.ok || written != *bytes) {
+            state.SkipWithError(!floor.ok ? "the floor's write failed" : "icosphere-export failed");
             break;
         }
-        record(state, std::string("Floor/") + c->name, child, *bytes);
+        state.SetIterationTime(exported.seconds);
+        state.counters["floor_s"] = floor.seconds;
+        state.counters["ratio"] = exported.seconds / floor.seconds;
+        state.counters["peak_MB"] = exported.peakMB;
+        state.counters["bytes"] = double(written);
+        results[std::string("Export/") + c->name].push_back(exported);
+        results[std::string("Floor/") + c->name].push_back(floor);
     }
 }
 
@@ -215,9 +205,22 @@ double median(std::vector<double> v)
 
 // One line per case: median and maximum of the export and of its floor, their ratio and the peak
 // memory, each against its target.
+// The machine's load average over the last minute, as uptime says it.
+double loadAverage()
+{
+    double load = -1;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+        std::fclose(f);
+    }
+    return load;
+}
+
 void summarise()
 {
-    std::printf("\n%-24s %9s %9s %9s %7s %8s %9s  %s\n", "case", "median s", "max s", "floor s", "ratio", "target",
+    std::printf("\nload average %.2f; figures of %d fresh processes each, floor and export in turn\n", loadAverage(),
+                PROCESSES);
+    std::printf("%-24s %9s %9s %9s %7s %8s %9s  %s\n", "case", "median s", "max s", "floor s", "ratio", "target",
                 "peak MB", "verdict");
     for (const Case& c : CASES) {
         const auto exported = results.find(std::string("Export/") + c.name);
@@ -250,19 +253,17 @@ int main(int argc, char** argv)
     folder = pattern;
 
     static unsigned long long bytes[sizeof CASES / sizeof CASES[0]] = {};
-    for (size_t i = 0; i < sizeof CASES / sizeof CASES[0]; ++i) {
-        const Case& c = CASES[i];
-        for (auto* b : {benchmark::RegisterBenchmark((std::string("Floor/") + c.name).c_str(), BM_Floor, &c, &bytes[i]),
-                        benchmark::RegisterBenchmark((std::string("Export/") + c.name).c_str(), BM_Export, &c)})
-            b->UseManualTime()->Iterations(1)->Repetitions(PROCESSES)->ReportAggregatesOnly(true)
-                ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
-                ->Unit(benchmark::kMillisecond);
-    }
+    for (size_t i = 0; i < sizeof CASES / sizeof CASES[0]; ++i)
+        benchmark::RegisterBenchmark((std::string("Export/") + CASES[i].name).c_str(), BM_Export, &CASES[i], &bytes[i])
+            ->UseManualTime()->Iterations(1)->Repetitions(PROCESSES)->ReportAggregatesOnly(true)
+            ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+            ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("WeldFloor/8", BM_WeldFloor)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Weld/8", BM_Weld)->Unit(benchmark::kMillisecond);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    std::printf("load average %.2f at the start\n", loadAverage());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     summarise();

@@ -71,6 +71,16 @@ void ByteWriter::handOver()
     used = 0;
 }
 
+bool ByteWriter::writeOut(const char* bytes, size_t length)
+{
+    // A stream may report its failure by throwing (the exporter's do, to stop at once).
+    try {
+        return bool(out.write(bytes, std::streamsize(length)));
+    } catch (const std::ios_base::failure&) {
+        return false;
+    }
+}
+
 void ByteWriter::writeChunks()
 {
     std::unique_lock<std::mutex> guard(lock);
@@ -82,20 +92,9 @@ void ByteWriter::writeChunks()
         // After a failure pieces still come back, unwritten, so no one waits for ever.
         const bool write = !failed;
         guard.unlock();
-        bool ok = true;
-        if (write) {
-            // A stream may report its failure by throwing (the exporter's do, to stop at once).
-            try {
-                ok = bool(out.write(piece.bytes, std::streamsize(piece.length)));
-            } catch (const std::ios_base::failure&) {
-                ok = false;
-            }
-        }
+        const bool ok = !write || writeOut(piece.bytes, piece.length);
         guard.lock();
-        if (!ok) {
-            failed = true;
-            made.notify_all();
-        }
+        if (!ok) failed = true;
         piece.done();
         written.notify_all();
     }
@@ -104,32 +103,32 @@ void ByteWriter::writeChunks()
 bool ByteWriter::section(std::uint64_t count, size_t itemBytes, const MakeBatch& make)
 {
     if (count == 0) return good();
-    const size_t batch = std::max<size_t>(1, BATCH_BYTES / itemBytes);
+    // Whole multiples of BATCH_ITEMS, so that batches of flat triangles start on whole subtrees.
+    const size_t batch = std::max<size_t>(1, BATCH_BYTES / itemBytes / BATCH_ITEMS) * BATCH_ITEMS;
     const std::uint64_t batches = (count + batch - 1) / batch;
     const unsigned threads = unsigned(std::min<std::uint64_t>(sectionThreads(), batches));
-    // Two buffers a thread: one being made, one waiting for the stream. Batch j goes to buffer
-    // j % slots once batch j - slots is written.
+    // Thread t makes batches t, t + threads, t + 2 threads, ... each into one of two buffers of its
+    // own, batch j into buffer j % slots once batch j - slots is written: one being made, one
+    // waiting for the stream.
     const size_t slots = 2 * threads;
     const size_t slotBytes = batch * itemBytes;
     std::unique_ptr<char[]> buffers(new char[slots * slotBytes]);
     std::vector<size_t> lengths(slots);
     std::vector<bool> ready(slots, false);
+    std::vector<std::condition_variable> turns(threads);   // batch j's maker waits on turns[j % threads]
+    std::condition_variable made;
 
     // What was written before the section goes first.
     if (used) handOver();
 
-    std::uint64_t next = 0;        // the next batch to make
     std::uint64_t done = 0;        // batches written, or dropped after a failure
     std::exception_ptr thrown;
     const auto stopped = [&] { return failed || thrown; };
-
-    const auto work = [&] {
+    const auto work = [&](unsigned t) {
         std::unique_lock<std::mutex> guard(lock);
-        for (;;) {
-            if (next >= batches || stopped()) return;
-            const std::uint64_t j = next++;
-            written.wait(guard, [&] { return j < done + slots || stopped(); });
-            if (stopped()) return;
+        for (std::uint64_t j = t; j < batches; j += threads) {
+            turns[t].wait(guard, [&] { return j < done + slots || stopped(); });
+            if (stopped()) break;
             char* to = buffers.get() + (j % slots) * slotBytes;
             const std::uint64_t first = j * batch;
             const size_t n = size_t(std::min<std::uint64_t>(batch, count - first));
@@ -145,11 +144,12 @@ bool ByteWriter::section(std::uint64_t count, size_t itemBytes, const MakeBatch&
             if (error && !thrown) thrown = error;
             lengths[j % slots] = length;
             ready[j % slots] = true;
-            made.notify_all();
+            made.notify_one();
         }
+        made.notify_all();   // also a maker that stops, so that the queueing below sees the stop
     };
     std::vector<std::thread> makers;
-    for (unsigned t = 0; t < threads; ++t) makers.emplace_back(work);
+    for (unsigned t = 0; t < threads; ++t) makers.emplace_back(work, t);
 
     // Queue the batches in order as they are made; then wait until the stream's thread is done
     // with every one queued, since they lie in this section's buffers.
@@ -160,9 +160,14 @@ bool ByteWriter::section(std::uint64_t count, size_t itemBytes, const MakeBatch&
         made.wait(guard, [&] { return ready[slot] || stopped(); });
         if (stopped()) break;
         ready[slot] = false;
-        queue(buffers.get() + slot * slotBytes, lengths[slot], [&done] { ++done; });
+        // Once written, batch j's buffer is the next but one of its maker's.
+        const unsigned maker = unsigned(queued % threads);
+        queue(buffers.get() + slot * slotBytes, lengths[slot], [&done, &turns, maker] {
+            ++done;
+            turns[maker].notify_one();
+        });
     }
-    written.notify_all();   // makers waiting for a buffer see the stop
+    for (std::condition_variable& turn : turns) turn.notify_all();   // makers waiting see the stop
     guard.unlock();
     for (std::thread& t : makers) t.join();
     guard.lock();

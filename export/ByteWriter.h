@@ -117,9 +117,10 @@ public:
 private:
     // Large enough that a write costs little beside its bytes; a few in turn keep both sides busy.
     static constexpr size_t CHUNK = size_t(1) << 20;
-    // A section's batch at most: large enough that handing it between threads costs little, small
-    // enough that the batches in flight stay in the shared cache until the stream copies them.
-    static constexpr size_t BATCH_BYTES = size_t(1) << 18;
+    // A section's batch at most: large enough that handing it between threads costs little beside
+    // its bytes (waking a thread is dear on a virtual machine).
+    static constexpr size_t BATCH_BYTES = size_t(1) << 20;
+    static constexpr size_t BATCH_ITEMS = 3072;   // a batch holds a multiple of these: 1024 triangles' records
     static constexpr int CHUNKS = 4;
 
     template <typename T> void number(T value)
@@ -134,6 +135,8 @@ private:
     // Needs the lock held.
     void queue(const char* bytes, size_t length, std::function<void()> done);
     void writeChunks();
+    // Bytes to the stream; false when the stream failed.
+    bool writeOut(const char* bytes, size_t length);
 
     std::ostream& out;
     std::vector<char> storage;     // CHUNKS chunks
@@ -149,8 +152,7 @@ private:
     };
     mutable std::mutex lock;
     std::condition_variable toWrite;    // the stream's thread: a piece queued, or the end
-    std::condition_variable written;    // a piece written: a chunk or a section's buffer free again
-    std::condition_variable made;       // a section's batch made
+    std::condition_variable written;    // a piece written: a chunk free again
     std::deque<Piece> pieces;
     std::vector<char*> free;
     bool failed = false;

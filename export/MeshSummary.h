@@ -61,9 +61,10 @@ inline void storeRecords(const float* records, size_t count, UpAxis up, bool tFr
     }
 }
 
-// Records or triangles read at a time: a few pages, which stay in the nearest cache while they
-// are turned into the file's bytes.
-constexpr size_t BATCH = 512;
+// Records read at a time: 1024 flat triangles, a whole subtree of the subdivision, whose few
+// pages stay in the nearest cache while they are turned into the file's bytes.
+constexpr size_t BATCH_RECORDS = 3072;
+constexpr size_t BATCH_TRIANGLES = 1024;
 
 // Memory of the thread that makes a batch, kept for its next ones.
 template <typename T> T* scratch(size_t n)
@@ -73,26 +74,27 @@ template <typename T> T* scratch(size_t n)
     return memory.data();
 }
 
-// Calls use(first, n, records) for the records of items first .. first + count - 1 of the mesh,
-// BATCH at a time, `perItem` records an item (3 for a flat triangle's own vertices).
+// Calls use(records, n) for the records of items first .. first + count - 1 of the mesh, n items
+// at a time, `perItem` records an item (3 for a flat triangle's own vertices).
 template <typename Use> void forRecords(const MeshSource& mesh, std::uint64_t first, size_t count, size_t perItem, Use use)
 {
-    float* r = scratch<float>(BATCH * perItem * RECORD_FLOATS);
-    for (size_t done = 0; done < count; done += BATCH) {
-        const size_t n = count - done < BATCH ? count - done : BATCH;
+    const size_t most = BATCH_RECORDS / perItem;
+    float* r = scratch<float>(BATCH_RECORDS * RECORD_FLOATS);
+    for (size_t done = 0; done < count; done += most) {
+        const size_t n = count - done < most ? count - done : most;
         mesh.vertices((first + done) * perItem, n * perItem, r);
-        use(r, n);
+        use(static_cast<const float*>(r), n);
     }
 }
 
 // The same for triangles, 3 vertex numbers each.
 template <typename Use> void forTriangles(const MeshSource& mesh, std::uint64_t first, size_t count, Use use)
 {
-    std::uint32_t* t = scratch<std::uint32_t>(3 * BATCH);
-    for (size_t done = 0; done < count; done += BATCH) {
-        const size_t n = count - done < BATCH ? count - done : BATCH;
+    std::uint32_t* t = scratch<std::uint32_t>(3 * BATCH_TRIANGLES);
+    for (size_t done = 0; done < count; done += BATCH_TRIANGLES) {
+        const size_t n = count - done < BATCH_TRIANGLES ? count - done : BATCH_TRIANGLES;
         mesh.triangles(first + done, n, t);
-        use(t, n);
+        use(static_cast<const std::uint32_t*>(t), n);
     }
 }
 

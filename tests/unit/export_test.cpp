@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <new>
 #include <set>
 #include <sstream>
 #include <streambuf>
@@ -474,19 +475,59 @@ private:
 
 TEST(MeshWriters, ReportAStreamThatFails)
 {
-    const Icosphere mesh(1.0f, 3, false);
+    // A small mesh in one batch a section, and a large one whose sections run in several threads
+    // when the stream fails under them.
+    const Icosphere small(1.0f, 3, false);
+    const Export::FlatStream large(1.0f, 7);
     const std::vector<unsigned char> png(100, 7);
+    struct Room {
+        const Export::MeshSource* mesh;
+        size_t bytes;   // all below the file's size
+    };
+    const Export::MeshArrays smallMesh(small);
+    const Room rooms[] = {{&smallMesh, 0}, {&smallMesh, 10}, {&smallMesh, 5000}, {&smallMesh, 50000},
+                          {&large, 3 << 20}, {&large, 12 << 20}};
     for (const WriterCase& w : WRITERS)
-        for (size_t room : {size_t(0), size_t(10), size_t(5000), size_t(50000)}) {   // all below a file's size
-            SCOPED_TRACE(std::string(w.name) + " room " + std::to_string(room));
+        for (const Room& room : rooms) {
+            SCOPED_TRACE(std::string(w.name) + " room " + std::to_string(room.bytes));
             Export::FileSettings settings;
             settings.ascii = w.ascii;
             settings.picture = png.data();
             settings.pictureSize = png.size();
-            FullDisk disk(room);
+            FullDisk disk(room.bytes);
             std::ostream out(&disk);
-            Export::MeshArrays source(mesh);
-            EXPECT_FALSE(w.write(source, settings, out));
+            EXPECT_FALSE(w.write(*room.mesh, settings, out));
+        }
+}
+
+// A mesh whose reading fails, as a generator that runs out of memory does, after some batches.
+class FailingSource : public Export::MeshSource {
+public:
+    explicit FailingSource(const Export::MeshSource& inner, uint64_t failAt) : mesh(inner), at(failAt) {}
+    const Export::MeshInfo& info() const override { return mesh.info(); }
+    void vertices(uint64_t first, size_t count, float* out) const override
+    {
+        if (first + count > at) throw std::bad_alloc();
+        mesh.vertices(first, count, out);
+    }
+    void triangles(uint64_t first, size_t count, uint32_t* out) const override { mesh.triangles(first, count, out); }
+
+private:
+    const Export::MeshSource& mesh;
+    uint64_t at;
+};
+
+TEST(MeshWriters, PassOnAFailureToReadTheMeshOnceEveryThreadHasStopped)
+{
+    const Export::FlatStream large(1.0f, 7);
+    for (const WriterCase& w : WRITERS)
+        for (uint64_t at : {uint64_t(0), large.info().vertexCount / 2}) {
+            SCOPED_TRACE(std::string(w.name) + " failing at " + std::to_string(at));
+            const FailingSource failing(large, at);
+            Export::FileSettings settings;
+            settings.ascii = w.ascii;
+            std::ostringstream out;
+            EXPECT_THROW(w.write(failing, settings, out), std::bad_alloc);
         }
 }
 
