@@ -2,6 +2,8 @@
 // buffers of the section's own, each queued as soon as it and every batch before it are made.
 #include "export/ByteWriter.h"
 
+#include "export/Parallel.h"
+
 #include <algorithm>
 #include <exception>
 #include <memory>
@@ -10,17 +12,6 @@ namespace icosphere {
 
 namespace Export {
 
-namespace {
-
-// Threads that make a section's batches: enough to keep ahead of the stream, few enough to leave
-// the machine to others.
-unsigned sectionThreads()
-{
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::max(1u, std::min(cores, 6u));
-}
-
-}  // namespace
 
 ByteWriter::ByteWriter(std::ostream& stream) : out(stream), storage(CHUNK * CHUNKS), current(storage.data())
 {
@@ -106,7 +97,7 @@ bool ByteWriter::section(std::uint64_t count, size_t itemBytes, const MakeBatch&
     // Whole multiples of BATCH_ITEMS, so that batches of flat triangles start on whole subtrees.
     const size_t batch = std::max<size_t>(1, BATCH_BYTES / itemBytes / BATCH_ITEMS) * BATCH_ITEMS;
     const std::uint64_t batches = (count + batch - 1) / batch;
-    const unsigned threads = unsigned(std::min<std::uint64_t>(sectionThreads(), batches));
+    const unsigned threads = unsigned(std::min<std::uint64_t>(workerThreads(), batches));
     // Thread t makes batches t, t + threads, t + 2 threads, ... each into one of two buffers of its
     // own, batch j into buffer j % slots once batch j - slots is written: one being made, one
     // waiting for the stream.

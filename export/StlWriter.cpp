@@ -3,6 +3,7 @@
 
 #include "export/ByteWriter.h"
 #include "export/MeshSummary.h"
+#include "export/Parallel.h"
 #include "geometry/Icosphere.h"
 
 #include <cassert>
@@ -90,8 +91,10 @@ bool writeStl(const MeshSource& mesh, const FileSettings& settings, std::ostream
     } else {
         // Shared vertices: their positions first, then the triangles that name them.
         std::vector<float> positions(3 * info.vertexCount);
-        forRecords(mesh, 0, size_t(info.vertexCount), 1, [&, k = size_t(0)](const float* r, size_t m) mutable {
-            for (size_t i = 0; i < m; ++i, ++k) std::memcpy(&positions[3 * k], r + i * RECORD_FLOATS, 3 * sizeof(float));
+        inParts(info.vertexCount, [&](unsigned, std::uint64_t first, std::uint64_t n) {
+            forRecords(mesh, first, size_t(n), 1, [&, k = first](const float* r, size_t m) mutable {
+                for (size_t i = 0; i < m; ++i, ++k) std::memcpy(&positions[3 * k], r + i * RECORD_FLOATS, 3 * sizeof(float));
+            });
         });
         w.section(info.triangleCount, facetBytes, [&](std::uint64_t first, size_t n, char* to) {
             char* p = to;

@@ -1,6 +1,7 @@
 // Parts of the generators' meshes, made when a writer asks for them.
 #include "export/StreamedMesh.h"
 
+#include "export/Parallel.h"
 #include "export/Weld.h"
 #include "geometry/Equirect.h"
 #include "geometry/Icosphere.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
-#include <thread>
 
 namespace icosphere {
 
@@ -95,28 +95,22 @@ void SmoothStream::findRepeats()
     // the vertices it does not share (on or near the net's cuts) are looked up: a few in a
     // hundred. Those are gathered in parts side by side, then welded in order.
     const std::uint32_t count = generator.getVertexCount();
-    const unsigned parts = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
     struct Unshared {
         std::uint32_t k;
         MeshVertex record;
     };
-    std::vector<std::vector<Unshared>> found(parts);
-    const auto gather = [&](unsigned part) {
-        const std::uint32_t begin = std::uint32_t(std::uint64_t(count) * part / parts);
-        const std::uint32_t end = std::uint32_t(std::uint64_t(count) * (part + 1) / parts);
+    std::vector<std::vector<Unshared>> found(workerThreads());
+    inParts(count, [&](unsigned part, std::uint64_t begin, std::uint64_t n) {
+        std::vector<Unshared>& mine = found[part];
         const size_t BATCH = 8192;
         std::vector<MeshVertex> batch(BATCH);
-        for (std::uint32_t first = begin; first < end; first += BATCH) {
-            const size_t n = std::min<size_t>(BATCH, end - first);
-            generator.vertices(first, n, batch.data());
-            for (size_t i = 0; i < n; ++i)
-                if (!Icosphere::isSharedTexCoord(batch[i].texCoord)) found[part].push_back({first + std::uint32_t(i), batch[i]});
+        for (std::uint64_t first = begin; first < begin + n; first += BATCH) {
+            const size_t m = size_t(std::min<std::uint64_t>(BATCH, begin + n - first));
+            generator.vertices(std::uint32_t(first), m, batch.data());
+            for (size_t i = 0; i < m; ++i)
+                if (!Icosphere::isSharedTexCoord(batch[i].texCoord)) mine.push_back({std::uint32_t(first + i), batch[i]});
         }
-    };
-    std::vector<std::thread> threads;
-    for (unsigned part = 1; part < parts; ++part) threads.emplace_back(gather, part);
-    gather(0);
-    for (std::thread& t : threads) t.join();
+    });
 
     RecordWeld cut;
     std::vector<std::uint32_t> firstOf;   // the generator's number of each record the weld keeps
