@@ -190,8 +190,10 @@ std::string fromBmp(const Bmp& bmp, Decoded& out)
     if (bits == 8) {
         const int entries = bmp.getPaletteSize();
         if (entries == 0) return "BMP: the 8-bit picture has no colour table.";
-        // Indices past the table's end are black, as most viewers show them.
-        unsigned char table[256 * 3] = {};
+        // The format leaves indices past the table's end undefined: they show the grey of their
+        // own value, as Pillow shows them.
+        unsigned char table[256 * 3];
+        for (int i = 0; i < 256 * 3; ++i) table[i] = std::uint8_t(i / 3);
         std::memcpy(table, bmp.getPalette(), std::size_t(entries) * 3);
         bool grey = true;
         for (int i = 0; i < entries; ++i) grey = grey && table[3 * i] == table[3 * i + 1] && table[3 * i] == table[3 * i + 2];

@@ -251,6 +251,69 @@ TEST(Picture, LoadPassesOnTheBmpReadersReason)
     expectEmpty(picture);
 }
 
+// Every BMP the reader takes, in true colours: palettes expanded, masks applied and widened to 8
+// bits, alpha only where a mask gives it; or refused with the reason where no picture is meant.
+TEST(PictureFromBmp, GivesTrueColoursOrSaysWhyNot)
+{
+    using bmptest::makeBmp;
+    using bmptest::storeRows;
+    const Bytes indices = storeRows({{0, 1, 200}}, true);
+    Bytes coloured = makeBmp({3, 1, 8, 0, {}, 2}, indices);
+    coloured[58] = 10;   // entry 1: blue 10, green 20, red 30
+    coloured[59] = 20;
+    coloured[60] = 30;
+    // Little-endian 16-bit words: white, red, the least blue, 16 of 31 green.
+    const Bytes words555 = storeRows({{0xFF, 0x7F, 0x00, 0x7C, 0x01, 0x00, 0x00, 0x02}}, true);
+    const Bytes words4444 = storeRows({{0x0F, 0xF0, 0x00, 0x0F}}, true);
+    const Bytes bgrx = storeRows({{1, 2, 3, 4, 5, 6, 7, 8}}, true);
+    struct Case { const char* name; Bytes file; int channels; Bytes pixels; const char* error; };
+    const Case cases[] = {
+        {"8-bit, grey table: one channel", makeBmp({3, 1, 8, 0, {}, 256}, indices), 1, {0, 1, 200}, nullptr},
+        // Index 200 lies past the two entries: the grey of its own value.
+        {"8-bit, coloured table", coloured, 3, {0, 0, 0, 30, 20, 10, 200, 200, 200}, nullptr},
+        {"8-bit, OS/2 1.x table", bmptest::makeOs2Bmp(3, 1, 8, 2, indices), 3, {3, 2, 1, 4, 3, 2, 200, 200, 200}, nullptr},
+        {"16-bit 5-5-5", makeBmp({4, 1, 16}, words555), 3, {255, 255, 255, 255, 0, 0, 0, 0, 8, 0, 132, 0}, nullptr},
+        {"16-bit 5-6-5 masks", makeBmp({4, 1, 16, 3, {0xF800, 0x07E0, 0x001F}}, words555), 3,
+         {123, 255, 255, 123, 130, 0, 0, 0, 8, 0, 65, 0}, nullptr},
+        {"16-bit 4-4-4-4 with alpha", makeBmp({2, 1, 16, 3, {0x0F00, 0x00F0, 0x000F, 0xF000}, 0, 56}, words4444), 4,
+         {0, 0, 255, 255, 255, 0, 0, 0}, nullptr},
+        // The fourth byte of an uncompressed pixel is unused, whatever it holds.
+        {"32-bit uncompressed", makeBmp({2, 1, 32}, bgrx), 3, {3, 2, 1, 7, 6, 5}, nullptr},
+        {"32-bit, red in the lowest byte", makeBmp({2, 1, 32, 3, {0xFF, 0xFF00, 0xFF0000}}, bgrx), 3, {1, 2, 3, 5, 6, 7}, nullptr},
+        {"32-bit with an alpha mask", makeBmp({2, 1, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 0, 56}, bgrx), 4,
+         {3, 2, 1, 4, 7, 6, 5, 8}, nullptr},
+        {"24-bit, red in the lowest byte", makeBmp({2, 1, 24, 3, {0xFF, 0xFF00, 0xFF0000}}, storeRows({{1, 2, 3, 4, 5, 6}}, true)),
+         3, {1, 2, 3, 4, 5, 6}, nullptr},
+        {"8-bit without a table", makeBmp({3, 1, 8}, indices), 0, {}, "BMP: the 8-bit picture has no colour table."},
+        {"a mask with a gap", makeBmp({4, 1, 16, 3, {0x7C00, 0x03E0, 0x0015}}, words555), 0, {},
+         "BMP: the bit-field masks are not separate runs of bits within the pixel."},
+        {"masks that overlap", makeBmp({4, 1, 16, 3, {0x7C00, 0x7C00, 0x001F}}, words555), 0, {},
+         "BMP: the bit-field masks are not separate runs of bits within the pixel."},
+        {"a mask past the pixel's 16 bits", makeBmp({4, 1, 16, 3, {0x7C00, 0x03E0, 0x1F0000}}, words555), 0, {},
+         "BMP: the bit-field masks are not separate runs of bits within the pixel."},
+        {"no colour mask", makeBmp({4, 1, 16, 3, {0, 0, 0}}, words555), 0, {}, "BMP: the bit-field masks select no colour."},
+        {"64 bits a pixel", makeBmp({1, 1, 64}, Bytes(8, 7)), 0, {}, "BMP: pictures of 64 bits a pixel are not supported."},
+    };
+    bmptest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image::Bmp bmp;
+        ASSERT_TRUE(bmp.read(dir.write("in.bmp", c.file).c_str())) << "the reader takes it: " << bmp.getError();
+        Image::Picture picture;
+        const bool loaded = picture.load(dir.path("in.bmp").c_str());
+        if (c.error) {
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(picture.getError(), c.error);
+            expectEmpty(picture);
+            continue;
+        }
+        ASSERT_TRUE(loaded) << picture.getError();
+        EXPECT_EQ(picture.getFormat(), Image::Picture::Format::Bmp);
+        EXPECT_EQ(picture.getChannels(), c.channels);
+        EXPECT_EQ(bytesOf(picture.getPixels(), picture.getSize()), c.pixels);
+    }
+}
+
 TEST(Picture, SavePngWritesAFileThatLoadsBackAndLeavesNothingOnFailure)
 {
     testsupport::TempDir dir;
