@@ -182,6 +182,7 @@ std::string readPngLayout(Reader& in, std::uint64_t pixelLimit, PngLayout& layou
         unsigned char chunk[8];
         if (!in.read(chunk, 8)) {
             layout.truncated = true;
+            if (!imageDataChunk) return PNG_CUT;
             break;
         }
         const std::uint32_t length = bigEndian32(chunk);
@@ -192,7 +193,7 @@ std::string readPngLayout(Reader& in, std::uint64_t pixelLimit, PngLayout& layou
         if (idat) imageData += std::min<std::uint64_t>(length, in.remaining());
         if (!in.skip(std::uint64_t(length) + 4)) {
             layout.truncated = true;
-            // Cut inside a chunk that comes before the image data, such as the palette.
+            // Everything before the image data, such as the palette, belongs to the header.
             if (!imageDataChunk) return PNG_CUT;
             break;
         }
