@@ -153,7 +153,8 @@ TEST(Picture, ReadsTheCommittedPngAndJpegFilesOfEveryKind)
         {"rgb.png", 6, 4, 3},         {"grey.png", 6, 4, 1},      {"rgba.png", 5, 3, 4},
         {"palette.png", 7, 5, 3},     {"deep.png", 4, 4, 3},      {"interlaced.png", 9, 9, 3},
         {"baseline.jpg", 17, 9, 3},   {"progressive.jpg", 17, 9, 3}, {"grey.jpg", 16, 16, 1},
-        {"subsampled.jpg", 16, 16, 3},
+        {"subsampled.jpg", 16, 16, 3},  {"quadrants.jpg", 32, 16, 3}, {"quadrants-odd.jpg", 22, 13, 3},
+        {"rotated.jpg", 16, 32, 3},    // stored 32 x 16, EXIF orientation 6
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
