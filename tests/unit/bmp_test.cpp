@@ -54,6 +54,14 @@ Bytes with16(Bytes b, size_t offset, uint32_t v)
 
 Bytes prefix(const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + long(n)); }
 
+// Run-length delta codes that move nothing, 4 bytes each.
+Bytes emptyDeltas(int count)
+{
+    Bytes codes;
+    for (int i = 0; i < count; ++i) codes.insert(codes.end(), {0, 2, 0, 0});
+    return codes;
+}
+
 void expectEmpty(const Image::Bmp& bmp)
 {
     EXPECT_EQ(bmp.getWidth(), 0);
@@ -152,6 +160,9 @@ std::vector<ReadCase> readCases()
          {2, 2, 2, 2, 1, 1, 1, 1}, {2, 2, 2, 2, 1, 1, 1, 1}},
         {"RLE8 whole picture and end of line, without end of bitmap", makeBmp({4, 1, 8, 1}, {0, 4, 1, 2, 3, 4, 0, 0}),
          4, 1, 8, {1, 2, 3, 4}, {1, 2, 3, 4}},
+        // Five empty deltas and the row fill the 22 bytes read of a 4 x 1 picture's codes.
+        {"RLE8 pixels at the end of the bytes read", makeBmp({4, 1, 8, 1}, concat({emptyDeltas(5), {4, 9, 0, 1}})), 4, 1, 8,
+         {9, 9, 9, 9}, {9, 9, 9, 9}},
     };
 }
 
@@ -345,6 +356,10 @@ std::vector<RejectCase> rejectCases()
         {"run-length codes past the last row", makeBmp({4, 1, 8, 1}, {4, 1, 0, 0, 4, 2, 0, 1}),
          "Run-length data is truncated or corrupt."},
         {"run-length absolute run cut short", makeBmp({4, 1, 8, 1}, {0, 4, 1, 2}),
+         "Run-length data is truncated or corrupt."},
+        // 4 x 1 pixels: codes are read up to 4 bytes a pixel and a row, and 2 more (22 bytes);
+        // six empty deltas (24 bytes) leave the row unwritten there.
+        {"run-length pixels past the bytes read", makeBmp({4, 1, 8, 1}, concat({emptyDeltas(6), {4, 9, 0, 1}})),
          "Run-length data is truncated or corrupt."},
     };
 }
