@@ -210,6 +210,8 @@ std::string fromBmp(const Bmp& bmp, Decoded& out)
     }
     if (bits != 16 && bits != 24 && bits != 32)
         return "BMP: pictures of " + std::to_string(bits) + " bits a pixel are not supported.";
+    // The reader decodes the codes as bytes whatever the depth; no encoder writes such a file.
+    if (bmp.getCompression() == 1) return "BMP: run-length coding is defined for 8-bit pictures only.";
 
     const std::uint32_t* masks = bmp.getBitMasks();
     const std::size_t bytes = std::size_t(bits / 8);

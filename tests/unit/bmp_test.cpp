@@ -72,6 +72,7 @@ void expectEmpty(const Image::Bmp& bmp)
     EXPECT_EQ(bmp.getDataRGB(), nullptr);
     EXPECT_EQ(bmp.getPaletteSize(), 0);
     EXPECT_EQ(Bytes(bmp.getBitMasks(), bmp.getBitMasks() + 4), Bytes(4, 0));
+    EXPECT_EQ(bmp.getCompression(), 0);
 }
 
 class BmpTest : public ::testing::Test {
@@ -184,9 +185,9 @@ TEST_F(BmpTest, ReadsPicturesTopDownInBothChannelOrders)
 
 // Widths around the eight 24-bit pixels the channel exchange takes at a time and its tail,
 // rows padded as stored: dataRGB is data with bytes 0 and 2 of each pixel exchanged.
-// The colour table of an 8-bit image and the masks that 16-, 24- and 32-bit pixels follow, for
-// Image::Picture to give their true colours; getData() stays as stored.
-TEST_F(BmpTest, KeepsTheColourTableAndTheChannelMasks)
+// The colour table of an 8-bit image, the masks that 16-, 24- and 32-bit pixels follow and the
+// compression, for Image::Picture to give their true colours; getData() stays as stored.
+TEST_F(BmpTest, KeepsTheColourTableTheChannelMasksAndTheCompression)
 {
     const std::vector<Bytes> indexRows = {{0, 1, 2}, {2, 1, 0}};
     const Bytes indices = storeRows(indexRows, true);
@@ -208,6 +209,7 @@ TEST_F(BmpTest, KeepsTheColourTableAndTheChannelMasks)
         int paletteSize;
         Bytes firstEntries;  // red, green, blue of the first two entries
         const uint32_t* masks;
+        int compression = 0;
     } cases[] = {
         {"8-bit, three entries counted", coloured, 3, {0, 0, 0, 30, 20, 10}, NONE},
         {"8-bit, 256 entries", makeBmp({3, 2, 8, 0, {}, 256}, indices), 256, {0, 0, 0, 1, 1, 1}, NONE},
@@ -217,14 +219,16 @@ TEST_F(BmpTest, KeepsTheColourTableAndTheChannelMasks)
         {"OS/2 1.x, 3-byte entries", makeOs2Bmp(3, 2, 8, 5, indices), 5, {3, 2, 1, 4, 3, 2}, NONE},
         {"16-bit uncompressed", makeBmp({2, 1, 16}, storeRows({{1, 2, 3, 4}}, true)), 0, {}, RGB555},
         {"16-bit bit fields", makeBmp({2, 1, 16, 3, {0xF800, 0x07E0, 0x001F}}, storeRows({{1, 2, 3, 4}}, true)), 0, {},
-         RGB565},
+         RGB565, 3},
+        {"8-bit run-length", makeBmp({3, 2, 8, 1, {}, 256}, {0, 3, 2, 1, 0, 0, 0, 0, 0, 3, 0, 1, 2, 0, 0, 1}), 256,
+         {0, 0, 0, 1, 1, 1}, NONE, 1},
         {"24-bit", base24(), 0, {}, RGB888},
         {"32-bit uncompressed", makeBmp({2, 1, 32}, storeRows(words, true)), 0, {}, RGB888},
         // A 40-byte header holds no alpha mask, whatever follows its three masks.
         {"32-bit bit fields, 40-byte header", makeBmp({2, 1, 32, 3, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}}, storeRows(words, true)),
-         0, {}, XBGR},
+         0, {}, XBGR, 3},
         {"32-bit bit fields, 56-byte header", makeBmp({2, 1, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 0, 56}, storeRows(words, true)),
-         0, {}, BGRA},
+         0, {}, BGRA, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,6 +239,7 @@ TEST_F(BmpTest, KeepsTheColourTableAndTheChannelMasks)
             EXPECT_EQ(bytesOf(bmp.getPalette(), 6), c.firstEntries);
         }
         EXPECT_EQ(std::vector<uint32_t>(bmp.getBitMasks(), bmp.getBitMasks() + 4), std::vector<uint32_t>(c.masks, c.masks + 4));
+        EXPECT_EQ(bmp.getCompression(), c.compression);
         if (c.paletteSize) {
             EXPECT_EQ(bytesOf(bmp.getData(), 6), concat(indexRows)) << "indices as stored";
         }
@@ -243,6 +248,7 @@ TEST_F(BmpTest, KeepsTheColourTableAndTheChannelMasks)
         EXPECT_EQ(copy.getPaletteSize(), c.paletteSize);
         EXPECT_EQ(bytesOf(copy.getPalette(), 3 * c.paletteSize), bytesOf(bmp.getPalette(), 3 * c.paletteSize));
         EXPECT_EQ(copy.getBitMasks()[2], c.masks[2]);
+        EXPECT_EQ(copy.getCompression(), c.compression);
     }
 }
 

@@ -487,6 +487,7 @@ TEST(PictureFromBmp, GivesTrueColoursOrSaysWhyNot)
          "BMP: the bit-field masks are not separate runs of bits within the pixel."},
         {"no colour mask", makeBmp({4, 1, 16, 3, {0, 0, 0}}, words555), 0, {}, "BMP: the bit-field masks select no colour."},
         {"64 bits a pixel", makeBmp({1, 1, 64}, Bytes(8, 7)), 0, {}, "BMP: pictures of 64 bits a pixel are not supported."},
+        {"24-bit run-length", makeBmp({1, 1, 24, 1}, {3, 7, 0, 1}), 0, {}, "BMP: run-length coding is defined for 8-bit pictures only."},
     };
     bmptest::TempDir dir;
     for (const Case& c : cases) {
