@@ -166,14 +166,14 @@ struct Field {
     unsigned char level[256] = {};
 };
 
-// False for a mask that is not one run of bits; masks are at most 8 bits wide (the reader's rule).
+// False for a mask that is not one run of at most 8 bits (the reader refuses wider ones).
 bool makeField(std::uint32_t mask, Field& field)
 {
     field.mask = mask;
     if (!mask) return true;
     while (!(mask >> field.shift & 1)) ++field.shift;
     const std::uint32_t top = mask >> field.shift;
-    if (top & (top + 1)) return false;
+    if ((top & (top + 1)) || top > 255) return false;
     for (std::uint32_t v = 0; v <= top; ++v) field.level[v] = std::uint8_t((v * 255 + top / 2) / top);
     return true;
 }
@@ -400,12 +400,12 @@ void Picture::clear()
     errorMessage = "No error.";
 }
 
-bool Picture::keep(Format kind, int w, int h, int n, int turned, std::vector<unsigned char>& decoded)
+bool Picture::keep(Format kind, int w, int h, int n, int exifOrientation, std::vector<unsigned char>& decoded)
 {
     width = w;
     height = h;
     channels = n;
-    orientation = turned;
+    orientation = exifOrientation;
     pixels = std::move(decoded);
     format = kind;
     return true;

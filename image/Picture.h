@@ -74,7 +74,7 @@ public:
 private:
     bool fail(const std::string& message);
     // Takes a decoded picture; true.
-    bool keep(Format kind, int w, int h, int n, int turned, std::vector<unsigned char>& decoded);
+    bool keep(Format kind, int w, int h, int n, int exifOrientation, std::vector<unsigned char>& decoded);
     void clear();
 
     int width = 0;

@@ -106,6 +106,19 @@ int exifOrientation(const std::vector<unsigned char>& segment)
     return 0;
 }
 
+// Moves on to the next 0xFF byte, or to the end.
+void skipToMarker(Reader& in)
+{
+    for (;;) {
+        std::size_t count = 0;
+        const unsigned char* at = in.buffered(count);
+        if (count == 0) return;
+        const void* found = std::memchr(at, 0xFF, count);
+        in.consume(found ? std::size_t(static_cast<const unsigned char*>(found) - at) : count);
+        if (found) return;
+    }
+}
+
 enum class ScanEnd { Marker, EndOfFile, TooLong };
 
 // Copies one scan's entropy-coded bytes (stuffed zeros and restart markers included) to
@@ -218,8 +231,8 @@ std::string readJpegLayout(Reader& in, std::uint64_t pixelLimit, JpegLayout& lay
     for (;;) {
         // Bytes that are no marker where one belongs are passed over, as libjpeg does (with a
         // warning); so are fill bytes.
+        skipToMarker(in);
         int c = in.next();
-        while (c >= 0 && c != 0xFF) c = in.next();
         while (c == 0xFF) c = in.next();
         if (c < 0) {
             if (!scanned) return JPEG_CUT;
