@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -634,6 +635,42 @@ TEST(PictureOrientation, TurnsTheStoredPixelsUprightAndKeepsUprightBytesForEmbed
                 expectClose(embedded, picture, f.mean, f.largest);
             }
         }
+    }
+}
+
+// Every shown pixel of a grey picture is the stored pixel the orientation names, exactly.
+TEST(PictureOrientation, MovesEveryPixelOfAGreyPictureWhereItsOrientationSays)
+{
+    const Bytes stored = readFile(PICTURES_DIR "/grey.jpg");
+    Image::Picture plain;
+    ASSERT_TRUE(plain.decode(stored.data(), stored.size())) << plain.getError();
+    ASSERT_EQ(plain.getChannels(), 1);
+    const int w = plain.getWidth(), h = plain.getHeight();
+    // The stored pixel (x, y) behind shown pixel (u, v), as the EXIF tag's definitions give it.
+    struct Source { int x, y; };
+    const std::function<Source(int, int)> sources[9] = {
+        nullptr,
+        [&](int u, int v) { return Source{u, v}; },
+        [&](int u, int v) { return Source{w - 1 - u, v}; },
+        [&](int u, int v) { return Source{w - 1 - u, h - 1 - v}; },
+        [&](int u, int v) { return Source{u, h - 1 - v}; },
+        [&](int u, int v) { return Source{v, u}; },
+        [&](int u, int v) { return Source{v, h - 1 - u}; },
+        [&](int u, int v) { return Source{w - 1 - v, h - 1 - u}; },
+        [&](int u, int v) { return Source{w - 1 - v, u}; },
+    };
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const Bytes file = withOrientation(stored, orientation);
+        Image::Picture shown;
+        ASSERT_TRUE(shown.decode(file.data(), file.size())) << shown.getError();
+        int wrong = 0;
+        for (int v = 0; v < shown.getHeight(); ++v)
+            for (int u = 0; u < shown.getWidth(); ++u) {
+                const Source s = sources[orientation](u, v);
+                wrong += shown.getPixels()[size_t(v) * size_t(shown.getWidth()) + size_t(u)] != plain.getPixels()[size_t(s.y) * size_t(w) + size_t(s.x)];
+            }
+        EXPECT_EQ(wrong, 0);
     }
 }
 
