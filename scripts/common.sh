@@ -11,9 +11,9 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     libx11-dev libxtst-dev xvfb openbox imagemagick python3-pil netpbm
-    libfreetype-dev fonts-freefont-ttf
+    libfreetype-dev fonts-dejavu-core
     libpng-dev libturbojpeg0-dev libcli11-dev
-    dpkg-dev file lintian
+    dpkg-dev file lintian python3-debian
     assimp-utils
 )
 # Node and npm run the glTF validator that judges the exporter's files; Debian's come in only where
