@@ -237,7 +237,8 @@ Bmp::Bmp()
       pixelLimit(DEFAULT_PIXEL_LIMIT),
       paletteColours(),
       paletteSize(0),
-      bitMasks()
+      bitMasks(),
+      compression(0)
 {
 }
 
@@ -250,7 +251,8 @@ Bmp::Bmp(const Bmp& rhs)
       dataRGB(nullptr),
       errorMessage(rhs.errorMessage),
       pixelLimit(rhs.pixelLimit),
-      paletteSize(rhs.paletteSize)
+      paletteSize(rhs.paletteSize),
+      compression(rhs.compression)
 {
     std::memcpy(paletteColours, rhs.paletteColours, sizeof paletteColours);
     std::memcpy(bitMasks, rhs.bitMasks, sizeof bitMasks);
@@ -279,12 +281,13 @@ Bmp& Bmp::operator=(const Bmp& rhs)
     std::memcpy(paletteColours, copy.paletteColours, sizeof paletteColours);
     paletteSize = copy.paletteSize;
     std::memcpy(bitMasks, copy.bitMasks, sizeof bitMasks);
+    compression = copy.compression;
     return *this;
 }
 
 void Bmp::init()
 {
-    width = height = bitCount = dataSize = paletteSize = 0;
+    width = height = bitCount = dataSize = paletteSize = compression = 0;
     errorMessage = "No error.";
     storage.reset();
     data = dataRGB = nullptr;
@@ -366,6 +369,7 @@ bool Bmp::read(const char* fileName)
     height = int(rows);
     bitCount = header.bitCount;
     dataSize = int(imageBytes);
+    compression = int(header.compression);
 
     if (bitCount == 8) {
         const int entries = paletteEntries(header, fileSize);

@@ -60,6 +60,8 @@ public:
     // else those of uncompressed files, 5-5-5 for 16 bits and 8-8-8 for 24 and 32, alpha 0.
     // All 0 for other depths.
     const std::uint32_t* getBitMasks() const { return bitMasks; }
+    // How the file stored the pixels: 0 uncompressed, 1 run-length (BI_RLE8), 3 bit fields.
+    int getCompression() const { return compression; }
     const std::string& getError() const { return errorMessage; }
 
     // Decodes BI_RLE8 codes, encSize bytes, into outData: rows of `width` bytes, first row first,
@@ -102,6 +104,7 @@ private:
     unsigned char paletteColours[256 * 3];
     int paletteSize;
     std::uint32_t bitMasks[4];
+    int compression;
 };
 
 }  // namespace Image

@@ -15,7 +15,6 @@
 #include <string>
 #include <utility>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <png.h>
@@ -167,14 +166,14 @@ struct Field {
     unsigned char level[256] = {};
 };
 
-// False for a mask that is not one run of bits; masks are at most 8 bits wide (the reader's rule).
+// False for a mask that is not one run of at most 8 bits (the reader refuses wider ones).
 bool makeField(std::uint32_t mask, Field& field)
 {
     field.mask = mask;
     if (!mask) return true;
     while (!(mask >> field.shift & 1)) ++field.shift;
     const std::uint32_t top = mask >> field.shift;
-    if (top & (top + 1)) return false;
+    if ((top & (top + 1)) || top > 255) return false;
     for (std::uint32_t v = 0; v <= top; ++v) field.level[v] = std::uint8_t((v * 255 + top / 2) / top);
     return true;
 }
@@ -191,8 +190,10 @@ std::string fromBmp(const Bmp& bmp, Decoded& out)
     if (bits == 8) {
         const int entries = bmp.getPaletteSize();
         if (entries == 0) return "BMP: the 8-bit picture has no colour table.";
-        // Indices past the table's end are black, as most viewers show them.
-        unsigned char table[256 * 3] = {};
+        // The format leaves indices past the table's end undefined: they show the grey of their
+        // own value, as Pillow shows them.
+        unsigned char table[256 * 3];
+        for (int i = 0; i < 256 * 3; ++i) table[i] = std::uint8_t(i / 3);
         std::memcpy(table, bmp.getPalette(), std::size_t(entries) * 3);
         bool grey = true;
         for (int i = 0; i < entries; ++i) grey = grey && table[3 * i] == table[3 * i + 1] && table[3 * i] == table[3 * i + 2];
@@ -209,6 +210,8 @@ std::string fromBmp(const Bmp& bmp, Decoded& out)
     }
     if (bits != 16 && bits != 24 && bits != 32)
         return "BMP: pictures of " + std::to_string(bits) + " bits a pixel are not supported.";
+    // The reader decodes the codes as bytes whatever the depth; no encoder writes such a file.
+    if (bmp.getCompression() == 1) return "BMP: run-length coding is defined for 8-bit pictures only.";
 
     const std::uint32_t* masks = bmp.getBitMasks();
     const std::size_t bytes = std::size_t(bits / 8);
@@ -397,12 +400,12 @@ void Picture::clear()
     errorMessage = "No error.";
 }
 
-bool Picture::keep(Format kind, int w, int h, int n, int turned, std::vector<unsigned char>& decoded)
+bool Picture::keep(Format kind, int w, int h, int n, int exifOrientation, std::vector<unsigned char>& decoded)
 {
     width = w;
     height = h;
     channels = n;
-    orientation = turned;
+    orientation = exifOrientation;
     pixels = std::move(decoded);
     format = kind;
     return true;

@@ -1,7 +1,7 @@
 // A decoded picture of any common file kind: BMP, PNG or JPEG in, PNG out.
 #pragma once
 
-#include "image/Bmp.h"
+#include "Bmp.h"  // relative, so that <icosphere/image/Picture.h> compiles too
 
 #include <cstddef>
 #include <cstdint>
@@ -74,7 +74,7 @@ public:
 private:
     bool fail(const std::string& message);
     // Takes a decoded picture; true.
-    bool keep(Format kind, int w, int h, int n, int turned, std::vector<unsigned char>& decoded);
+    bool keep(Format kind, int w, int h, int n, int exifOrientation, std::vector<unsigned char>& decoded);
     void clear();
 
     int width = 0;

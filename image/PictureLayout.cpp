@@ -106,6 +106,19 @@ int exifOrientation(const std::vector<unsigned char>& segment)
     return 0;
 }
 
+// Moves on to the next 0xFF byte, or to the end.
+void skipToMarker(Reader& in)
+{
+    for (;;) {
+        std::size_t count = 0;
+        const unsigned char* at = in.buffered(count);
+        if (count == 0) return;
+        const void* found = std::memchr(at, 0xFF, count);
+        in.consume(found ? std::size_t(static_cast<const unsigned char*>(found) - at) : count);
+        if (found) return;
+    }
+}
+
 enum class ScanEnd { Marker, EndOfFile, TooLong };
 
 // Copies one scan's entropy-coded bytes (stuffed zeros and restart markers included) to
@@ -182,6 +195,7 @@ std::string readPngLayout(Reader& in, std::uint64_t pixelLimit, PngLayout& layou
         unsigned char chunk[8];
         if (!in.read(chunk, 8)) {
             layout.truncated = true;
+            if (!imageDataChunk) return PNG_CUT;
             break;
         }
         const std::uint32_t length = bigEndian32(chunk);
@@ -192,7 +206,7 @@ std::string readPngLayout(Reader& in, std::uint64_t pixelLimit, PngLayout& layou
         if (idat) imageData += std::min<std::uint64_t>(length, in.remaining());
         if (!in.skip(std::uint64_t(length) + 4)) {
             layout.truncated = true;
-            // Cut inside a chunk that comes before the image data, such as the palette.
+            // Everything before the image data, such as the palette, belongs to the header.
             if (!imageDataChunk) return PNG_CUT;
             break;
         }
@@ -217,8 +231,8 @@ std::string readJpegLayout(Reader& in, std::uint64_t pixelLimit, JpegLayout& lay
     for (;;) {
         // Bytes that are no marker where one belongs are passed over, as libjpeg does (with a
         // warning); so are fill bytes.
+        skipToMarker(in);
         int c = in.next();
-        while (c >= 0 && c != 0xFF) c = in.next();
         while (c == 0xFF) c = in.next();
         if (c < 0) {
             if (!scanned) return JPEG_CUT;
