@@ -64,10 +64,11 @@ void ByteWriter::handOver()
 
 bool ByteWriter::writeOut(const char* bytes, size_t length)
 {
-    // A stream may report its failure by throwing (the exporter's do, to stop at once).
+    // A stream may report its failure by throwing (the exporter's do, to stop at once); whatever
+    // it throws, it has failed, and nothing may leave the stream's thread.
     try {
         return bool(out.write(bytes, std::streamsize(length)));
-    } catch (const std::ios_base::failure&) {
+    } catch (...) {
         return false;
     }
 }

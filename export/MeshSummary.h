@@ -7,8 +7,8 @@
 
 #include <charconv>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace icosphere {
 
@@ -66,50 +66,33 @@ inline void storeRecords(const float* records, size_t count, UpAxis up, bool tFr
 constexpr size_t BATCH_RECORDS = 3072;
 constexpr size_t BATCH_TRIANGLES = 1024;
 
-// Memory of the thread that makes a batch, kept for its next ones.
-template <typename T> T* scratch(size_t n)
-{
-    thread_local std::vector<T> memory;
-    if (memory.size() < n) memory.resize(n);
-    return memory.data();
-}
-
 // Calls use(records, n) for the records of items first .. first + count - 1 of the mesh, n items
 // at a time, `perItem` records an item (3 for a flat triangle's own vertices).
 template <typename Use> void forRecords(const MeshSource& mesh, std::uint64_t first, size_t count, size_t perItem, Use use)
 {
     const size_t most = BATCH_RECORDS / perItem;
-    float* r = scratch<float>(BATCH_RECORDS * RECORD_FLOATS);
+    const std::unique_ptr<float[]> r(new float[BATCH_RECORDS * RECORD_FLOATS]);   // uninitialised: each batch is written whole
     for (size_t done = 0; done < count; done += most) {
         const size_t n = count - done < most ? count - done : most;
-        mesh.vertices((first + done) * perItem, n * perItem, r);
-        use(static_cast<const float*>(r), n);
+        mesh.vertices((first + done) * perItem, n * perItem, r.get());
+        use(static_cast<const float*>(r.get()), n);
     }
 }
 
 // The same for triangles, 3 vertex numbers each.
 template <typename Use> void forTriangles(const MeshSource& mesh, std::uint64_t first, size_t count, Use use)
 {
-    std::uint32_t* t = scratch<std::uint32_t>(3 * BATCH_TRIANGLES);
+    const std::unique_ptr<std::uint32_t[]> t(new std::uint32_t[3 * BATCH_TRIANGLES]);
     for (size_t done = 0; done < count; done += BATCH_TRIANGLES) {
         const size_t n = count - done < BATCH_TRIANGLES ? count - done : BATCH_TRIANGLES;
-        mesh.triangles(first + done, n, t);
-        use(static_cast<const std::uint32_t*>(t), n);
+        mesh.triangles(first + done, n, t.get());
+        use(static_cast<const std::uint32_t*>(t.get()), n);
     }
 }
 
-// Every record of the mesh in the file's axes, as little-endian floats.
-inline bool writeRecordSection(ByteWriter& w, const MeshSource& mesh, UpAxis up, bool tFromBottom)
-{
-    const size_t RECORD_BYTES = 4 * RECORD_FLOATS;
-    return w.section(mesh.info().vertexCount, RECORD_BYTES, [&](std::uint64_t first, size_t n, char* out) {
-        forRecords(mesh, first, n, 1, [&](const float* r, size_t m) {
-            storeRecords(r, m, up, tFromBottom, out);
-            out += RECORD_BYTES * m;
-        });
-        return RECORD_BYTES * n;
-    });
-}
+// Every record of the mesh in the file's axes, as little-endian floats. (Out of line: the type of
+// a lambda in an inline function would be a symbol of the library outside its namespace.)
+bool writeRecordSection(ByteWriter& w, const MeshSource& mesh, UpAxis up, bool tFromBottom);
 
 // count numbers to out as text, each after `separator` but the first; returns the end.
 template <typename T> char* storeNumbers(char* out, const T* values, int count, char separator = ' ')

@@ -3,7 +3,7 @@
 // file; what they write comes from a MeshSource (export/MeshSource.h), read in parts as they go.
 #pragma once
 
-#include "export/MeshSource.h"
+#include "MeshSource.h"  // relative, so that the <icosphere/export/...> form compiles too
 
 #include <cstddef>
 #include <ostream>

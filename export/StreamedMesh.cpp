@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <memory>
 
 namespace icosphere {
 
@@ -18,13 +19,6 @@ namespace {
 
 static_assert(sizeof(MeshVertex) == RECORD_FLOATS * sizeof(float), "a generated vertex is one record");
 static_assert(sizeof(FlatTriangle) == 3 * sizeof(MeshVertex), "a flat triangle is three records");
-
-template <typename T> T* scratch(size_t n)
-{
-    thread_local std::vector<T> memory;
-    if (memory.size() < n) memory.resize(n);
-    return memory.data();
-}
 
 void describe(MeshInfo& info, int subdivision, bool smooth, float radius)
 {
@@ -65,7 +59,8 @@ void FlatStream::vertices(std::uint64_t first, std::size_t count, float* out) co
     // whole triangles, as writers ask for them.
     const std::uint64_t from = first / 3, to = (first + count + 2) / 3;
     const bool whole = first % 3 == 0 && count % 3 == 0;
-    FlatTriangle* triangles = whole ? reinterpret_cast<FlatTriangle*>(out) : scratch<FlatTriangle>(size_t(to - from));
+    std::unique_ptr<FlatTriangle[]> partial(whole ? nullptr : new FlatTriangle[to - from]);
+    FlatTriangle* triangles = whole ? reinterpret_cast<FlatTriangle*>(out) : partial.get();
     FlatGenerator part = generator;
     part.seek(from);
     size_t made = 0;
@@ -164,8 +159,8 @@ void SmoothStream::vertices(std::uint64_t first, std::size_t count, float* out) 
         return kept + std::uint64_t(std::upper_bound(keptBefore.begin(), keptBefore.end(), kept) - keptBefore.begin());
     };
     const std::uint64_t from = original(first), to = original(first + count - 1) + 1;
-    MeshVertex* all = scratch<MeshVertex>(size_t(to - from));
-    generator.vertices(std::uint32_t(from), size_t(to - from), all);
+    const std::unique_ptr<MeshVertex[]> all(new MeshVertex[to - from]);
+    generator.vertices(std::uint32_t(from), size_t(to - from), all.get());
     size_t kept = 0;
     for (std::uint64_t k = from; k < to; ++k)
         if (!(repeatBits[k / 64] & (std::uint64_t(1) << (k % 64))))

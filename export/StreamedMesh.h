@@ -3,8 +3,8 @@
 // through exportedMesh (export/Weld.h).
 #pragma once
 
-#include "export/MeshSource.h"
-#include "geometry/IcosphereGenerator.h"
+#include "MeshSource.h"  // relative, so that the <icosphere/export/...> form compiles too
+#include "../geometry/IcosphereGenerator.h"  // relative, as the line above
 
 #include <cstdint>
 #include <utility>

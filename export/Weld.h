@@ -2,7 +2,7 @@
 // vertex for each point that differs in position, normal or texture coordinate.
 #pragma once
 
-#include "export/MeshSource.h"
+#include "MeshSource.h"  // relative, so that the <icosphere/export/...> form compiles too
 
 #include <cstdint>
 #include <vector>

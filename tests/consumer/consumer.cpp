@@ -76,8 +76,10 @@ static bool smoothSphereOnItsRadius()
 static bool plyHeaderCountsTheMesh()
 {
     icosphere::Icosphere sphere(1.0f, 1, false);
+    icosphere::Export::FileSettings settings;
+    settings.ascii = true;
     std::ostringstream ply;
-    return icosphere::Export::writePly(sphere, true, ply) &&
+    return icosphere::Export::writePly(icosphere::Export::MeshArrays(sphere), settings, ply) &&
            ply.str().rfind("ply\nformat ascii 1.0\n", 0) == 0 &&
            ply.str().find("element face " + std::to_string(sphere.getTriangleCount()) + "\n") != std::string::npos;
 }

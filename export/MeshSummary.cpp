@@ -1,0 +1,22 @@
+// The record section that glb and binary PLY share.
+#include "export/MeshSummary.h"
+
+namespace icosphere {
+
+namespace Export {
+
+bool writeRecordSection(ByteWriter& w, const MeshSource& mesh, UpAxis up, bool tFromBottom)
+{
+    const size_t RECORD_BYTES = 4 * RECORD_FLOATS;
+    return w.section(mesh.info().vertexCount, RECORD_BYTES, [&](std::uint64_t first, size_t n, char* out) {
+        forRecords(mesh, first, n, 1, [&](const float* r, size_t m) {
+            storeRecords(r, m, up, tFromBottom, out);
+            out += RECORD_BYTES * m;
+        });
+        return RECORD_BYTES * n;
+    });
+}
+
+}  // namespace Export
+
+}  // namespace icosphere
