@@ -190,7 +190,7 @@ std::optional<int> parseExportOptions(int argc, const char* const* argv, ExportO
             ->description("width of the drawn net in pixels, " +
                           rangeText(ExportOptions::MIN_TEXTURE_SIZE, ExportOptions::MAX_TEXTURE_SIZE) +
                           ";\nits height is N/2 (default " + std::to_string(defaults.textureSize) +
-                          "); also gives a PLY file the net beside it");
+                          "); with PLY, also\nasks for the net beside the file");
     CLI::Option* mapping = app.add_option_function<std::string>("--mapping", [&](const std::string& v) {
            if (v == "net") o.mapping = ExportMapping::NET;
            else if (v == "equirect") o.mapping = ExportMapping::EQUIRECT;
