@@ -193,14 +193,14 @@ struct FlatWriter {
         float* pv = positions;
         float* pn = normals;
         float* pt = texCoords;
-        r[0] = c.p[0], r[1] = c.p[1], r[2] = c.p[2];
-        r[3] = n[0], r[4] = n[1], r[5] = n[2];
-        r[6] = c.t[0], r[7] = c.t[1];
+        std::memcpy(r, c.p, sizeof c.p);
+        std::memcpy(r + 3, n, 3 * sizeof(float));
+        std::memcpy(r + 6, c.t, sizeof c.t);
         ++records;
         if (ARRAYS) {
-            pv[0] = c.p[0], pv[1] = c.p[1], pv[2] = c.p[2];
-            pn[0] = n[0], pn[1] = n[1], pn[2] = n[2];
-            pt[0] = c.t[0], pt[1] = c.t[1];
+            std::memcpy(pv, c.p, sizeof c.p);
+            std::memcpy(pn, n, 3 * sizeof(float));
+            std::memcpy(pt, c.t, sizeof c.t);
             positions = pv + 3;
             normals = pn + 3;
             texCoords = pt + 2;
