@@ -119,9 +119,15 @@ int childBuildFloor(const Sizes& sizes)
 // other round starts with F, so SPACE builds smooth spheres as often as flat ones. After two
 // rounds to warm up, prints the median and max seconds and the median faults of the builds of
 // `level` in that shading over `rounds` rounds.
-int childKeys(int level, bool smooth, int rounds)
+// The same object without the storage a rebuild keeps for the next one, to show what it saves.
+struct WithoutSpare : Icosphere {
+    using Icosphere::Icosphere;
+    void dropSpare() { spare = Spare(); }
+};
+
+int childKeys(int level, bool smooth, int rounds, bool keepSpare)
 {
-    Icosphere sphere(1.0f, 3, false);
+    WithoutSpare sphere(1.0f, 3, false);
     std::vector<Sample> samples;
     auto press = [&](bool space, int round) {
         const long faults = minorFaults();
@@ -132,6 +138,7 @@ int childKeys(int level, bool smooth, int rounds)
             sphere.setSmooth(!sphere.getSmooth());
         benchmark::DoNotOptimize(sphere.getInterleavedVertices());
         const Sample s{secondsSince(start), minorFaults() - faults};
+        if (!keepSpare) sphere.dropSpare();
         if (round >= 2 && sphere.getSubdivision() == level && sphere.getSmooth() == smooth) samples.push_back(s);
     };
     for (int round = 0; round < rounds + 2; ++round) {
@@ -196,7 +203,7 @@ int child(int argc, char** argv)
     };
     if (what == "build" && a.size() == 3) return childBuild(int(a[0]), a[1] != 0, int(a[2]));
     if (what == "build-floor" && a.size() == 6) return childBuildFloor(sizes(0));
-    if (what == "keys" && a.size() == 3) return childKeys(int(a[0]), a[1] != 0, int(a[2]));
+    if (what == "keys" && a.size() == 4) return childKeys(int(a[0]), a[1] != 0, int(a[2]), a[3] != 0);
     if (what == "keys-floor" && a.size() == 8) return childKeysFloor(sizes(2), a[0] != 0, int(a[1]));
     std::fprintf(stderr, "unknown child %s\n", what.c_str());
     return 2;
@@ -305,7 +312,8 @@ void registerBuilds(int level, bool smooth)
     });
 }
 
-// Rebuilds at each level in a viewer's session ("other_ms" its slowest press), beside the floors.
+// Rebuilds at each level in a viewer's session ("other_ms" its slowest press), beside the floors,
+// and the same session with the spare storage dropped after every press.
 void registerKeys(int level, bool smooth)
 {
     const std::string suffix = std::string("/") + shading(smooth) + "/" + std::to_string(level);
@@ -318,9 +326,12 @@ void registerKeys(int level, bool smooth)
                                  return runSelf("keys-floor", withSizes({newPages, rounds}, m.sizes));
                              });
                          });
-    perProcessFigure("KeyRebuild" + suffix, [=](benchmark::State& state) {
-        perProcess(state, uint64_t(20) << (2 * level), [&] { return runSelf("keys", {level, smooth, rounds}); });
-    });
+    for (bool keepSpare : {true, false})
+        perProcessFigure(std::string(keepSpare ? "KeyRebuild" : "KeyRebuildWithoutSpare") + suffix,
+                         [=](benchmark::State& state) {
+                             perProcess(state, uint64_t(20) << (2 * level),
+                                        [&] { return runSelf("keys", {level, smooth, rounds, keepSpare}); });
+                         });
 }
 
 // Other generators of the smooth mesh, where they are installed ("other_ms" the median of the
