@@ -43,7 +43,8 @@ public:
 
     // Writes the next triangles of the stream to out, at most `capacity`, and returns how many
     // it wrote: fewer only at the end, 0 once every triangle has been written. Any capacity
-    // works; a multiple of 64 or more costs least.
+    // works; each batch starts with a walk down from its face, which 1024 or more (a multiple of
+    // 1024) makes negligible.
     size_t next(FlatTriangle* out, size_t capacity);
 
     // The same triangles into separate arrays as well, as the Icosphere class holds them: records
