@@ -107,6 +107,14 @@ public:
     // Segments of the line list, as FlatGenerator::lineIndices.
     void lineIndices(uint64_t first, size_t count, uint32_t* out) const;
 
+    // The vertex records equal in all 8 floats to an earlier one: from level 5 on, some points
+    // inside the net lie within the cut lines' tolerance, so the two triangles beside them each
+    // make a vertex there (12 at level 5, 104 at level 6). Pairs (vertex, the earlier vertex it
+    // repeats, which repeats none), by increasing vertex; every other record is unique. So a writer
+    // that welds identical records needs no table of them.
+    size_t getRepeatCount() const;
+    void repeats(size_t first, size_t count, uint32_t* out) const;
+
 private:
     struct Levels;
     std::unique_ptr<Levels> levels;
