@@ -628,7 +628,8 @@ size_t SmoothGenerator::getRepeatCount() const
 void SmoothGenerator::repeats(size_t first, size_t count, uint32_t* out) const
 {
     assert(first + count <= getRepeatCount());
-    std::copy(&levels->repeats[2 * first], &levels->repeats[2 * (first + count)], out);
+    const uint32_t* pairs = levels->repeats.data() + 2 * first;
+    std::copy(pairs, pairs + 2 * count, out);
 }
 
 void SmoothGenerator::vertices(uint32_t first, size_t count, MeshVertex* out) const
@@ -642,7 +643,7 @@ void SmoothGenerator::triangles(uint64_t first, size_t count, uint32_t* out) con
     const Levels& l = *levels;
     assert(first + count <= getTriangleCount());
     if (l.level == 0) {
-        std::copy(&l.parents[3 * first], &l.parents[3 * (first + count)], out);
+        std::copy(l.parents.data() + 3 * first, l.parents.data() + 3 * (first + count), out);
         return;
     }
     for (uint64_t i = first; i < first + count; ++i, out += 3) {
