@@ -185,8 +185,8 @@ struct FlatWriter {
     float* normals;
     float* texCoords;
 
-    // Field by field (a record built on the stack and copied out in wide loads would wait on its
-    // narrow stores every time); the cursors are read once and written once.
+    // Whole positions, normals and texture points, each straight from where it was computed; the
+    // cursors are read once and written once, since a copy may alias anything.
     void vertex(const Corner& c, const float* n)
     {
         float* r = records->position;
@@ -302,13 +302,13 @@ uint64_t FlatGenerator::getLineSegmentCount() const
 size_t FlatGenerator::next(FlatTriangle* out, size_t capacity)
 {
     Output records;
-    records.records = out->vertex;
+    records.records = out ? out->vertex : nullptr;
     return next(records, capacity);
 }
 
 size_t FlatGenerator::next(Output& out, size_t capacity)
 {
-    assert(out.records && (out.positions != nullptr) == (out.normals != nullptr) &&
+    assert((out.records || capacity == 0) && (out.positions != nullptr) == (out.normals != nullptr) &&
            (out.positions != nullptr) == (out.texCoords != nullptr));
     return out.positions ? generate<true>(out, capacity) : generate<false>(out, capacity);
 }
