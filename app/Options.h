@@ -15,6 +15,7 @@ struct ViewerOptions {
     static constexpr int MAX_LEVEL = 8;
     static constexpr int MAX_SIDE = 16384;     // the largest framebuffer side common drivers take
     static constexpr int MAX_MSAA = 16;
+    static constexpr int MAX_FRAMES = 1000000000;
 
     int level = 3;
     bool smooth = false;

@@ -12,8 +12,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
@@ -738,6 +741,17 @@ int main(int argc, char** argv)
 {
     ViewerOptions options;
     if (std::optional<int> exitCode = parseOptions(argc, argv, options, std::cout, std::cerr)) return *exitCode;
+    // A picture named on the command line that cannot be read ends the run as a failure (exit 1),
+    // as in the exporter; its content is judged when it is loaded.
+    if (!options.texture.empty()) {
+        std::error_code reason;
+        const bool regular = std::filesystem::is_regular_file(options.texture, reason);
+        if (!regular || !std::ifstream(options.texture, std::ios::binary)) {
+            std::cerr << "icosphere: cannot read the texture '" << options.texture << "': "
+                      << (reason ? reason.message() : regular ? std::strerror(errno) : "not a regular file") << std::endl;
+            return 1;
+        }
+    }
     if (!startViewer(argv[0], 1, options)) return 1;
 
     // With --frames or --screenshot the run ends by itself; the screenshot is of the last frame.
