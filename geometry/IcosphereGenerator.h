@@ -84,7 +84,8 @@ private:
 // The constructor builds the levels below the last one and numbers the last one; everything of the
 // last level is worked out when asked for. So the object holds about 46 bytes per triangle of the
 // level before the last, about 12 per triangle of the mesh it describes: 250 MB for level 10,
-// whose mesh has 21 million triangles and 10.5 million vertices (the class holds 1.3 GB for it).
+// whose mesh has 21 million triangles and 10.5 million vertices (the class holds 1.3 GB for it),
+// and 60 MB more while the constructor runs.
 // The getters are const and keep no state, so they may be called in any order, from any thread.
 class SmoothGenerator {
 public:
