@@ -89,7 +89,8 @@ private:
 // The getters are const and keep no state, so they may be called in any order, from any thread.
 class SmoothGenerator {
 public:
-    // As FlatGenerator's constructor; exhausted memory throws std::bad_alloc.
+    // As FlatGenerator's constructor; exhausted memory throws std::bad_alloc. A generator moved
+    // from may only be assigned to or destroyed.
     SmoothGenerator(float radius, int subdivision);
     ~SmoothGenerator();
     SmoothGenerator(SmoothGenerator&&) noexcept;
