@@ -6,7 +6,7 @@
 #include "math/Matrices.h"
 #include "text/BitmapFontData.h"
 
-#include <glad/gl.h>
+#include "gl/Gl.h"
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 

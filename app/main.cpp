@@ -5,9 +5,10 @@
 #include "app/DataPath.h"
 #include "app/Options.h"
 #include "app/Screenshot.h"
+#include "gl/GlLoader.h"
+#include "gl/ShaderProgram.h"
 #include "image/Picture.h"
 #include "text/Courier20.h"
-#include "text/ShaderProgram.h"
 #include "timing/Timer.h"
 
 #include <algorithm>
@@ -700,7 +701,7 @@ bool startViewer(const char* title, int swapInterval, const ViewerOptions& optio
               << ")" << std::endl;
 
     glfwMakeContextCurrent(window);
-    gladLoadGL(glfwGetProcAddress);
+    gl::load(glfwGetProcAddress);
     std::cout << "OpenGL Version: " << glGetString(GL_VERSION) << std::endl;
     std::cout << "GLSL Version: " << glGetString(GL_SHADING_LANGUAGE_VERSION) << std::endl;
 
