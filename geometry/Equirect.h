@@ -2,7 +2,7 @@
 // world maps: the viewer's convention, built on the mesh so that no triangle wraps around the map.
 #pragma once
 
-#include "geometry/IcosphereGenerator.h"
+#include "IcosphereGenerator.h"  // relative, so that <icosphere/geometry/Equirect.h> compiles too
 
 #include <cstddef>
 #include <cstdint>

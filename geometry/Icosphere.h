@@ -1,7 +1,7 @@
 // Icosphere mesh: a subdivided icosahedron, flat or smooth shaded, as attribute arrays and one interleaved array.
 #pragma once
 
-#include "geometry/UninitializedArray.h"
+#include "UninitializedArray.h"  // relative, so that <icosphere/geometry/Icosphere.h> compiles too
 
 #include <cstddef>
 #include <vector>

@@ -189,14 +189,14 @@ struct FlatWriter {
     // cursors are read once and written once, since a copy may alias anything.
     void vertex(const Corner& c, const float* n)
     {
-        float* r = records->position;
+        MeshVertex* r = records;
         float* pv = positions;
         float* pn = normals;
         float* pt = texCoords;
-        std::memcpy(r, c.p, sizeof c.p);
-        std::memcpy(r + 3, n, 3 * sizeof(float));
-        std::memcpy(r + 6, c.t, sizeof c.t);
-        ++records;
+        std::memcpy(r->position, c.p, sizeof c.p);
+        std::memcpy(r->normal, n, sizeof r->normal);
+        std::memcpy(r->texCoord, c.t, sizeof c.t);
+        records = r + 1;
         if (ARRAYS) {
             std::memcpy(pv, c.p, sizeof c.p);
             std::memcpy(pn, n, 3 * sizeof(float));
