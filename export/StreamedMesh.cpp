@@ -1,10 +1,7 @@
 // Parts of the generators' meshes, made when a writer asks for them.
 #include "export/StreamedMesh.h"
 
-#include "export/Parallel.h"
-#include "export/Weld.h"
 #include "geometry/Equirect.h"
-#include "geometry/Icosphere.h"
 
 #include <algorithm>
 #include <cassert>
@@ -86,37 +83,11 @@ SmoothStream::SmoothStream(float radius, int subdivision, bool weld) : generator
 
 void SmoothStream::findRepeats()
 {
-    // A texture point the mesh shares has one vertex, which no other vertex can repeat; so only
-    // the vertices it does not share (on or near the net's cuts) are looked up: a few in a
-    // hundred. Those are gathered in parts side by side, then welded in order.
+    // The generator knows the records that repeat an earlier one, found as it numbers them.
     const std::uint32_t count = generator.getVertexCount();
-    struct Unshared {
-        std::uint32_t k;
-        MeshVertex record;
-    };
-    std::vector<std::vector<Unshared>> found(workerThreads());
-    inParts(count, [&](unsigned part, std::uint64_t begin, std::uint64_t n) {
-        std::vector<Unshared>& mine = found[part];
-        const size_t BATCH = 8192;
-        std::vector<MeshVertex> batch(BATCH);
-        for (std::uint64_t first = begin; first < begin + n; first += BATCH) {
-            const size_t m = size_t(std::min<std::uint64_t>(BATCH, begin + n - first));
-            generator.vertices(std::uint32_t(first), m, batch.data());
-            for (size_t i = 0; i < m; ++i)
-                if (!Icosphere::isSharedTexCoord(batch[i].texCoord)) mine.push_back({std::uint32_t(first + i), batch[i]});
-        }
-    });
-
-    RecordWeld cut;
-    std::vector<std::uint32_t> firstOf;   // the generator's number of each record the weld keeps
-    for (const auto& part : found)
-        for (const Unshared& u : part) {
-            const std::uint32_t k = cut.add(reinterpret_cast<const float*>(&u.record));
-            if (k == firstOf.size())
-                firstOf.push_back(u.k);
-            else
-                repeats.emplace_back(u.k, firstOf[k]);
-        }
+    std::vector<std::uint32_t> pairs(2 * generator.getRepeatCount());
+    generator.repeats(0, generator.getRepeatCount(), pairs.data());
+    for (size_t i = 0; i < pairs.size(); i += 2) repeats.emplace_back(pairs[i], pairs[i + 1]);
     if (repeats.empty()) return;
 
     repeatBits.assign((size_t(count) + 63) / 64, 0);

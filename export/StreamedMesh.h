@@ -34,8 +34,9 @@ private:
 
 // The smooth mesh of Icosphere(radius, subdivision, true) with the net's texture coordinates,
 // welded as exportedMesh welds it unless `weld` is false (STL, which keeps no vertex of its own,
-// needs no weld). The generator holds about 12 bytes per triangle; finding the repeats to merge
-// costs one pass over the vertices, made here, and their list.
+// needs no weld): the records the generator says repeat an earlier one are left out and the
+// triangles renumbered. The generator holds about 12 bytes per triangle; the weld a bit for each
+// vertex and the list of repeats.
 class SmoothStream : public MeshSource {
 public:
     SmoothStream(float radius, int subdivision, bool weld = true);

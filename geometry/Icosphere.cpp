@@ -63,55 +63,45 @@ bool Icosphere::levelFits(int level, bool smoothShading)
     return 32 * vertexCount <= LIMIT && 4 * 60 * p <= LIMIT && lineCount <= LIMIT;
 }
 
-namespace {
-
-template <typename Array>
-size_t bytesOf(const Array& a)
+template <typename A, typename B, typename F>
+void Icosphere::eachArray(A& a, B& b, F&& f)
 {
-    return a.capacity() * sizeof(typename Array::value_type);
+    f(a.vertices, b.vertices);
+    f(a.normals, b.normals);
+    f(a.texCoords, b.texCoords);
+    f(a.indices, b.indices);
+    f(a.lineIndices, b.lineIndices);
+    f(a.interleavedVertices, b.interleavedVertices);
 }
-
-// Hands the storage of `from` to `to`, emptied: the next build writes into it where it fits.
-template <typename Array>
-void reuse(Array& from, Array& to)
-{
-    from.clear();
-    to.swap(from);
-}
-
-}  // namespace
 
 bool Icosphere::rebuild(int level, bool smoothShading)
 {
     if (!levelFits(level, smoothShading)) return false;
     Icosphere next(Unbuilt{}, radius, level, smoothShading);
-    reuse(spare.vertices, next.vertices);
-    reuse(spare.normals, next.normals);
-    reuse(spare.texCoords, next.texCoords);
-    reuse(spare.indices, next.indices);
-    reuse(spare.lineIndices, next.lineIndices);
-    reuse(spare.interleaved, next.interleavedVertices);
+    // The spare's storage, emptied, for the new mesh: it is written there where it fits.
+    eachArray(next, spare, [](auto& to, auto& from) {
+        from.clear();
+        to.swap(from);
+    });
     next.buildVertices();
     // Nothing below throws: the old mesh goes with `next`, or stays as the spare.
     subdivision = level;
     smooth = smoothShading;
-    vertices.swap(next.vertices);
-    normals.swap(next.normals);
-    texCoords.swap(next.texCoords);
-    indices.swap(next.indices);
-    lineIndices.swap(next.lineIndices);
-    interleavedVertices.swap(next.interleavedVertices);
-    const size_t old = bytesOf(next.vertices) + bytesOf(next.normals) + bytesOf(next.texCoords) +
-                       bytesOf(next.indices) + bytesOf(next.lineIndices) + bytesOf(next.interleavedVertices);
-    if (old <= MAX_SPARE_BYTES) {
-        spare.vertices.swap(next.vertices);
-        spare.normals.swap(next.normals);
-        spare.texCoords.swap(next.texCoords);
-        spare.indices.swap(next.indices);
-        spare.lineIndices.swap(next.lineIndices);
-        spare.interleaved.swap(next.interleavedVertices);
-    }
+    eachArray(*this, next, [](auto& a, auto& b) { a.swap(b); });
+    size_t old = 0;
+    eachArray(next, next, [&old](auto& a, auto&) { old += a.capacity() * sizeof(a[0]); });
+    if (old <= MAX_SPARE_BYTES) eachArray(spare, next, [](auto& a, auto& b) { a.swap(b); });
     return true;
+}
+
+void Icosphere::sizeArrays(size_t vertexCount, size_t indexCount, size_t lineIndexCount)
+{
+    vertices.resize(3 * vertexCount);
+    normals.resize(3 * vertexCount);
+    texCoords.resize(2 * vertexCount);
+    interleavedVertices.resize(8 * vertexCount);
+    indices.resize(indexCount);
+    lineIndices.resize(lineIndexCount);
 }
 
 void Icosphere::buildVertices()
@@ -256,12 +246,7 @@ void Icosphere::buildVerticesFlat()
     FlatGenerator generator(radius, subdivision);
     const size_t triangles = size_t(generator.getTriangleCount());
     const size_t segments = size_t(generator.getLineSegmentCount());
-    vertices.resize(9 * triangles);
-    normals.resize(9 * triangles);
-    texCoords.resize(6 * triangles);
-    interleavedVertices.resize(24 * triangles);
-    indices.resize(3 * triangles);
-    lineIndices.resize(2 * segments);
+    sizeArrays(3 * triangles, 3 * triangles, 2 * segments);
 
     // Records straight into the interleaved array, which holds exactly that layout.
     FlatGenerator::Output out;
@@ -282,12 +267,7 @@ void Icosphere::buildVerticesSmooth()
     const size_t count = generator.getVertexCount();
     const size_t triangles = size_t(generator.getTriangleCount());
     const size_t segments = size_t(generator.getLineSegmentCount());
-    vertices.resize(3 * count);
-    normals.resize(3 * count);
-    texCoords.resize(2 * count);
-    interleavedVertices.resize(8 * count);
-    indices.resize(3 * triangles);
-    lineIndices.resize(2 * segments);
+    sizeArrays(count, 3 * triangles, 2 * segments);
 
     MeshVertex batch[BATCH_VERTICES];
     for (size_t first = 0; first < count; first += BATCH_VERTICES) {

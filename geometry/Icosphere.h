@@ -124,7 +124,7 @@ protected:
     // otherwise, once the allocator has handed the freed arrays back to the system). Kept only up
     // to MAX_SPARE_BYTES; a copy of the object starts without any.
     struct Spare {
-        FloatArray vertices, normals, texCoords, interleaved;
+        FloatArray vertices, normals, texCoords, interleavedVertices;
         IndexArray indices, lineIndices;
         Spare() = default;
         Spare(const Spare&) {}
@@ -134,6 +134,10 @@ protected:
     };
     Spare spare;
     static constexpr size_t MAX_SPARE_BYTES = size_t(64) << 20;
+    // f(x, y) for each array x of a (an Icosphere or its Spare) and the same array y of b.
+    template <typename A, typename B, typename F> static void eachArray(A& a, B& b, F&& f);
+    // Sizes every array for a build of that many vertices, indices and line indices.
+    void sizeArrays(size_t vertexCount, size_t indexCount, size_t lineIndexCount);
 };
 
 }  // namespace icosphere

@@ -185,22 +185,22 @@ struct FlatWriter {
     float* normals;
     float* texCoords;
 
-    // Field by field (a record built on the stack and copied out in wide loads would wait on its
-    // narrow stores every time); the cursors are read once and written once.
+    // Whole positions, normals and texture points, each straight from where it was computed; the
+    // cursors are read once and written once, since a copy may alias anything.
     void vertex(const Corner& c, const float* n)
     {
-        float* r = records->position;
+        MeshVertex* r = records;
         float* pv = positions;
         float* pn = normals;
         float* pt = texCoords;
-        r[0] = c.p[0], r[1] = c.p[1], r[2] = c.p[2];
-        r[3] = n[0], r[4] = n[1], r[5] = n[2];
-        r[6] = c.t[0], r[7] = c.t[1];
-        ++records;
+        std::memcpy(r->position, c.p, sizeof c.p);
+        std::memcpy(r->normal, n, sizeof r->normal);
+        std::memcpy(r->texCoord, c.t, sizeof c.t);
+        records = r + 1;
         if (ARRAYS) {
-            pv[0] = c.p[0], pv[1] = c.p[1], pv[2] = c.p[2];
-            pn[0] = n[0], pn[1] = n[1], pn[2] = n[2];
-            pt[0] = c.t[0], pt[1] = c.t[1];
+            std::memcpy(pv, c.p, sizeof c.p);
+            std::memcpy(pn, n, 3 * sizeof(float));
+            std::memcpy(pt, c.t, sizeof c.t);
             positions = pv + 3;
             normals = pn + 3;
             texCoords = pt + 2;
@@ -302,13 +302,13 @@ uint64_t FlatGenerator::getLineSegmentCount() const
 size_t FlatGenerator::next(FlatTriangle* out, size_t capacity)
 {
     Output records;
-    records.records = out->vertex;
+    records.records = out ? out->vertex : nullptr;
     return next(records, capacity);
 }
 
 size_t FlatGenerator::next(Output& out, size_t capacity)
 {
-    assert(out.records && (out.positions != nullptr) == (out.normals != nullptr) &&
+    assert((out.records || capacity == 0) && (out.positions != nullptr) == (out.normals != nullptr) &&
            (out.positions != nullptr) == (out.texCoords != nullptr));
     return out.positions ? generate<true>(out, capacity) : generate<false>(out, capacity);
 }
@@ -437,9 +437,11 @@ using Floats = UninitializedArray<float>;
 // The vertex numbers of the middles of every parent's three edges, in the class's order: a middle
 // whose texture point may be shared and whose neighbour across the edge came first is the
 // neighbour's; every other is the next new vertex, handed to made(number, end1, end2, texCoord).
+// A new vertex on an edge that the neighbour made one for already, at a point of the net where no
+// vertex is shared, repeats that one in every float: both go to `repeats`, the new one first.
 template <typename Made>
 uint32_t numberMiddles(const Indices& parents, const uint32_t* neighbours, const float* texCoords, uint32_t next,
-                       uint32_t* middles, Made&& made)
+                       uint32_t* middles, Indices& repeats, Made&& made)
 {
     const size_t count = parents.size() / 3;
     for (size_t j = 0; j < count; ++j) {
@@ -450,12 +452,17 @@ uint32_t numberMiddles(const Indices& parents, const uint32_t* neighbours, const
         mesh::halfTexCoord(texCoords + 2 * c[2], texCoords + 2 * c[0], u[2]);
         for (int e = 0; e < 3; ++e) {
             const uint32_t across = neighbours[3 * j + e];
+            const bool before = across != NO_NEIGHBOUR && (across >> 2) < j;
             uint32_t k;
-            if (across != NO_NEIGHBOUR && (across >> 2) < j && mesh::sharedTexPoint(u[e])) {
+            if (before && mesh::sharedTexPoint(u[e])) {
                 k = middles[3 * (across >> 2) + (across & 3)];
             } else {
                 k = next++;
                 made(k, c[e], c[e == 2 ? 0 : e + 1], u[e]);
+                if (before) {
+                    repeats.push_back(k);
+                    repeats.push_back(middles[3 * (across >> 2) + (across & 3)]);
+                }
             }
             middles[3 * j + e] = k;
         }
@@ -513,6 +520,7 @@ struct SmoothGenerator::Levels {
     Indices parents;               // triangles of level n - 1 (for n = 0, the base triangles)
     Indices middles;               // three per parent, n >= 1
     Indices arcEnds;               // two per vertex of the last level, from firstNew on
+    Indices repeats;               // pairs: a vertex, the earlier one it repeats
     uint32_t firstNew = 0, vertexCount = 0;
 
     void vertex(uint32_t k, MeshVertex& v) const
@@ -558,7 +566,7 @@ SmoothGenerator::SmoothGenerator(float r, int subdivision) : levels(new Levels)
         float* positions = l.positions.data();
         float* texCoords = l.texCoords.data();
         const float radius = l.radius;
-        count = numberMiddles(l.parents, neighbours.data(), texCoords, count, l.middles.data(),
+        count = numberMiddles(l.parents, neighbours.data(), texCoords, count, l.middles.data(), l.repeats,
                               [=](uint32_t k, uint32_t a, uint32_t b, const float* u) {
                                   mesh::halfVertex(positions + 3 * size_t(a), positions + 3 * size_t(b), radius,
                                                    positions + 3 * size_t(k));
@@ -582,7 +590,7 @@ SmoothGenerator::SmoothGenerator(float r, int subdivision) : levels(new Levels)
         l.arcEnds.resize(2 * l.parents.size());   // at most three new vertices a parent
         uint32_t* arcEnds = l.arcEnds.data();
         const uint32_t first = count;
-        count = numberMiddles(l.parents, neighbours.data(), l.texCoords.data(), count, l.middles.data(),
+        count = numberMiddles(l.parents, neighbours.data(), l.texCoords.data(), count, l.middles.data(), l.repeats,
                               [=](uint32_t k, uint32_t a, uint32_t b, const float*) {
                                   arcEnds[2 * size_t(k - first)] = a;
                                   arcEnds[2 * size_t(k - first) + 1] = b;
@@ -612,6 +620,18 @@ uint64_t SmoothGenerator::getLineSegmentCount() const
     return levels->level == 0 ? 30 : uint64_t(35) << (2 * levels->level);
 }
 
+size_t SmoothGenerator::getRepeatCount() const
+{
+    return levels->repeats.size() / 2;
+}
+
+void SmoothGenerator::repeats(size_t first, size_t count, uint32_t* out) const
+{
+    assert(first + count <= getRepeatCount());
+    const uint32_t* pairs = levels->repeats.data() + 2 * first;
+    std::copy(pairs, pairs + 2 * count, out);
+}
+
 void SmoothGenerator::vertices(uint32_t first, size_t count, MeshVertex* out) const
 {
     assert(uint64_t(first) + count <= levels->vertexCount);
@@ -623,7 +643,7 @@ void SmoothGenerator::triangles(uint64_t first, size_t count, uint32_t* out) con
     const Levels& l = *levels;
     assert(first + count <= getTriangleCount());
     if (l.level == 0) {
-        std::copy(&l.parents[3 * first], &l.parents[3 * (first + count)], out);
+        std::copy(l.parents.data() + 3 * first, l.parents.data() + 3 * (first + count), out);
         return;
     }
     for (uint64_t i = first; i < first + count; ++i, out += 3) {

@@ -43,7 +43,8 @@ public:
 
     // Writes the next triangles of the stream to out, at most `capacity`, and returns how many
     // it wrote: fewer only at the end, 0 once every triangle has been written. Any capacity
-    // works; a multiple of 64 or more costs least.
+    // works; each batch starts with a walk down from its face, which 1024 or more (a multiple of
+    // 1024) makes negligible.
     size_t next(FlatTriangle* out, size_t capacity);
 
     // The same triangles into separate arrays as well, as the Icosphere class holds them: records
@@ -86,11 +87,13 @@ private:
 // The constructor builds the levels below the last one and numbers the last one; everything of the
 // last level is worked out when asked for. So the object holds about 46 bytes per triangle of the
 // level before the last, about 12 per triangle of the mesh it describes: 250 MB for level 10,
-// whose mesh has 21 million triangles and 10.5 million vertices (the class holds 1.3 GB for it).
+// whose mesh has 21 million triangles and 10.5 million vertices (the class holds 1.3 GB for it),
+// and 60 MB more while the constructor runs.
 // The getters are const and keep no state, so they may be called in any order, from any thread.
 class SmoothGenerator {
 public:
-    // As FlatGenerator's constructor; exhausted memory throws std::bad_alloc.
+    // As FlatGenerator's constructor; exhausted memory throws std::bad_alloc. A generator moved
+    // from may only be assigned to or destroyed.
     SmoothGenerator(float radius, int subdivision);
     ~SmoothGenerator();
     SmoothGenerator(SmoothGenerator&&) noexcept;
@@ -108,6 +111,14 @@ public:
     void triangles(uint64_t first, size_t count, uint32_t* out) const;
     // Segments of the line list, as FlatGenerator::lineIndices.
     void lineIndices(uint64_t first, size_t count, uint32_t* out) const;
+
+    // The vertex records equal in all 8 floats to an earlier one: from level 5 on, some points
+    // inside the net lie within the cut lines' tolerance, so the two triangles beside them each
+    // make a vertex there (12 at level 5, 104 at level 6). Pairs (vertex, the earlier vertex it
+    // repeats, which repeats none), by increasing vertex; every other record is unique. So a writer
+    // that welds identical records needs no table of them.
+    size_t getRepeatCount() const;
+    void repeats(size_t first, size_t count, uint32_t* out) const;
 
 private:
     struct Levels;

@@ -53,7 +53,7 @@ struct Probe : Icosphere {
     size_t spareBytes() const
     {
         return 4 * (spare.vertices.capacity() + spare.normals.capacity() + spare.texCoords.capacity() +
-                    spare.interleaved.capacity() + spare.indices.capacity() + spare.lineIndices.capacity());
+                    spare.interleavedVertices.capacity() + spare.indices.capacity() + spare.lineIndices.capacity());
     }
 };
 

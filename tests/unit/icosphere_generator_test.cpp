@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -130,6 +131,29 @@ TEST(IcosphereGenerator, SmoothGeneratorIsTheClassArrays)
             SCOPED_TRACE("segments " + std::to_string(first) + " + " + std::to_string(count));
             EXPECT_EQ(smoothLines(generator, first, count), bytesOf(sphere.getLineIndices() + 2 * first, 2 * count));
         }
+    }
+}
+
+// The repeats the generator lists are exactly the records equal to an earlier one.
+TEST(IcosphereGenerator, SmoothRepeatsAreTheIdenticalRecords)
+{
+    struct Case { int level; size_t repeats; };
+    const Case cases[] = {{0, 0}, {3, 0}, {4, 0}, {5, 12}, {6, 104}, {7, 506}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        const Icosphere sphere(1.0f, c.level, true);
+        const float* records = sphere.getInterleavedVertices();
+        std::map<std::string, uint32_t> firstOf;
+        std::vector<uint32_t> expected;
+        for (uint32_t k = 0; k < sphere.getVertexCount(); ++k) {
+            auto found = firstOf.emplace(bytesOf(records + 8 * k, 8), k);
+            if (!found.second) expected.insert(expected.end(), {k, found.first->second});
+        }
+        const SmoothGenerator generator(1.0f, c.level);
+        std::vector<uint32_t> repeats(2 * generator.getRepeatCount());
+        generator.repeats(0, generator.getRepeatCount(), repeats.data());
+        EXPECT_EQ(repeats, expected);
+        EXPECT_EQ(generator.getRepeatCount(), c.repeats);
     }
 }
 
