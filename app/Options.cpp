@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
@@ -45,12 +47,27 @@ namespace {
 const char* const PROGRAM = "icosphere";
 
 // The whole text must be one number as from_chars reads it: no space, plus sign or trailing text.
-template <typename T>
-bool parseNumber(const std::string& text, T& value)
+bool parseNumber(const std::string& text, int& value)
 {
     const char* end = text.data() + text.size();
     auto [stop, error] = std::from_chars(text.data(), end, value);
     return !text.empty() && error == std::errc() && stop == end;
+}
+
+// The same rules for a real number. strtof, since not every C++ library has from_chars for
+// floats (emscripten's has not): what strtof takes beyond from_chars (leading space, a plus sign,
+// hexadecimal) is refused before it reads.
+bool parseNumber(const std::string& text, float& value)
+{
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '.'))
+        return false;
+    if (text.find_first_of("xX") != std::string::npos) return false;
+    char* stop = nullptr;
+    errno = 0;
+    float v = std::strtof(text.c_str(), &stop);
+    if (stop != text.c_str() + text.size() || errno == ERANGE) return false;
+    value = v;
+    return true;
 }
 
 bool parseInt(const std::string& text, int low, int high, int& value)

@@ -15,6 +15,7 @@ PACKAGES=(
     libpng-dev libturbojpeg0-dev libcli11-dev
     dpkg-dev file lintian
     assimp-utils
+    emscripten chromium chromium-headless-shell
 )
 # Node and npm run the glTF validator that judges the exporter's files; Debian's come in only where
 # neither is on PATH already.
@@ -58,6 +59,19 @@ install_gltf_validator() {
     fi
     mkdir -p "$dir"
     npm install --prefix "$dir" --no-audit --no-fund --loglevel=error "gltf-validator@$GLTF_VALIDATOR_VERSION"
+}
+
+# install_puppeteer DIR: puppeteer-core from the npm registry, into DIR/node_modules. It drives
+# Debian's chromium for the page's tests and downloads no browser of its own.
+PUPPETEER_CORE_VERSION=24.43.1
+install_puppeteer() {
+    local dir="$1"
+    local installed="$dir/node_modules/puppeteer-core/package.json"
+    if [ -f "$installed" ] && grep -q "\"version\": \"$PUPPETEER_CORE_VERSION\"" "$installed"; then
+        return 0
+    fi
+    mkdir -p "$dir"
+    npm install --prefix "$dir" --no-audit --no-fund --loglevel=error "puppeteer-core@$PUPPETEER_CORE_VERSION"
 }
 
 # configure_and_build DIR [cmake options...]

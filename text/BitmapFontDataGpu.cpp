@@ -28,7 +28,8 @@ const char* BitmapFontData::vsSource =
 
 const char* BitmapFontData::fsSource =
     "\n"
-    "// Text fragment shader: the text colour with its alpha times the sheet's coverage.\n"
+    "// Text fragment shader: the text colour with its alpha times the sheet's coverage, which is\n"
+    "// the red channel of the one-channel sheet.\n"
     "#version 330\n"
     "uniform vec4 materialDiffuse;\n"
     "uniform sampler2D map0;\n"
@@ -36,7 +37,7 @@ const char* BitmapFontData::fsSource =
     "out vec4 fragColor;\n"
     "void main()\n"
     "{\n"
-    "    fragColor = texture(map0, texCoord0) * materialDiffuse;\n"
+    "    fragColor = vec4(1.0, 1.0, 1.0, texture(map0, texCoord0).r) * materialDiffuse;\n"
     "}\n";
 
 namespace {
@@ -130,14 +131,12 @@ unsigned int BitmapFontData::generateTexture(const unsigned char* bitmap)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    // A sample reads (1, 1, 1, coverage): the shader's colour gets the sheet as its alpha.
-    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     // Rows are scaleW bytes with no padding, whatever alignment the application keeps.
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, scaleW, scaleH, 0, GL_RED, GL_UNSIGNED_BYTE, bitmap);
+    // A sized format, which WebGL 2 needs as well; the shader reads the coverage from red.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, scaleW, scaleH, 0, GL_RED, GL_UNSIGNED_BYTE, bitmap);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glBindTexture(GL_TEXTURE_2D, 0);
     return id;
