@@ -74,6 +74,14 @@ install_puppeteer() {
     npm install --prefix "$dir" --no-audit --no-fund --loglevel=error "puppeteer-core@$PUPPETEER_CORE_VERSION"
 }
 
+# build_web DIR [cmake options...]: the web page with Debian's emscripten, into DIR/page.
+build_web() {
+    local dir="$1"
+    shift
+    emcmake cmake -S "$ROOT" -B "$dir" "$@"
+    cmake --build "$dir" -j "$(nproc)"
+}
+
 # configure_and_build DIR [cmake options...]
 configure_and_build() {
     local dir="$1"

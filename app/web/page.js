@@ -13,7 +13,6 @@ Module.page = (() => {
   const message = document.getElementById('message');
   const state = document.getElementById('state');
   const chooser = document.getElementById('picture');
-  let running = true;
 
   // Messages stack one a line, newest last; a picture's outcome replaces the last picture line.
   const lines = [];
@@ -25,14 +24,78 @@ Module.page = (() => {
     message.style.whiteSpace = 'pre-line';
   }
 
-  // The canvas's drawing buffer follows its size on the page and the device pixel ratio.
-  function resize() {
-    if (!running || !Module._icosphere_resize) return;
-    const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(canvas.clientWidth));
-    const height = Math.max(1, Math.round(canvas.clientHeight));
-    Module._icosphere_resize(width, height, Math.round(width * ratio), Math.round(height * ratio));
+  // The shell's handle (a pointer) for the exported functions, 0 before the start and after Escape.
+  let shell = 0;
+  const cursor = [0, 0];
+  let fixedSize = null;          // [width, height] from ?size=WxH, else the canvas follows the page
+  let sizes = '';                // what the viewer was last told
+
+  function windowSize() {
+    return fixedSize || [Math.max(1, Math.round(canvas.clientWidth)), Math.max(1, Math.round(canvas.clientHeight))];
   }
+
+  // The drawing buffer follows the canvas's size on the page and the device pixel ratio; the
+  // viewer reads both sizes again and prints the change, as after a desktop window's resize.
+  function resize() {
+    if (!shell) return;
+    const [width, height] = windowSize();
+    const ratio = window.devicePixelRatio || 1;
+    const pixels = [Math.round(width * ratio), Math.round(height * ratio)];
+    if (canvas.width !== pixels[0]) canvas.width = pixels[0];
+    if (canvas.height !== pixels[1]) canvas.height = pixels[1];
+    const now = `${width}x${height} ${pixels[0]}x${pixels[1]}`;
+    if (now === sizes) return;
+    sizes = now;
+    Module._icosphere_resize(shell);
+  }
+
+  // Keys as GLFW names them: letters and digits by their code, a few others by name.
+  const NAMED_KEYS = {Space: 32, Escape: 256, Enter: 257, Tab: 258, Backspace: 259,
+                      ArrowRight: 262, ArrowLeft: 263, ArrowDown: 264, ArrowUp: 265};
+  function glfwKey(code) {
+    const match = /^(?:Key([A-Z])|Digit([0-9]))$/.exec(code);
+    return match ? (match[1] || match[2]).charCodeAt(0) : NAMED_KEYS[code];
+  }
+
+  function onKey(event, action) {
+    // Keys typed into the page's controls and the browser's own shortcuts stay theirs.
+    if (!shell || event.target instanceof HTMLInputElement || event.ctrlKey || event.metaKey || event.altKey) return;
+    const key = glfwKey(event.code);
+    if (key === undefined) return;
+    event.preventDefault();
+    Module._icosphere_key(shell, key, action === 1 && event.repeat ? 2 : action);
+  }
+  window.addEventListener('keydown', (event) => onKey(event, 1));
+  window.addEventListener('keyup', (event) => onKey(event, 0));
+
+  // Mouse buttons as GLFW numbers them: left 0, right 1, middle 2.
+  const BUTTONS = [0, 2, 1];
+  function track(event) {
+    const box = canvas.getBoundingClientRect();
+    cursor[0] = event.clientX - box.left;
+    cursor[1] = event.clientY - box.top;
+  }
+  // A drag goes on outside the canvas until its button is released, as a desktop window's does.
+  let held = 0;
+  canvas.addEventListener('mousedown', (event) => {
+    if (!shell || BUTTONS[event.button] === undefined) return;
+    event.preventDefault();
+    canvas.focus();
+    track(event);
+    ++held;
+    Module._icosphere_mouse_button(shell, BUTTONS[event.button], 1);
+  });
+  window.addEventListener('mouseup', (event) => {
+    if (!shell || !held || BUTTONS[event.button] === undefined) return;
+    track(event);
+    --held;
+    Module._icosphere_mouse_button(shell, BUTTONS[event.button], 0);
+  });
+  window.addEventListener('mousemove', (event) => {
+    if (!shell || (!held && event.target !== canvas)) return;
+    track(event);
+    Module._icosphere_cursor(shell, cursor[0], cursor[1]);
+  });
 
   function withBytes(bytes, use) {
     const pointer = Module._malloc(Math.max(1, bytes.length));
@@ -72,7 +135,7 @@ Module.page = (() => {
   }
 
   async function loadPicture(file) {
-    if (!running) return;
+    if (!shell) return;
     show(`${file.name}: reading...`, 'picture');
     try {
       const bytes = new Uint8Array(await file.arrayBuffer());
@@ -90,11 +153,11 @@ Module.page = (() => {
           return;
         }
       }
-      if (!running) return;
+      if (!shell) return;
       // The viewer prints its own reason for a picture it refuses, and keeps the texture it has.
       const loaded = withString(file.name, (name) => image
-        ? withBytes(image.data, (pixels) => Module._icosphere_load_pixels(pixels, image.width, image.height, name))
-        : withBytes(bytes, (data) => Module._icosphere_load_bmp(data, bytes.length, name)));
+        ? withBytes(image.data, (pixels) => Module._icosphere_load_pixels(shell, pixels, image.width, image.height, name))
+        : withBytes(bytes, (data) => Module._icosphere_load_bmp(shell, data, bytes.length, name)));
       if (loaded) show(`${file.name}: on the sphere.`, 'picture');
     } catch (error) {
       show(`${file.name}: ${error.message}`, 'picture');
@@ -107,7 +170,7 @@ Module.page = (() => {
   });
   canvas.addEventListener('dragover', (event) => {
     event.preventDefault();
-    event.dataTransfer.dropEffect = running ? 'copy' : 'none';
+    event.dataTransfer.dropEffect = shell ? 'copy' : 'none';
   });
   canvas.addEventListener('drop', (event) => {
     event.preventDefault();
@@ -123,8 +186,23 @@ Module.page = (() => {
     frameDrawn() {
       if (this.frames++ === 0) this.firstFrameAt = performance.now();
     },
-    // Called once the viewer exists, so that it starts at the canvas's size.
-    started() {
+    cursor,
+    windowSize,
+    // The size of the window the viewer opens: the canvas's on the page, or ?size=WxH.
+    openingSize(width, height, fixed) {
+      if (fixed) {
+        fixedSize = [width, height];
+        canvas.classList.add('fixed');
+        canvas.style.setProperty('--width', `${width}px`);
+        canvas.style.setProperty('--height', `${height}px`);
+      }
+      return windowSize();
+    },
+    // Called once the viewer exists, with the handle of its shell; the drawing buffer then
+    // takes the device pixel ratio.
+    started(handle) {
+      shell = handle;
+      sizes = `${canvas.width}x${canvas.height} ${canvas.width}x${canvas.height}`;
       resize();
     },
     show,
@@ -152,7 +230,7 @@ Module.page = (() => {
     },
     // After Escape: the loop has ended and the viewer's GL objects are released.
     stopped() {
-      running = false;
+      shell = 0;
       chooser.disabled = true;
       show('The viewer has stopped (Escape). Reload the page to start it again.', 'stop');
     },

@@ -1,44 +1,230 @@
-// The viewer in a web page (placeholder until the viewer object lands).
+// The viewer in a web page: the browser owns the loop and calls one frame per display refresh.
+// The page (app/web/page.js) passes its address's options, its input, its size and the user's
+// pictures to the exported functions below, each with the handle main() gave it.
 #include "app/Options.h"
-#include "text/BitmapFontData.h"
-#include "text/Courier20.h"
+#include "app/Viewer.h"
+#include "geometry/IcosahedronNet.h"
+#include "image/Bmp.h"
+#include "image/Picture.h"
 
-#include <GLES3/gl3.h>
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
 #include <emscripten.h>
 
+#include <cstdio>
 #include <iostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 using namespace icosphere;
 
 namespace {
-GLFWwindow* window = nullptr;
-BitmapFontData* font = nullptr;
-void frame()
+
+const char* const TEMPLATE_FILE = "icosahedron_template1.bmp";
+
+// Options of the command line that mean nothing in a page, and what the page has instead.
+const struct {
+    const char* name;
+    const char* instead;
+} NOT_IN_PAGE[] = {
+    {"--texture", "choose a picture or drop it on the sphere"},
+    {"--screenshot", "press S to download a PNG"},
+    {"--frames", "the page draws until Escape"},
+    {"--help", "the line below the canvas lists the keys"},
+    {"--version", "the console's first lines describe the build"},
+};
+
+// What the page shows: the shell's view of the viewer, and the line of state it last showed.
+struct Shell {
+    Shell(const ViewerOptions& options) : viewer(options, "icosphere") {}
+    Viewer viewer;
+    std::string state;
+};
+
+void show(const std::string& text, const char* kind)
 {
-    glClearColor(0, 0, 0.3f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    font->setWindowSize(500, 500);
-    font->drawText(1, 4, "Press SPACE to change the subdivision");
+    EM_ASM(Module.page.show(UTF8ToString($0), UTF8ToString($1)), text.c_str(), kind);
+}
+
+// The parser's one line without the program's name before it and the pointer to --help after it.
+std::string pageLine(std::string line)
+{
+    const std::string program = "icosphere: ";
+    if (line.compare(0, program.size(), program) == 0) line.erase(0, program.size());
+    const size_t help = line.find(" (see icosphere --help)");
+    if (help != std::string::npos) line.erase(help);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '.')) line.pop_back();
+    return line;
+}
+
+// The address's options, read by the desktop's parser with the desktop's rules. Each one is
+// tried alone first, so that a bad one is named on the page and keeps its default while the
+// others still count.
+ViewerOptions pageOptions(int argc, char** argv)
+{
+    std::vector<const char*> good = {argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const std::string name = argument.substr(0, argument.find('='));
+        bool used = true;
+        for (const auto& option : NOT_IN_PAGE) {
+            if (name != option.name) continue;
+            show(name.substr(2) + " is not an option of the page: " + option.instead + ".", "options");
+            used = false;
+        }
+        if (!used) continue;
+        ViewerOptions probe;
+        std::ostringstream out, err;
+        const char* alone[] = {argv[0], argv[i]};
+        if (parseOptions(2, alone, probe, out, err)) {
+            show(pageLine(err.str()) + "; the default is used.", "options");
+            continue;
+        }
+        good.push_back(argv[i]);
+    }
+    ViewerOptions options;
+    std::ostringstream out, err;
+    if (parseOptions(int(good.size()), good.data(), options, out, err)) {
+        // Each was good alone; together they were not (the same option twice, say).
+        show(pageLine(err.str()) + "; the defaults are used.", "options");
+        options = ViewerOptions();
+    }
+    return options;
+}
+
+// The texture template is drawn here, not downloaded: the net, as the build draws it for the
+// desktop, saved where the viewer looks for it.
+void drawTemplate()
+{
+    std::vector<unsigned char> pixels = drawIcosahedronNet(ICOSAHEDRON_NET_WIDTH, ICOSAHEDRON_NET_HEIGHT);
+    Image::Bmp bmp;
+    if (!bmp.save(TEMPLATE_FILE, ICOSAHEDRON_NET_WIDTH, -ICOSAHEDRON_NET_HEIGHT, 3, pixels.data()))
+        std::cerr << "[ERROR] " << TEMPLATE_FILE << ": " << bmp.getError() << std::endl;
+}
+
+std::string stateOf(const Viewer& viewer)
+{
+    static const char* const MODES[] = {"filled", "wireframe", "points"};
+    const Icosphere& sphere = viewer.getSphere();
+    std::ostringstream text;
+    text << "level " << sphere.getSubdivision() << ", " << sphere.getTriangleCount() << " triangles, "
+         << (sphere.getSmooth() ? "smooth" : "flat") << ", " << MODES[viewer.getDrawMode()]
+         << (viewer.getTextureShown() ? "" : ", no texture");
+    return text.str();
+}
+
+void frame(void* handle)
+{
+    Shell* shell = static_cast<Shell*>(handle);
+    if (shell->viewer.closing()) {
+        // Escape: the viewer releases its GL objects as on the desktop, and no frame follows.
+        emscripten_cancel_main_loop();
+        delete shell;
+        std::cout << "Terminate program" << std::endl;
+        EM_ASM(Module.page.stopped());
+        return;
+    }
+    shell->viewer.frame();
+    std::string state = stateOf(shell->viewer);
+    if (state != shell->state) {
+        shell->state = state;
+        EM_ASM(Module.page.state(UTF8ToString($0)), state.c_str());
+    }
     EM_ASM(Module.page.frameDrawn());
 }
+
+// A picture the viewer takes, or its reason on the page; the sphere keeps its texture then.
+int usePicture(Shell* shell, const char* name, const Image::Picture& picture)
+{
+    if (picture.empty()) {
+        show(std::string(name) + ": " + picture.getError(), "picture");
+        return 0;
+    }
+    if (!shell->viewer.replaceTexture(name, picture)) {
+        show(std::string(name) + ": the picture could not be made a texture.", "picture");
+        return 0;
+    }
+    return 1;
+}
+
 }  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void icosphere_resize(Shell* shell)
+{
+    shell->viewer.windowSizeCallback();
+    shell->viewer.framebufferSizeCallback();
+}
+
+EMSCRIPTEN_KEEPALIVE void icosphere_key(Shell* shell, int key, int action)
+{
+    shell->viewer.keyCallback(key, action);
+}
+
+EMSCRIPTEN_KEEPALIVE void icosphere_mouse_button(Shell* shell, int button, int action)
+{
+    shell->viewer.mouseButtonCallback(button, action);
+}
+
+EMSCRIPTEN_KEEPALIVE void icosphere_cursor(Shell* shell, double x, double y)
+{
+    shell->viewer.cursorPosCallback(x, y);
+}
+
+// width x height RGBA pixels, rows top-down, as the browser decoded a PNG or JPEG file.
+EMSCRIPTEN_KEEPALIVE int icosphere_load_pixels(Shell* shell, const unsigned char* rgba, int width, int height,
+                                               const char* name)
+{
+    Image::Picture picture;
+    if (uint64_t(width) * uint64_t(height) > Image::Picture::DEFAULT_PIXEL_LIMIT) {
+        std::ostringstream reason;
+        reason << width << "x" << height << " pixels is more than the " << Image::Picture::DEFAULT_PIXEL_LIMIT
+               << " a picture may have.";
+        show(std::string(name) + ": " + reason.str(), "picture");
+        return 0;
+    }
+    const size_t size = size_t(width) * size_t(height) * 4;
+    picture = Image::Picture(width, height, 4, std::vector<unsigned char>(rgba, rgba + size));
+    return usePicture(shell, name, picture);
+}
+
+// A BMP file's bytes, read by Image::Bmp as the desktop reads the file.
+EMSCRIPTEN_KEEPALIVE int icosphere_load_bmp(Shell* shell, const unsigned char* bytes, int size, const char* name)
+{
+    // The reader takes regular files; the page's memory file system holds this one briefly.
+    const char* const file = "/picture.bmp";
+    FILE* out = std::fopen(file, "wb");
+    const bool written = out && std::fwrite(bytes, 1, size_t(size), out) == size_t(size);
+    if (out) std::fclose(out);
+    Image::Picture picture;
+    if (written) picture.load(file);
+    std::remove(file);
+    if (!written) {
+        show(std::string(name) + ": the page could not hold the file.", "picture");
+        return 0;
+    }
+    return usePicture(shell, name, picture);
+}
+
+}  // extern "C"
 
 int main(int argc, char** argv)
 {
-    ViewerOptions options;
-    std::ostringstream out, err;
-    auto code = parseOptions(argc, argv, options, out, err);
-    if (code) std::cout << err.str();
-    glfwInit();
-    glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    window = glfwCreateWindow(500, 500, "icosphere", nullptr, nullptr);
-    glfwMakeContextCurrent(window);
-    std::cout << "OpenGL Version: " << glGetString(GL_VERSION) << std::endl;
-    font = new BitmapFontData;
-    font->loadFont(fontCourier20, bitmapCourier20);
-    emscripten_set_main_loop(frame, 0, 0);
+    ViewerOptions options = pageOptions(argc, argv);
+    const bool fixed = options.width != ViewerOptions().width || options.height != ViewerOptions().height;
+    EM_ASM(Module.page.openingSize($0, $1, $2), options.width, options.height, fixed);
+    options.width = EM_ASM_INT(return Module.page.windowSize()[0]);
+    options.height = EM_ASM_INT(return Module.page.windowSize()[1]);
+    drawTemplate();
+
+    Shell* shell = new Shell(options);
+    if (!shell->viewer.ok()) {
+        show("The viewer could not start: this browser gives no WebGL 2 context.", "stop");
+        delete shell;
+        return 1;
+    }
+    EM_ASM(Module.page.started($0), shell);
+    // 0 frames per second: at the display's refresh, through requestAnimationFrame.
+    emscripten_set_main_loop_arg(frame, shell, 0, false);
+    return 0;
 }

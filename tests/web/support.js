@@ -222,7 +222,7 @@ class Session {
   async catchDownloads() {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'icosphere-download-'));
     const cdp = await this.page.createCDPSession();
-    await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder, eventsEnabled: true});
+    await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder, browserContextId: this.context.id});
     this.downloads = folder;
     return folder;
   }
