@@ -228,6 +228,11 @@ Module.page = (() => {
         show(`Saved ${name}`, 'download');
       }, 'image/png');
     },
+    // For the benchmark: the average milliseconds of `count` frames, each finished by the GPU,
+    // and of as many frames that only clear the canvas.
+    timeFrames(count) {
+      return {frame: Module._icosphere_time_frames(shell, count, 0), clear: Module._icosphere_time_frames(shell, count, 1)};
+    },
     // After Escape: the loop has ended and the viewer's GL objects are released.
     stopped() {
       shell = 0;

@@ -7,6 +7,7 @@
 #include "image/Bmp.h"
 #include "image/Picture.h"
 
+#include <GLES3/gl3.h>
 #include <emscripten.h>
 
 #include <cstdio>
@@ -204,6 +205,19 @@ EMSCRIPTEN_KEEPALIVE int icosphere_load_bmp(Shell* shell, const unsigned char* b
         return 0;
     }
     return usePicture(shell, name, picture);
+}
+
+// For the benchmark: the average milliseconds of `count` frames drawn and finished, or with
+// clearOnly of as many that only clear (the floor of any frame on this GL).
+EMSCRIPTEN_KEEPALIVE double icosphere_time_frames(Shell* shell, int count, int clearOnly)
+{
+    const double start = emscripten_get_now();
+    for (int i = 0; i < count; ++i) {
+        if (clearOnly) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        else shell->viewer.frame();
+        glFinish();
+    }
+    return (emscripten_get_now() - start) / count;
 }
 
 }  // extern "C"
