@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <ostream>
 #include <sstream>
 
@@ -23,7 +22,7 @@ const char* const VIEWER_VERSION = ICOSPHERE_VERSION;
 const KeyHelp KEY_HELP[] = {
     {"left drag", "orbit the camera"},
     {"right drag", "camera nearer (down), farther (up)"},
-    {"SPACE", "next subdivision level, 0 to 6"},
+    {"SPACE", "next subdivision level, 0 to " + std::to_string(ViewerOptions::MAX_SPACE_LEVEL)},
     {"D", "filled, wireframe, points"},
     {"F", "flat or smooth shading"},
     {"T", "texture off or on"},
@@ -118,16 +117,15 @@ std::optional<int> parseOptions(int argc, const char* const* argv, ViewerOptions
     number("--level", 0, ViewerOptions::MAX_LEVEL, o.level, "a subdivision level from 0 to 8")
         ->type_name("N")->description("subdivision level at start, 0 to 8 (default 3)");
     app.add_flag("--smooth", o.smooth, "smooth shading at start (default flat)");
+    std::ostringstream radii;
+    radii << ViewerOptions::MIN_RADIUS << " to " << ViewerOptions::MAX_RADIUS;
     app.add_option_function<std::string>("--radius", [&](const std::string& v) {
-           if (!parseNumber(v, o.radius) || !std::isfinite(o.radius) || o.radius <= 0)
-               reject("--radius", v, "a positive finite number");
+           if (!parseNumber(v, o.radius) || !(o.radius >= ViewerOptions::MIN_RADIUS && o.radius <= ViewerOptions::MAX_RADIUS))
+               reject("--radius", v, "a radius from " + radii.str());
        })
-        ->type_name("R")->description("sphere radius, positive (default 1)");
-    app.add_option_function<std::string>("--texture", [&](const std::string& v) {
-           std::error_code error;
-           if (!std::filesystem::is_regular_file(v, error)) reject("--texture", v, "a file");
-           o.texture = v;
-       })
+        ->type_name("R")->description("sphere radius, " + radii.str() + " (default 1)");
+    // Whether the file can be read is found at start-up: a failure there, not an option error.
+    app.add_option_function<std::string>("--texture", [&](const std::string& v) { o.texture = v; })
         ->type_name("FILE")
         ->description("PNG, JPEG or BMP picture, told by its content (default icosahedron_template1.bmp)");
     app.add_option_function<std::string>("--mapping", [&](const std::string& v) {
