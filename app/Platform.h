@@ -11,6 +11,10 @@ void requestGlContext();
 // cannot be loaded.
 bool loadGlEntryPoints();
 
+// Whether textures take swizzles (OpenGL 3.3 does, WebGL 2 does not): without them grey pictures
+// are widened to red, green and blue before their upload.
+extern const bool TEXTURE_SWIZZLE;
+
 // The text put before every shader source of the viewer: the language version and what that
 // version needs declared, ending with a line feed.
 extern const char* const SHADER_PROLOGUE;

@@ -1,11 +1,14 @@
 // The desktop platform: an OpenGL 3.3 core context, its entry points through glad.
 #include "app/Platform.h"
 
+#include "text/ShaderProgram.h"
+
 #include <glad/gl.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-const char* const SHADER_PROLOGUE = "#version 330 core\n";
+const char* const SHADER_PROLOGUE = icosphere::GLSL_PROLOGUE;
+const bool TEXTURE_SWIZZLE = true;
 
 void requestGlContext()
 {

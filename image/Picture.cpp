@@ -15,8 +15,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The web page's build has neither library: the browser decodes PNG and JPEG files there.
+#ifndef ICOSPHERE_BMP_ONLY
 #include <png.h>
 #include <turbojpeg.h>
+#endif
 
 namespace icosphere {
 
@@ -179,6 +182,11 @@ bool Picture::checkSize(const char* kind, std::uint64_t w, std::uint64_t h, bool
     return true;
 }
 
+#ifdef ICOSPHERE_BMP_ONLY
+bool Picture::decodePng(const unsigned char*, std::size_t) { return fail("PNG: not read by this build."); }
+bool Picture::decodeJpeg(const unsigned char*, std::size_t) { return fail("JPEG: not read by this build."); }
+bool Picture::encodePng(std::vector<unsigned char>&) { return fail("PNG: not written by this build."); }
+#else
 bool Picture::decodePng(const unsigned char* bytes, std::size_t size)
 {
     png_image image = {};
@@ -278,6 +286,8 @@ bool Picture::encodePng(std::vector<unsigned char>& out)
     png_image_free(&image);
     return false;
 }
+
+#endif
 
 bool Picture::savePng(const char* fileName)
 {

@@ -6,6 +6,7 @@
 #include <glad/gl.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace icosphere {
@@ -15,7 +16,6 @@ float BitmapFontData::quadVertices[20] = {};
 const char* BitmapFontData::vsSource =
     "\n"
     "// Text vertex shader: glyph quads in window pixels, texture coordinates passed on.\n"
-    "#version 330\n"
     "uniform mat4 matrixModelViewProjection;\n"
     "layout(location = 0) in vec3 vertexPosition;\n"
     "layout(location = 1) in vec2 vertexTexCoord;\n"
@@ -30,7 +30,6 @@ const char* BitmapFontData::fsSource =
     "\n"
     "// Text fragment shader: the text colour with its alpha times the sheet's coverage, which is\n"
     "// the red channel of the one-channel sheet.\n"
-    "#version 330\n"
     "uniform vec4 materialDiffuse;\n"
     "uniform sampler2D map0;\n"
     "in vec2 texCoord0;\n"
@@ -94,7 +93,9 @@ bool BitmapFontData::initShader()
 {
     if (programId) return true;
     bool linked = false;
-    programId = buildShaderProgram(vsSource, fsSource, linked);
+    // The platform's version line first: the texts themselves carry none.
+    programId = buildShaderProgram((std::string(GLSL_PROLOGUE) + vsSource).c_str(),
+                                   (std::string(GLSL_PROLOGUE) + fsSource).c_str(), linked);
 
     glUseProgram(programId);
     locMatrixModelViewProjection = glGetUniformLocation(programId, "matrixModelViewProjection");

@@ -2,12 +2,13 @@
 // points need no loading, and GLSL ES 3.00 shaders.
 #include "app/Platform.h"
 
+#include "text/ShaderProgram.h"
+
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-// GLSL ES has no default precision for floats in fragment shaders; high precision keeps the
-// lighting and the texture coordinates as the desktop computes them.
-const char* const SHADER_PROLOGUE = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+const char* const SHADER_PROLOGUE = icosphere::GLSL_PROLOGUE;
+const bool TEXTURE_SWIZZLE = false;
 
 void requestGlContext()
 {
