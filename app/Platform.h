@@ -15,6 +15,11 @@ bool loadGlEntryPoints();
 // are widened to red, green and blue before their upload.
 extern const bool TEXTURE_SWIZZLE;
 
+// Draws the first `indexCount` indices of the bound vertex array's element buffer as the edges
+// of their triangles, as a polygon mode of lines does; false when the platform has no polygon
+// modes (WebGL 2), and the viewer draws the edges from a list of lines.
+bool drawTriangleEdges(int indexCount);
+
 // The text put before every shader source of the viewer: the language version and what that
 // version needs declared, ending with a line feed.
 extern const char* const SHADER_PROLOGUE;

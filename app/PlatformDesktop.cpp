@@ -21,3 +21,11 @@ bool loadGlEntryPoints()
 {
     return gladLoadGL(glfwGetProcAddress) != 0;
 }
+
+bool drawTriangleEdges(int indexCount)
+{
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    return true;
+}

@@ -511,8 +511,9 @@ void Viewer::drawMesh()
                        nullptr);
         return;
     }
+    if (drawTriangleEdges(int(sphere.getIndexCount()))) return;
     // Triangle (a, b, c) gives the lines a-b, b-c and c-a, in the triangles' order: the edges that
-    // a polygon mode of lines would draw (WebGL 2 has no polygon modes).
+    // a polygon mode of lines draws.
     if (!edgeIboId) glGenBuffers(1, &edgeIboId);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, edgeIboId);   // the vertex array's, until put back below
     const long long edgeIndices = 2LL * sphere.getIndexCount();

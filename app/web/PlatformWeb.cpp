@@ -21,3 +21,8 @@ bool loadGlEntryPoints()
 {
     return true;
 }
+
+bool drawTriangleEdges(int)
+{
+    return false;
+}

@@ -59,9 +59,10 @@ std::string pageLine(std::string line)
 
 // The address's options, read by the desktop's parser with the desktop's rules. Each one is
 // tried alone first, so that a bad one is named on the page and keeps its default while the
-// others still count.
-ViewerOptions pageOptions(int argc, char** argv)
+// others still count. sizeGiven tells whether a good --size fixes the canvas's size.
+ViewerOptions pageOptions(int argc, char** argv, bool& sizeGiven)
 {
+    sizeGiven = false;
     std::vector<const char*> good = {argv[0]};
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -81,6 +82,7 @@ ViewerOptions pageOptions(int argc, char** argv)
             continue;
         }
         good.push_back(argv[i]);
+        if (name == "--size") sizeGiven = true;
     }
     ViewerOptions options;
     std::ostringstream out, err;
@@ -88,6 +90,7 @@ ViewerOptions pageOptions(int argc, char** argv)
         // Each was good alone; together they were not (the same option twice, say).
         show(pageLine(err.str()) + "; the defaults are used.", "options");
         options = ViewerOptions();
+        sizeGiven = false;
     }
     return options;
 }
@@ -224,8 +227,8 @@ EMSCRIPTEN_KEEPALIVE double icosphere_time_frames(Shell* shell, int count, int c
 
 int main(int argc, char** argv)
 {
-    ViewerOptions options = pageOptions(argc, argv);
-    const bool fixed = options.width != ViewerOptions().width || options.height != ViewerOptions().height;
+    bool fixed = false;
+    ViewerOptions options = pageOptions(argc, argv, fixed);
     EM_ASM(Module.page.openingSize($0, $1, $2), options.width, options.height, fixed);
     options.width = EM_ASM_INT(return Module.page.windowSize()[0]);
     options.height = EM_ASM_INT(return Module.page.windowSize()[1]);

@@ -9,7 +9,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
-const {Browser, Picture, png, sphereBox, waitFor, TEXT_ROWS} = require('./support');
+const {Browser, Picture, png, sphereBox, TEXT_ROWS} = require('./support');
 
 // The sphere's share of the height seen from `distance` radii with the 40-degree field of view.
 function silhouetteFraction(distance) {
@@ -96,8 +96,8 @@ describe('start-up', () => {
         if (c.ratio !== 1) {
           await session.waitForLine(new RegExp(`^Framebuffer resized: ${pixelWidth}x${pixelHeight} \\(Window: ${cssWidth}x${cssHeight}\\)$`));
         }
-        const p = await session.waitForPicture(c.name, (q) => q.width === pixelWidth && sphereBox(q));
-        const b = sphereBox(p);
+        const p = await session.waitForPicture(c.name, (q) => q.width === pixelWidth && sphereBox(q, c.ratio));
+        const b = sphereBox(p, c.ratio);
         const height = b.bottom - b.top + 1, width = b.right - b.left + 1;
         assert.ok(Math.abs(height / pixelHeight - silhouetteFraction(4)) < 0.02, `${c.name}: ${JSON.stringify(b)}`);
         assert.ok(Math.abs(width - height) <= 3 * c.ratio, `${c.name}: round, ${JSON.stringify(b)}`);
@@ -128,7 +128,7 @@ describe('options in the address', () => {
   test('a bad parameter is named in one line and keeps its default; the others still count', async () => {
     const cases = [
       {query: '?level=9&smooth', line: /^--level: "9" is not .*0 to 8.*; the default is used\.$/, state: 'level 3, 1280 triangles, smooth, filled'},
-      {query: '?level=+3', line: /^--level: "\+3" is not .*; the default is used\.$/, state: 'level 3, 1280 triangles, flat, filled'},
+      {query: '?level=%2B3', line: /^--level: "\+3" is not .*; the default is used\.$/, state: 'level 3, 1280 triangles, flat, filled'},
       {query: '?radius=0x1p1&level=2', line: /^--radius: "0x1p1" is not .*; the default is used\.$/, state: 'level 2, 320 triangles, flat, filled'},
       {query: '?mapping=mercator', line: /^--mapping: "mercator" is not .*net or equirect.*$/, state: 'level 3, 1280 triangles, flat, filled'},
       {query: '?colour=red', line: /colour/, state: 'level 3, 1280 triangles, flat, filled'},

@@ -84,10 +84,11 @@ class Picture {
 }
 
 // The sphere: pixels that are not black, below the frame rate's line and above the instruction
-// line (the text's rows are left out so that the box is the sphere's alone).
+// line (the text's rows are left out so that the box is the sphere's alone); `ratio` device
+// pixels a CSS pixel.
 const TEXT_ROWS = 24;
-function sphereBox(picture) {
-  return picture.boxOf((x, y) => !picture.isBlack(x, y), TEXT_ROWS, picture.height - TEXT_ROWS);
+function sphereBox(picture, ratio = 1) {
+  return picture.boxOf((x, y) => !picture.isBlack(x, y), TEXT_ROWS * ratio, picture.height - TEXT_ROWS * ratio);
 }
 
 // One browser for a test file; each test opens its own page in a fresh context.
