@@ -8,6 +8,8 @@
 #include "image/Picture.h"
 
 #include <GLES3/gl3.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 #include <emscripten.h>
 
 #include <cstdio>
@@ -240,6 +242,14 @@ int main(int argc, char** argv)
         delete shell;
         return 1;
     }
+    // The page's input and sizes come through the functions above, in CSS pixels as the desktop
+    // gives screen coordinates; emscripten's GLFW would deliver its own in canvas pixels as well.
+    GLFWwindow* window = shell->viewer.getWindow();
+    glfwSetKeyCallback(window, nullptr);
+    glfwSetMouseButtonCallback(window, nullptr);
+    glfwSetCursorPosCallback(window, nullptr);
+    glfwSetFramebufferSizeCallback(window, nullptr);
+    glfwSetWindowSizeCallback(window, nullptr);
     EM_ASM(Module.page.started($0), shell);
     // 0 frames per second: at the display's refresh, through requestAnimationFrame.
     emscripten_set_main_loop_arg(frame, shell, 0, false);

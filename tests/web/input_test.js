@@ -54,7 +54,8 @@ describe('keys', () => {
       for (const [level, triangles] of counts) {
         await session.press('Space');
         await session.waitForText('#state', new RegExp(`^level ${level}, ${triangles} triangles,`));
-        const p = await session.waitForPicture(`level ${level}`, (q) => q.differences(previous) > 200);
+        // Finer levels change the flat shading only a little: a few pixels, but some.
+        const p = await session.waitForPicture(`level ${level}`, (q) => q.differences(previous, 2) > 20);
         previous = p;
       }
       assert.ok(previous.differences(start) < 200, 'level 3 again: the start picture');
@@ -122,7 +123,7 @@ describe('keys', () => {
 
   test('Escape stops the loop and says so on the page; nothing is drawn after it', () =>
     withPage(async (session) => {
-      await session.press('Escape');
+      await session.page.keyboard.press('Escape');
       await session.waitForText('#message', /stopped \(Escape\)/);
       await session.waitForLine(/^Terminate program$/);
       const frames = await session.frames();
