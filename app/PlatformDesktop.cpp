@@ -1,9 +1,10 @@
-// The desktop platform: an OpenGL 3.3 core context, its entry points through glad.
+// The desktop platform: an OpenGL 3.3 core context, its entry points through the gl library.
 #include "app/Platform.h"
 
-#include "text/ShaderProgram.h"
+#include "gl/Gl.h"
+#include "gl/GlLoader.h"
+#include "gl/ShaderProgram.h"
 
-#include <glad/gl.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -19,7 +20,7 @@ void requestGlContext()
 
 bool loadGlEntryPoints()
 {
-    return gladLoadGL(glfwGetProcAddress) != 0;
+    return icosphere::gl::load(glfwGetProcAddress);
 }
 
 bool drawTriangleEdges(int indexCount)

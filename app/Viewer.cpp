@@ -5,11 +5,11 @@
 #include "app/DataPath.h"
 #include "app/Platform.h"
 #include "app/Screenshot.h"
+#include "gl/Gl.h"
+#include "gl/ShaderProgram.h"
 #include "image/Resample.h"
 #include "text/Courier20.h"
-#include "text/ShaderProgram.h"
 
-#include <glad/gl.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 

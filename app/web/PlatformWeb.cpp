@@ -2,7 +2,7 @@
 // points need no loading, and GLSL ES 3.00 shaders.
 #include "app/Platform.h"
 
-#include "text/ShaderProgram.h"
+#include "gl/ShaderProgram.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>

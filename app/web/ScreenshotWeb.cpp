@@ -1,8 +1,8 @@
 // Screenshots in the page: the framebuffer read back as RGBA (all that WebGL reads) and handed to
 // the page, which downloads it as a PNG file; names from the local time.
 #include "app/Screenshot.h"
+#include "gl/Gl.h"
 
-#include <GLES3/gl3.h>
 #include <emscripten.h>
 
 #include <ctime>

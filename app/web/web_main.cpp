@@ -5,9 +5,9 @@
 #include "app/Viewer.h"
 #include "geometry/IcosahedronNet.h"
 #include "image/Bmp.h"
+#include "gl/Gl.h"
 #include "image/Picture.h"
 
-#include <GLES3/gl3.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <emscripten.h>
