@@ -6,20 +6,20 @@
 //   BUILD_WEB: the emcmake build folder (page/ and npm/ in it); DESKTOP_ICOSPHERE: build/main/app/icosphere
 'use strict';
 
-const childProcess = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 
-const [buildWeb, desktop, runsText] = process.argv.slice(2);
+const [buildWeb, desktopArgument, runsText] = process.argv.slice(2);
+const desktop = desktopArgument && path.resolve(desktopArgument);
 if (!buildWeb) {
   console.error('usage: node bench/web_bench.js BUILD_WEB [DESKTOP_ICOSPHERE] [RUNS]');
   process.exit(2);
 }
 process.env.ICOSPHERE_PAGE_DIR = path.resolve(buildWeb, 'page');
 process.env.ICOSPHERE_NPM_DIR = path.resolve(buildWeb, 'npm');
-const {Browser} = require('../tests/web/support');
+const {Browser, runUnderXvfb} = require('../tests/web/support');
 
 const RUNS = Number(runsText || 5);
 const SIZE = 500;
@@ -69,25 +69,12 @@ async function frameTimes(level) {
   }
 }
 
-function desktopFrameTime(level) {
-  const xvfb = childProcess.spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '640x640x24', '-nolisten', 'tcp'],
-                                  {stdio: ['ignore', 'ignore', 'ignore', 'pipe']});
-  return new Promise((resolve, reject) => {
-    let display = '';
-    xvfb.stdio[3].on('data', (chunk) => {
-      display += chunk;
-      if (!display.includes('\n')) return;
-      const env = {...process.env, DISPLAY: `:${display.trim()}`};
-      const runDir = path.join(path.dirname(path.dirname(desktop)), 'run');
-      childProcess.execFile(desktop, ['--size', `${SIZE}x${SIZE}`, '--level', String(level), '--frames', String(FRAMES * 5)],
-                            {cwd: runDir, env}, (error, stdout) => {
-        xvfb.kill('SIGTERM');
-        const match = /Average frame time: ([\d.]+) ms/.exec(stdout);
-        if (error || !match) reject(error || new Error(stdout));
-        else resolve(Number(match[1]));
-      });
-    });
-  });
+async function desktopFrameTime(level) {
+  const runDir = path.join(path.dirname(path.dirname(desktop)), 'run');
+  const stdout = await runUnderXvfb(desktop, ['--size', `${SIZE}x${SIZE}`, '--level', String(level), '--frames', String(FRAMES * 5)], runDir);
+  const match = /Average frame time: ([\d.]+) ms/.exec(stdout);
+  if (!match) throw new Error(stdout);
+  return Number(match[1]);
 }
 
 function sizes() {

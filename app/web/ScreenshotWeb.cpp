@@ -1,11 +1,11 @@
 // Screenshots in the page: the framebuffer read back as RGBA (all that WebGL reads) and handed to
-// the page, which downloads it as a PNG file; names from the local time.
+// the page, which downloads it as a PNG file (the browser numbers a name taken already).
 #include "app/Screenshot.h"
 #include "gl/Gl.h"
 
 #include <emscripten.h>
 
-#include <ctime>
+#include <algorithm>
 #include <vector>
 
 bool saveFramebufferPng(const std::string& fileName, int width, int height, std::string& error)
@@ -26,15 +26,4 @@ bool saveFramebufferPng(const std::string& fileName, int width, int height, std:
     for (size_t i = 3; i < top.size(); i += 4) top[i] = 255;
     EM_ASM(Module.page.download(UTF8ToString($0), $1, $2, $3), fileName.c_str(), top.data(), width, height);
     return true;
-}
-
-std::string timestampedScreenshotName()
-{
-    // Downloads never overwrite: the browser numbers a name that is taken.
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    return std::string("icosphere-") + stamp + ".png";
 }

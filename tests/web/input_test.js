@@ -35,20 +35,10 @@ function litInside(p, box, share) {
   return on / inside;
 }
 
-// One page for each test, started at 500 x 500, with its first picture.
-async function withPage(run, viewport = {}) {
-  const session = await browser.open('?size=500x500', viewport);
-  try {
-    const start = await session.waitForPicture('the sphere', (q) => sphereBox(q));
-    await run(session, start);
-  } finally {
-    await session.close();
-  }
-}
 
 describe('keys', () => {
   test('SPACE steps the levels 4, 5, 6, 0, 1, 2, 3; the page reports the triangles and the picture changes', () =>
-    withPage(async (session, start) => {
+    browser.withPage('?size=500x500', async (session, start) => {
       const counts = [[4, 5120], [5, 20480], [6, 81920], [0, 20], [1, 80], [2, 320], [3, 1280]];
       let previous = start;
       for (const [level, triangles] of counts) {
@@ -67,7 +57,7 @@ describe('keys', () => {
     }));
 
   test('D cycles wireframe, points and fill; the back shows in wireframe and points', () =>
-    withPage(async (session, start) => {
+    browser.withPage('?size=500x500', async (session, start) => {
       const box = sphereBox(start);
       await session.press('KeyD');
       await session.waitForText('#state', /wireframe$/);
@@ -84,7 +74,7 @@ describe('keys', () => {
     }));
 
   test('F turns smooth shading on and off, T the texture, R resets the camera, H shows and hides the keys', () =>
-    withPage(async (session, start) => {
+    browser.withPage('?size=500x500', async (session, start) => {
       await session.press('KeyF');
       await session.waitForText('#state', /^level 3, 1280 triangles, smooth, filled$/);
       const smooth = await session.waitForPicture('smooth shading', (q) => q.differences(start) > 2000);
@@ -122,7 +112,7 @@ describe('keys', () => {
     }));
 
   test('Escape stops the loop and says so on the page; nothing is drawn after it', () =>
-    withPage(async (session) => {
+    browser.withPage('?size=500x500', async (session) => {
       await session.page.keyboard.press('Escape');
       await session.waitForText('#message', /stopped \(Escape\)/);
       await session.waitForLine(/^Terminate program$/);
@@ -139,7 +129,7 @@ describe('keys', () => {
 
 describe('mouse', () => {
   test('a right drag up moves the camera away, down back; a left drag turns the sphere', () =>
-    withPage(async (session, start) => {
+    browser.withPage('?size=500x500', async (session, start) => {
       const fraction = (d) => Math.tan(Math.asin(1 / d)) / Math.tan((20 * Math.PI) / 180);
       // Ten pixels up: the distance grows by 10 x 0.2, from 4 to 6.
       await session.drag(250, 250, 0, -10, {button: 'right'});

@@ -58,19 +58,10 @@ function share(p, channel) {
   return strongest / lit;
 }
 
-async function withPage(run) {
-  const session = await browser.open('?size=500x500');
-  try {
-    const start = await session.waitForPicture('the sphere', (q) => sphereBox(q));
-    await run(session, start);
-  } finally {
-    await session.close();
-  }
-}
 
 describe('pictures', () => {
   test('a PNG chosen in the page and a BMP dropped on the sphere become its texture', () =>
-    withPage(async (session) => {
+    browser.withPage('?size=500x500', async (session) => {
       const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'icosphere-picture-'));
       try {
         const file = path.join(folder, 'red.png');
@@ -92,7 +83,7 @@ describe('pictures', () => {
     }));
 
   test('a picture that fails says why and the sphere keeps its texture', () =>
-    withPage(async (session, start) => {
+    browser.withPage('?size=500x500', async (session, start) => {
       const truncatedBmp = plainBmp(30, 20, [0, 0, 255]).subarray(0, 200);
       const pngHead = plainPng(8, 8, [0, 255, 0]);
       const cases = [
@@ -115,7 +106,7 @@ describe('pictures', () => {
 
 describe('S', () => {
   test('downloads a PNG of the canvas', () =>
-    withPage(async (session) => {
+    browser.withPage('?size=500x500', async (session) => {
       const folder = await session.catchDownloads();
       await session.press('KeyS');
       const name = await waitFor('the download', () => fs.readdirSync(folder).find((f) => /^icosphere-\d{8}-\d{6}\.png$/.test(f)));

@@ -4,12 +4,11 @@
 
 const {after, before, describe, test} = require('node:test');
 const assert = require('node:assert/strict');
-const childProcess = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
-const {Browser, Picture, png, sphereBox, TEXT_ROWS} = require('./support');
+const {Browser, Picture, png, runUnderXvfb, sphereBox, TEXT_ROWS} = require('./support');
 
 // The sphere's share of the height seen from `distance` radii with the 40-degree field of view.
 function silhouetteFraction(distance) {
@@ -150,25 +149,11 @@ describe('options in the address', () => {
   });
 });
 
-// The desktop viewer's --screenshot of the same options on a private Xvfb display.
-function desktopScreenshot(viewer, args, file) {
+// The desktop viewer's --screenshot of the same options, run from its build's run folder.
+async function desktopScreenshot(viewer, args, file) {
   const runDir = path.join(path.dirname(path.dirname(viewer)), 'run');
-  const xvfb = childProcess.spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '640x640x24', '-nolisten', 'tcp'],
-                                  {stdio: ['ignore', 'ignore', 'ignore', 'pipe']});
-  return new Promise((resolve, reject) => {
-    let display = '';
-    xvfb.stdio[3].on('data', (chunk) => {
-      display += chunk;
-      if (!display.includes('\n')) return;
-      const env = {...process.env, DISPLAY: `:${display.trim()}`};
-      childProcess.execFile(viewer, [...args, '--screenshot', file], {cwd: runDir, env}, (error, stdout, stderr) => {
-        xvfb.kill('SIGTERM');
-        if (error) reject(new Error(`${viewer}: ${error.message}\n${stdout}\n${stderr}`));
-        else resolve(new Picture(png.decode(fs.readFileSync(file))));
-      });
-    });
-    xvfb.on('error', reject);
-  });
+  await runUnderXvfb(viewer, [...args, '--screenshot', file], runDir);
+  return new Picture(png.decode(fs.readFileSync(file)));
 }
 
 describe('the same picture as the desktop viewer', () => {

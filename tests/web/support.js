@@ -4,6 +4,7 @@
 // (where puppeteer-core is installed), ICOSPHERE_DESKTOP_VIEWER (the desktop program, optional).
 'use strict';
 
+const childProcess = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -124,6 +125,18 @@ class Browser {
     return session;
   }
 
+  // Opens a page as open() does, waits for the sphere, runs run(session, picture) with that first
+  // picture, and closes the page whatever happens.
+  async withPage(query, run, viewport = {}) {
+    const session = await this.open(query, viewport);
+    try {
+      const start = await session.waitForPicture('the sphere', (q) => sphereBox(q));
+      await run(session, start);
+    } finally {
+      await session.close();
+    }
+  }
+
   async stop() {
     await this.browser.close();
     await new Promise((resolve) => this.server.close(resolve));
@@ -234,4 +247,25 @@ class Session {
   }
 }
 
-module.exports = {Browser, Picture, png, sphereBox, waitFor, TEXT_ROWS};
+// Runs a desktop program on a private Xvfb display (the X server picks a free one) in `cwd`;
+// resolves to its standard output, rejects with its output when it fails.
+function runUnderXvfb(program, args, cwd) {
+  const xvfb = childProcess.spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '640x640x24', '-nolisten', 'tcp'],
+                                  {stdio: ['ignore', 'ignore', 'ignore', 'pipe']});
+  return new Promise((resolve, reject) => {
+    let display = '';
+    xvfb.on('error', reject);
+    xvfb.stdio[3].on('data', (chunk) => {
+      display += chunk;
+      if (!display.includes('\n')) return;
+      const env = {...process.env, DISPLAY: `:${display.trim()}`};
+      childProcess.execFile(program, args, {cwd, env}, (error, stdout, stderr) => {
+        xvfb.kill('SIGTERM');
+        if (error) reject(new Error(`${program}: ${error.message}\n${stdout}\n${stderr}`));
+        else resolve(stdout);
+      });
+    });
+  });
+}
+
+module.exports = {Browser, Picture, png, runUnderXvfb, sphereBox, waitFor, TEXT_ROWS};
