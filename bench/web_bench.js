@@ -69,12 +69,20 @@ async function frameTimes(level) {
   }
 }
 
+// The desktop viewer's average frame on llvmpipe: --screenshot keeps its window hidden, and a
+// hidden window's frames are not paced to a monitor.
 async function desktopFrameTime(level) {
   const runDir = path.join(path.dirname(path.dirname(desktop)), 'run');
-  const stdout = await runUnderXvfb(desktop, ['--size', `${SIZE}x${SIZE}`, '--level', String(level), '--frames', String(FRAMES * 5)], runDir);
-  const match = /Average frame time: ([\d.]+) ms/.exec(stdout);
-  if (!match) throw new Error(stdout);
-  return Number(match[1]);
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'icosphere-bench-'));
+  try {
+    const stdout = await runUnderXvfb(desktop, ['--size', `${SIZE}x${SIZE}`, '--level', String(level),
+                                                '--frames', String(FRAMES * 5), '--screenshot', path.join(folder, 'last.png')], runDir);
+    const match = /Average frame time: ([\d.]+) ms/.exec(stdout);
+    if (!match) throw new Error(stdout);
+    return Number(match[1]);
+  } finally {
+    fs.rmSync(folder, {recursive: true, force: true});
+  }
 }
 
 function sizes() {
@@ -98,7 +106,10 @@ async function overTheWire() {
     await cdp.send('Network.setCacheDisabled', {cacheDisabled: true});
     let total = 0;
     const encodings = new Set();
-    cdp.on('Network.responseReceived', (e) => encodings.add(`${e.response.url.split('/').pop() || 'index.html'}: ${e.response.headers['content-encoding'] || 'identity'}`));
+    cdp.on('Network.responseReceived', (e) => {
+      const headers = Object.fromEntries(Object.entries(e.response.headers).map(([k, v]) => [k.toLowerCase(), v]));
+      encodings.add(`${e.response.url.split('/').pop() || 'index.html'}: ${headers['content-encoding'] || 'identity'}`);
+    });
     cdp.on('Network.loadingFinished', (e) => { total += e.encodedDataLength; });
     await page.goto(browser.url);
     await page.waitForFunction(() => window.Module && Module.page && Module.page.frames > 0, {timeout: 60000});

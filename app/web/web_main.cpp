@@ -213,14 +213,16 @@ EMSCRIPTEN_KEEPALIVE int icosphere_load_bmp(Shell* shell, const unsigned char* b
 }
 
 // For the benchmark: the average milliseconds of `count` frames drawn and finished, or with
-// clearOnly of as many that only clear (the floor of any frame on this GL).
+// clearOnly of as many that only clear (the floor of any frame on this GL). WebGL's glFinish
+// does not wait for the GPU; reading a pixel back does.
 EMSCRIPTEN_KEEPALIVE double icosphere_time_frames(Shell* shell, int count, int clearOnly)
 {
+    unsigned char pixel[4];
     const double start = emscripten_get_now();
     for (int i = 0; i < count; ++i) {
         if (clearOnly) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         else shell->viewer.frame();
-        glFinish();
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     }
     return (emscripten_get_now() - start) / count;
 }
