@@ -21,6 +21,7 @@ struct ViewerOptions {
     // the squared eye-space lengths the shader takes stay well inside the normal floats.
     static constexpr float MIN_RADIUS = 1e-15f;
     static constexpr float MAX_RADIUS = 1e15f;
+    static constexpr int MAX_FRAMES = 1000000000;
 
     int level = 3;
     bool smooth = false;

@@ -38,6 +38,7 @@ add_subdirectory(image)
 add_subdirectory(text)
 add_subdirectory(app)
 # Only the options' parser is built to throw and catch (CLI11 reports through exceptions).
+target_compile_options(command_line PRIVATE -fexceptions)
 target_compile_options(viewer_options PRIVATE -fexceptions)
 add_subdirectory(app/web)
 if(ICOSPHERE_WEB_TESTS)
