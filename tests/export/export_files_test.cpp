@@ -394,7 +394,9 @@ TEST(ExitCodes, TheSameFailureExitsAlikeInBothPrograms)
             EXPECT_EQ(r.code, c.code) << r.err;
             EXPECT_EQ(lineCount(r.err), 1u) << r.err;
             // The viewer prints its sphere's summary before it reads the texture.
-            if (args[0] != viewer[0]) EXPECT_EQ(r.out, "");
+            if (args[0] != viewer[0]) {
+                EXPECT_EQ(r.out, "");
+            }
         }
     }
     EXPECT_TRUE(filesIn(dir.path()).empty());
