@@ -18,8 +18,10 @@ const TYPES = {
   '.jpg': 'image/jpeg',
 };
 
-// Each file compressed once, on its first request, and again only when it changes on disk.
+// Each file compressed once, when the server starts or on its first request after it changed on
+// disk: brotli at its best takes seconds for the page's 600 KB of WebAssembly.
 const cache = new Map();
+const ENCODINGS = ['br', 'gzip'];
 
 function compressed(file, encoding) {
   const stat = fs.statSync(file);
@@ -55,6 +57,10 @@ function fileFor(root, url) {
 // Starts serving `folder`; resolves to the server once it listens (server.address().port).
 function serve(folder, port = 0) {
   const root = path.resolve(folder);
+  for (const name of fs.readdirSync(root)) {
+    const file = path.join(root, name);
+    if (fs.statSync(file).isFile()) for (const encoding of ENCODINGS) compressed(file, encoding);
+  }
   const server = http.createServer((request, response) => {
     const file = request.method === 'GET' || request.method === 'HEAD' ? fileFor(root, request.url) : null;
     if (!file) {
