@@ -59,6 +59,21 @@ function share(p, channel) {
 }
 
 
+// The share of the sphere's lit pixels whose channels lie within 12 of each other; 0 when few are
+// lit (a texture that samples black leaves only the highlight).
+function greyShare(p) {
+  let lit = 0, grey = 0;
+  for (let y = TEXT_ROWS; y < p.height - TEXT_ROWS; ++y) {
+    for (let x = 0; x < p.width; ++x) {
+      const c = p.at(x, y);
+      if (Math.max(...c) < 40) continue;
+      ++lit;
+      if (Math.max(...c) - Math.min(...c) <= 12) ++grey;
+    }
+  }
+  return lit > 30000 ? grey / lit : 0;
+}
+
 describe('pictures', () => {
   test('a PNG chosen in the page and a BMP dropped on the sphere become its texture', () =>
     browser.withPage('?size=500x500', async (session) => {
@@ -74,9 +89,13 @@ describe('pictures', () => {
         await session.waitForText('#message', /^blue\.bmp: on the sphere\.$/);
         await session.waitForPicture('a blue sphere', (q) => share(q, 2) > 0.9);
 
-        // A BMP of the suite the desktop reads: 8-bit palette, run-length coded.
+        // BMPs of the suite the desktop reads: 8-bit palettes, one run-length coded. A grey one
+        // stays grey where textures have no swizzle: its one channel is widened to all three.
         await session.drop('pal8rle.bmp', fs.readFileSync(path.join(BMPSUITE, 'pal8rle.bmp')));
         await session.waitForText('#message', /^pal8rle\.bmp: on the sphere\.$/);
+        await session.drop('pal8gs.bmp', fs.readFileSync(path.join(BMPSUITE, 'pal8gs.bmp')));
+        await session.waitForText('#message', /^pal8gs\.bmp: on the sphere\.$/);
+        await session.waitForPicture('a grey sphere', (q) => share(q, 2) < 0.01 && greyShare(q) > 0.95);
       } finally {
         fs.rmSync(folder, {recursive: true, force: true});
       }
