@@ -120,7 +120,6 @@ const float FIELD_OF_VIEW = 40.0f;            // vertical, degrees
 // From this many radii away the sphere still spans about 7 % of the window's height.
 const float FARTHEST_IN_RADII = 40.0f;
 const char* const INFO_TEXT = "Press SPACE to change the subdivision";
-const char* const TEMPLATE_FILE = "icosahedron_template1.bmp";
 
 Viewer* viewerOf(GLFWwindow* window)
 {
@@ -232,7 +231,7 @@ Viewer::Viewer(const ViewerOptions& options, const char* title)
 
     // The template is looked up in the data folders; a picture named on the command line is not.
     if (pictureName.empty()) {
-        pictureName = findDataFile(TEMPLATE_FILE);
+        pictureName = findDataFile(Viewer::TEMPLATE_FILE);
         readPicture(pictureName, picture);
     }
     texId = makeTexture(pictureName.c_str(), picture, true);

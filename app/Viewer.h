@@ -24,6 +24,8 @@ public:
     // Where the camera starts and R puts it back, for radius 1 (other radii keep to the limits of
     // cameraDistanceLimits).
     static constexpr float START_CAMERA_DISTANCE = 4.0f;
+    // The texture without --texture, looked up in the data folders.
+    static constexpr const char* TEMPLATE_FILE = "icosahedron_template1.bmp";
 
     // Everything up to the first frame, printing as it goes: the sphere's summary; the picture
     // --texture names, read before any window opens; GLFW, the window (hidden for --screenshot)

@@ -22,8 +22,6 @@ using namespace icosphere;
 
 namespace {
 
-const char* const TEMPLATE_FILE = "icosahedron_template1.bmp";
-
 // Options of the command line that mean nothing in a page, and what the page has instead.
 const struct {
     const char* name;
@@ -32,13 +30,13 @@ const struct {
     {"--texture", "choose a picture or drop it on the sphere"},
     {"--screenshot", "press S to download a PNG"},
     {"--frames", "the page draws until Escape"},
-    {"--help", "the line below the canvas lists the keys"},
-    {"--version", "the console's first lines describe the build"},
+    {"--help", "the line below the canvas and H show the keys"},
+    {"--version", nullptr},   // the page says which version it is instead
 };
 
 // What the page shows: the shell's view of the viewer, and the line of state it last showed.
 struct Shell {
-    Shell(const ViewerOptions& options) : viewer(options, "icosphere") {}
+    explicit Shell(const ViewerOptions& options) : viewer(options, "icosphere") {}
     Viewer viewer;
     std::string state;
 };
@@ -72,7 +70,8 @@ ViewerOptions pageOptions(int argc, char** argv, bool& sizeGiven)
         bool used = true;
         for (const auto& option : NOT_IN_PAGE) {
             if (name != option.name) continue;
-            show(name.substr(2) + " is not an option of the page: " + option.instead + ".", "options");
+            const std::string instead = option.instead ? option.instead : std::string("this is icosphere ") + VIEWER_VERSION;
+            show(name.substr(2) + " is not an option of the page: " + instead + ".", "options");
             used = false;
         }
         if (!used) continue;
@@ -103,8 +102,8 @@ void drawTemplate()
 {
     std::vector<unsigned char> pixels = drawIcosahedronNet(ICOSAHEDRON_NET_WIDTH, ICOSAHEDRON_NET_HEIGHT);
     Image::Bmp bmp;
-    if (!bmp.save(TEMPLATE_FILE, ICOSAHEDRON_NET_WIDTH, -ICOSAHEDRON_NET_HEIGHT, 3, pixels.data()))
-        std::cerr << "[ERROR] " << TEMPLATE_FILE << ": " << bmp.getError() << std::endl;
+    if (!bmp.save(Viewer::TEMPLATE_FILE, ICOSAHEDRON_NET_WIDTH, -ICOSAHEDRON_NET_HEIGHT, 3, pixels.data()))
+        std::cerr << "[ERROR] " << Viewer::TEMPLATE_FILE << ": " << bmp.getError() << std::endl;
 }
 
 std::string stateOf(const Viewer& viewer)

@@ -132,6 +132,7 @@ describe('options in the address', () => {
       {query: '?mapping=mercator', line: /^--mapping: "mercator" is not .*net or equirect.*$/, state: 'level 3, 1280 triangles, flat, filled'},
       {query: '?colour=red', line: /colour/, state: 'level 3, 1280 triangles, flat, filled'},
       {query: '?texture=world.jpg', line: /^texture is not an option of the page: choose a picture or drop it on the sphere\.$/, state: 'level 3, 1280 triangles, flat, filled'},
+      {query: '?version', line: /^version is not an option of the page: this is icosphere \d+\.\d+\.\d+\.$/, state: 'level 3, 1280 triangles, flat, filled'},
     ];
     for (const c of cases) {
       const session = await browser.open(c.query);
