@@ -44,34 +44,29 @@ function plainBmp(w, h, [r, g, b]) {
   return file;
 }
 
-// The share of the sphere's lit pixels whose strongest channel is `channel` by a clear margin.
-function share(p, channel) {
-  let lit = 0, strongest = 0;
+// The share of the sphere's lit pixels for which accept([r, g, b]) holds; 0 when fewer than
+// `fewest` are lit (a texture that samples black leaves only the highlight).
+function litShare(p, accept, fewest = 1) {
+  let lit = 0, accepted = 0;
   for (let y = TEXT_ROWS; y < p.height - TEXT_ROWS; ++y) {
     for (let x = 0; x < p.width; ++x) {
       const c = p.at(x, y);
       if (Math.max(...c) < 40) continue;
       ++lit;
-      if ([0, 1, 2].every((i) => i === channel || c[channel] > c[i] + 30)) ++strongest;
+      if (accept(c)) ++accepted;
     }
   }
-  return strongest / lit;
+  return lit >= fewest ? accepted / lit : 0;
 }
 
+// The share of lit pixels whose strongest channel is `channel` by a clear margin.
+function share(p, channel) {
+  return litShare(p, (c) => [0, 1, 2].every((i) => i === channel || c[channel] > c[i] + 30));
+}
 
-// The share of the sphere's lit pixels whose channels lie within 12 of each other; 0 when few are
-// lit (a texture that samples black leaves only the highlight).
+// The share of lit pixels whose channels lie within 12 of each other, of a sphere lit broadly.
 function greyShare(p) {
-  let lit = 0, grey = 0;
-  for (let y = TEXT_ROWS; y < p.height - TEXT_ROWS; ++y) {
-    for (let x = 0; x < p.width; ++x) {
-      const c = p.at(x, y);
-      if (Math.max(...c) < 40) continue;
-      ++lit;
-      if (Math.max(...c) - Math.min(...c) <= 12) ++grey;
-    }
-  }
-  return lit > 30000 ? grey / lit : 0;
+  return litShare(p, (c) => Math.max(...c) - Math.min(...c) <= 12, 30000);
 }
 
 describe('pictures', () => {
