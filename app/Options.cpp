@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <limits>
 #include <ostream>
 #include <sstream>
 
@@ -21,7 +20,7 @@ const char* const VIEWER_VERSION = ICOSPHERE_VERSION;
 const KeyHelp KEY_HELP[] = {
     {"left drag", "orbit the camera"},
     {"right drag", "camera nearer (down), farther (up)"},
-    {"SPACE", "next subdivision level, 0 to 6"},
+    {"SPACE", "next subdivision level, 0 to " + std::to_string(ViewerOptions::MAX_SPACE_LEVEL)},
     {"D", "filled, wireframe, points"},
     {"F", "flat or smooth shading"},
     {"T", "texture off or on"},
@@ -77,8 +76,15 @@ std::optional<int> parseOptions(int argc, const char* const* argv, ViewerOptions
         ->description("subdivision level at start, " + rangeText(0, ViewerOptions::MAX_LEVEL) + " (default " +
                       std::to_string(defaults.level) + ")");
     app.add_flag("--smooth", o.smooth, "smooth shading at start (default flat)")->disable_flag_override();
-    addPositiveOption(app, "--radius", std::numeric_limits<float>::max(), o.radius, "a positive finite number")
-        ->type_name("R")->description("sphere radius, positive (default 1)");
+    std::ostringstream radii;
+    radii << ViewerOptions::MIN_RADIUS << " to " << ViewerOptions::MAX_RADIUS;
+    app.add_option_function<std::string>("--radius", [&](const std::string& v) {
+           float r = 0;
+           if (!parseRealNumber(v, r) || !(r >= ViewerOptions::MIN_RADIUS && r <= ViewerOptions::MAX_RADIUS))
+               reject("--radius", v, "a radius from " + radii.str());
+           o.radius = r;
+       })
+        ->type_name("R")->description("sphere radius, " + radii.str() + " (default 1)");
     // Whether the picture can be read is found when it is loaded: a failure while running.
     addTextOption(app, "--texture", o.texture, "a file name")
         ->type_name("FILE")

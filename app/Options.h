@@ -15,24 +15,31 @@ struct ViewerOptions {
     static constexpr int MAX_LEVEL = 8;
     static constexpr int MAX_SIDE = 16384;     // the largest framebuffer side common drivers take
     static constexpr int MAX_MSAA = 16;
+    // SPACE steps through the levels 0 to this one, then back to 0.
+    static constexpr int MAX_SPACE_LEVEL = 6;
+    // Radii whose picture float arithmetic still draws: with the camera 1.2 to 40 radii away,
+    // the squared eye-space lengths the shader takes stay well inside the normal floats.
+    static constexpr float MIN_RADIUS = 1e-15f;
+    static constexpr float MAX_RADIUS = 1e15f;
     static constexpr int MAX_FRAMES = 1000000000;
 
     int level = 3;
     bool smooth = false;
     float radius = 1.0f;
-    std::string texture;                       // empty: the template in the working folder
+    std::string texture;                       // empty: the template from the data folders
     TextureMapping mapping = TextureMapping::Net;
     int width = 500;
     int height = 500;
     int msaa = 0;                              // samples per pixel; 0 is off
     std::string screenshot;                    // a .png to save after the frames, then exit
     int frames = 0;                            // 0: run until closed; else draw this many and exit
+    bool hidden = false;                       // no window on screen (tests, benchmarks); not an option
 };
 
 // One input of the viewer and what it does, as --help and the help overlay list them.
 struct KeyHelp {
     const char* key;
-    const char* effect;
+    std::string effect;
 };
 extern const KeyHelp KEY_HELP[];
 extern const int KEY_HELP_COUNT;

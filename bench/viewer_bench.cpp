@@ -4,6 +4,10 @@
 #include "tests/support/CoutCapture.h"
 #include "tests/support/Xvfb.h"
 
+#include "gl/Gl.h"
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,57 +16,37 @@
 
 namespace {
 
-// Sets the sphere to a level and uploads it, as SPACE does.
+Viewer* viewer = nullptr;
+
+// Presses SPACE until the sphere is at the level.
 void useLevel(int level)
 {
-    subdivision = level;
-    sphere.setSubdivision(level);
-    initVBO();
+    while (viewer->getSphere().getSubdivision() != level) viewer->keyCallback(GLFW_KEY_SPACE, GLFW_PRESS);
     glFinish();
 }
 
 void BM_SpaceToLevel6(benchmark::State& state)
 {
     for (auto _ : state) {
-        subdivision = 5;
-        keyCallback(window, GLFW_KEY_SPACE, 0, GLFW_PRESS, 0);
+        state.PauseTiming();
+        useLevel(5);
+        state.ResumeTiming();
+        viewer->keyCallback(GLFW_KEY_SPACE, GLFW_PRESS);
         glFinish();
     }
-    state.counters["triangles"] = double(sphere.getTriangleCount());
+    state.counters["triangles"] = double(viewer->getSphere().getTriangleCount());
 }
 BENCHMARK(BM_SpaceToLevel6)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-
-// Baseline of the above: the re-upload alone.
-void BM_UploadLevel6(benchmark::State& state)
-{
-    useLevel(6);
-    for (auto _ : state) {
-        initVBO();
-        glFinish();
-    }
-}
-BENCHMARK(BM_UploadLevel6)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 void BM_Frame(benchmark::State& state)
 {
     useLevel(int(state.range(0)));
     for (auto _ : state) {
-        frame(0.0);
+        viewer->frame();
         glFinish();
     }
 }
 BENCHMARK(BM_Frame)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-
-void BM_FrameWithoutOverlay(benchmark::State& state)
-{
-    useLevel(int(state.range(0)));
-    for (auto _ : state) {
-        drawScene();
-        glfwSwapBuffers(window);
-        glFinish();
-    }
-}
-BENCHMARK(BM_FrameWithoutOverlay)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -79,21 +63,22 @@ int main(int argc, char** argv)
         setenv("DISPLAY", server->display().c_str(), 1);
     }
 
-    bool started;
+    std::unique_ptr<Viewer> v;
     {
         testsupport::CoutCapture quiet;   // the viewer's console lines stay out of the report
-        started = startViewer("viewer_bench", 0);
+        ViewerOptions options;
+        options.hidden = true;
+        v = std::make_unique<Viewer>(options, "viewer_bench");
     }
-    if (!started) {
+    if (!v->ok()) {
         std::fprintf(stderr, "no window\n");
         return 1;
     }
-    if (!texId) std::fprintf(stderr, "note: no texture template found\n");
+    viewer = v.get();
+    glfwSwapInterval(0);
+    if (!viewer->getTextureId()) std::fprintf(stderr, "note: no texture template found\n");
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-
-    clearSharedMem();
-    stopViewer();
     return 0;
 }

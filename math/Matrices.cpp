@@ -250,6 +250,21 @@ Matrix4 Matrix4::ortho(float left, float right, float bottom, float top, float z
     return p;
 }
 
+Matrix4 Matrix4::perspective(float fovY, float aspect, float zNear, float zFar)
+{
+    // The frustum's half-height and half-width at the near plane.
+    const float halfHeight = zNear * std::tan(fovY * 0.5f * DEG2RAD);
+    const float halfWidth = aspect * halfHeight;
+    Matrix4 p;
+    p.m[0] = zNear / halfWidth;
+    p.m[5] = zNear / halfHeight;
+    p.m[10] = -(zFar + zNear) / (zFar - zNear);
+    p.m[11] = -1.0f;
+    p.m[14] = -2.0f * zFar * zNear / (zFar - zNear);
+    p.m[15] = 0.0f;
+    return p;
+}
+
 Matrix4 Matrix4::operator*(const Matrix4& rhs) const
 {
     Matrix4 r;

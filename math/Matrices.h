@@ -88,6 +88,10 @@ public:
     // The orthographic projection of the box from (left, bottom, -zNear) to (right, top, -zFar)
     // onto the cube from -1 to 1; (0, w, 0, h, -1, 1) maps a window of w x h pixels.
     static Matrix4 ortho(float left, float right, float bottom, float top, float zNear, float zFar);
+    // The symmetric perspective frustum with a vertical field of view of fovY degrees, width over
+    // height `aspect`, and planes at the distances zNear and zFar (0 < zNear < zFar) in front of
+    // the eye, which looks down -z: those planes go to depth -1 and 1, and element 15 is 0.
+    static Matrix4 perspective(float fovY, float aspect, float zNear, float zFar);
 
     // Pointer to element 0 of the 16 in storage order.
     const float* get() const { return m; }

@@ -3,6 +3,7 @@
 
 #include "text/Tokenizer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -237,6 +238,18 @@ int BitmapFontData::getTextWidth(const char* text) const
         previous = id;
     }
     return roundWidth(pen);
+}
+
+int BitmapFontData::getTextDescent(const char* text) const
+{
+    if (!text) return 0;
+    int descent = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p == ' ') continue;
+        const BitmapCharacter& c = glyph(glyphId(*p));
+        if (c.height > 0) descent = std::max(descent, c.yoffset + c.height - base);
+    }
+    return roundToPixel(float(descent) * scale.y);
 }
 
 }  // namespace icosphere

@@ -78,6 +78,10 @@ public:
     // rounded. Bytes are glyph ids 0 to 255; ids without a glyph advance by their kerning only.
     // A null text measures 0.
     int getTextWidth(const char* text) const;
+    // Rows of the text's ink below its baseline, times the vertical scale and rounded as widths
+    // are: the most any glyph's rectangle reaches below base; 0 when none does. Spaces have no
+    // ink, whatever their rectangles say, and ids without a glyph none either. A null text is 0.
+    int getTextDescent(const char* text) const;
     // Draws the text with the pen starting at (x, y) on the baseline, in window pixels from the
     // bottom-left corner, and returns getTextWidth(text). A null text or a font without a texture
     // returns 0 and makes no GL call. Leaves no program, vertex array or texture bound, texture

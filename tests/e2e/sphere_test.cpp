@@ -189,7 +189,7 @@ protected:
 
 TEST_F(SphereSession, StartsWithTheTexturedSphereSpanning71PercentCentred)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     Picture p = session->waitForPicture(showsTheStartSphere);
     Box b = sphereBox(p);
     EXPECT_NEAR(double(b.height()) / p.height, silhouetteFraction(4), 0.02);
@@ -230,12 +230,12 @@ TEST_F(SphereSession, StartsWithTheTexturedSphereSpanning71PercentCentred)
         }
     }
     EXPECT_GE(compared, 8);
-    closeNormally();
+    ASSERT_NO_FATAL_FAILURE(closeNormally());
 }
 
 TEST_F(SphereSession, RightDragUpMovesTheCameraAwayAndLeftDragTurnsTheSphere)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     Picture before = session->waitForPicture(showsTheStartSphere);
 
     // Ten pixels up: the distance grows by 10 x 0.2, from 4 to 6.
@@ -257,12 +257,12 @@ TEST_F(SphereSession, RightDragUpMovesTheCameraAwayAndLeftDragTurnsTheSphere)
     Box t = sphereBox(turned);
     EXPECT_NEAR(t.height(), sphereBox(before).height(), 2);
     EXPECT_GT(differingPixels(turned, before), 20000);
-    closeNormally();
+    ASSERT_NO_FATAL_FAILURE(closeNormally());
 }
 
 TEST_F(SphereSession, DCyclesWireframePointsAndFill)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     Picture filled = session->waitForPicture(showsTheStartSphere);
     Icosphere level3(1.0f, 3, false);
     EdgeSamples edges = sampleEdges(level3, Camera());
@@ -286,12 +286,12 @@ TEST_F(SphereSession, DCyclesWireframePointsAndFill)
     session->pressKey(XK_d);
     Picture again = shown();
     EXPECT_LT(differingPixels(again, filled), 200);
-    closeNormally();
+    ASSERT_NO_FATAL_FAILURE(closeNormally());
 }
 
 TEST_F(SphereSession, SpaceStepsTheLevelsFromTheBareIcosahedronToADenseMesh)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     session->waitForPicture(showsTheStartSphere);
     pressTimes(XK_space, 4);          // 3 -> 4, 5, 6, 0
     session->pressKey(XK_d);          // wireframe
@@ -314,12 +314,12 @@ TEST_F(SphereSession, SpaceStepsTheLevelsFromTheBareIcosahedronToADenseMesh)
             lit += !level6.isBlack(x, y);
         }
     EXPECT_GT(double(lit) / inside, 0.7) << "81920 triangles: lines everywhere";
-    closeNormally();
+    ASSERT_NO_FATAL_FAILURE(closeNormally());
 }
 
 TEST_F(SphereSession, ResizingKeepsTheHeightFraction)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     session->waitForPicture(showsTheStartSphere);
     session->resize(800, 400);
     ASSERT_TRUE(session->process().waitForOutput("Framebuffer resized: 800x400 (Window: 800x400)", 10s))
@@ -331,7 +331,7 @@ TEST_F(SphereSession, ResizingKeepsTheHeightFraction)
     EXPECT_NEAR(b.width(), b.height(), 3) << "the aspect ratio follows the window";
     EXPECT_NEAR(b.centerX(), 400, 2);
     EXPECT_NEAR(b.centerY(), 200, 2);
-    closeNormally();
+    ASSERT_NO_FATAL_FAILURE(closeNormally());
 }
 
 // Without a usable texture the shader samples black: only the grey highlight is left.
@@ -366,23 +366,23 @@ TEST_F(SphereSession, NamesTheTextureAndTheReaderReasonAndRunsOnWithOnlyTheHighl
         options.withTemplate = c.withTemplate;
         options.templateBytes = c.bytes;
         options.templateIsFolder = c.folder;
-        start(options);
+        ASSERT_NO_FATAL_FAILURE(start(options));
         // The reader's own words for the same file.
         Image::Picture reader;
         ASSERT_FALSE(reader.load((session->workDir() + "/icosahedron_template1.bmp").c_str()));
         ASSERT_NE(reader.getError(), "No error.");
         EXPECT_NE(reader.getError().find(c.reasonHas), std::string::npos) << reader.getError();
         const std::string line = "[ERROR] icosahedron_template1.bmp: " + reader.getError();
-        EXPECT_TRUE(session->process().waitForOutput(line, 10s)) << session->process().output();
+        EXPECT_TRUE(session->process().waitForError(line, 10s)) << session->process().errors();
         expectOnlyTheHighlight(session->waitForPicture([](const Picture& p) { return p.countLit() > 500; }));
-        closeNormally();
+        ASSERT_NO_FATAL_FAILURE(closeNormally());
         session.reset();
     }
 }
 
 TEST_F(SphereSession, EscapeEndsTheProgram)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     session->waitForPicture(showsTheStartSphere);
     session->pressKey(XK_Escape);
     EXPECT_EQ(session->process().waitExit(20s), 0);
@@ -403,7 +403,7 @@ TEST_F(SphereSession, RestsWhileMinimised)
 {
     ViewerSession::Options options;
     options.windowManager = true;
-    start(options);
+    ASSERT_NO_FATAL_FAILURE(start(options));
     session->waitForPicture(showsTheStartSphere);
     ChildProcess& viewer = session->process();
     // Processor time over a span of 3 seconds, in cores.
@@ -427,12 +427,12 @@ TEST_F(SphereSession, RestsWhileMinimised)
     ASSERT_TRUE(session->restore());
     // Drawing again: a frame of the sphere, under a new frame rate figure.
     session->waitForPicture(showsTheStartSphere);
-    closeNormally();
+    ASSERT_NO_FATAL_FAILURE(closeNormally());
 }
 
 TEST_F(SphereSession, LongRightDragsStopWhereTheSphereFillsTheWindowAndWhereItIsStillSmallButSeen)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     session->waitForPicture(showsTheStartSphere);
     auto fills = [](const Picture& p) {
         return litBetweenTextRows(p) > 0.97 * p.width * (p.height - 2 * TEXT_MARGIN);
@@ -460,7 +460,7 @@ TEST_F(SphereSession, LongRightDragsStopWhereTheSphereFillsTheWindowAndWhereItIs
     session->drag(3, 250, 10, 250, 35);
     Picture nearer = shown();
     EXPECT_GT(spans(nearer), spans(far) + 0.005);
-    closeNormally();
+    ASSERT_NO_FATAL_FAILURE(closeNormally());
 }
 
 TEST_F(SphereSession, ALongSessionOfPressesKeepsMemoryFlat)
@@ -470,7 +470,7 @@ TEST_F(SphereSession, ALongSessionOfPressesKeepsMemoryFlat)
     // holds: with a fixed threshold every large array goes back to the system when freed.
     ViewerSession::Options options;
     options.env = {"MALLOC_MMAP_THRESHOLD_=131072"};
-    start(options);
+    ASSERT_NO_FATAL_FAILURE(start(options));
     const Picture begin = session->waitForPicture(showsTheStartSphere);
     const int cycles = 30;
     long first = 0;
@@ -490,7 +490,7 @@ TEST_F(SphereSession, ALongSessionOfPressesKeepsMemoryFlat)
         if (cycle <= 1) first = rss;
         else EXPECT_LT(rss - first, first / 20) << "cycle " << cycle << ": " << rss << " kB against " << first;
     }
-    closeNormally();
+    ASSERT_NO_FATAL_FAILURE(closeNormally());
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The viewer's start-up and shut-down as a user sees them: console lines, close button, exit codes.
+#include "image/Picture.h"
 #include "tests/support/XSession.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -67,7 +70,7 @@ void runAndClose(const std::vector<std::string>& extraArgs)
     lines = session.process().outputLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "Terminate program");
-    EXPECT_EQ(indexOf(lines, "[ERROR]"), std::string::npos) << session.process().output();
+    EXPECT_EQ(session.process().errors(), "");
 }
 
 TEST(Startup, PrintsItsLinesInOrderAndEndsOnTheCloseButton)
@@ -75,21 +78,23 @@ TEST(Startup, PrintsItsLinesInOrderAndEndsOnTheCloseButton)
     runAndClose({});
 }
 
-// What the command line says without opening a window: no display is needed for it.
+// What the command line says without opening a window: no display is needed for it. Answers go
+// to standard output, refusals to standard error.
 TEST(Startup, CommandLineAnswersAndRefusalsComeBeforeAnythingElse)
 {
     struct Case {
         std::vector<std::string> args;
         int exitCode;
-        std::vector<std::string> lines;   // prefixes of the whole output, line by line
+        std::vector<std::string> out, err;   // prefixes of each stream's lines, line by line
     };
     const Case cases[] = {
-        {{"--fullscreen"}, 2, {"icosphere: The following argument was not expected: --fullscreen (see icosphere --help)"}},
-        {{"-s", "6"}, 2, {"icosphere: "}},
-        {{"icosahedron_template1.bmp"}, 2, {"icosphere: "}},
-        {{"--level", "9"}, 2, {"icosphere: --level: \"9\" is not a subdivision level from 0 to 8 (see icosphere --help)"}},
-        {{"--size", "640x-1"}, 2, {"icosphere: --size: "}},
-        {{"--version"}, 0, {"icosphere 1.0.0"}},
+        {{"--fullscreen"}, 2, {}, {"icosphere: The following argument was not expected: --fullscreen (see icosphere --help)"}},
+        {{"-s", "6"}, 2, {}, {"icosphere: "}},
+        {{"icosahedron_template1.bmp"}, 2, {}, {"icosphere: "}},
+        {{"--level", "9"}, 2, {}, {"icosphere: --level: \"9\" is not a subdivision level from 0 to 8 (see icosphere --help)"}},
+        {{"--size", "640x-1"}, 2, {}, {"icosphere: --size: "}},
+        {{"--radius", "550e15"}, 2, {}, {"icosphere: --radius: \"550e15\" is not a radius from 1e-15 to 1e+15"}},
+        {{"--version"}, 0, {"icosphere 1.0.0"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -99,9 +104,10 @@ TEST(Startup, CommandLineAnswersAndRefusalsComeBeforeAnythingElse)
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         ASSERT_TRUE(viewer.start(argv, work.path(), {"DISPLAY="}));
         EXPECT_EQ(viewer.waitExit(20s), c.exitCode);
-        const std::vector<std::string> lines = viewer.outputLines();
-        ASSERT_EQ(lines.size(), c.lines.size()) << viewer.output();
-        for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(c.lines[i], 0), 0u) << lines[i];
+        for (const auto& [lines, want] : {std::pair(viewer.outputLines(), c.out), std::pair(viewer.errorLines(), c.err)}) {
+            ASSERT_EQ(lines.size(), want.size()) << viewer.output() << viewer.errors();
+            for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(want[i], 0), 0u) << lines[i];
+        }
     }
 
     TempDir work;
@@ -112,7 +118,27 @@ TEST(Startup, CommandLineAnswersAndRefusalsComeBeforeAnythingElse)
         EXPECT_NE(help.output().find(text), std::string::npos) << text;
 }
 
-// GLFW's own reason comes first, then the viewer's line, and nothing after it.
+// A picture the user names but that cannot be read is a failure at start-up, not an option error:
+// its reason, exit 1, and no window.
+TEST(Startup, ATextureThatCannotBeReadEndsTheStartWithItsReasonAndExitsWithOne)
+{
+    TempDir work;
+    const std::string cut = work.path("cut.png");
+    std::ofstream(cut, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (const std::string& file : {work.path("missing.png"), work.path(), cut}) {
+        SCOPED_TRACE(file);
+        ChildProcess viewer;
+        ASSERT_TRUE(viewer.start({testsupport::viewerPath(), "--texture", file}, work.path(), {"DISPLAY="}));
+        EXPECT_EQ(viewer.waitExit(20s), 1);
+        icosphere::Image::Picture reader;
+        ASSERT_FALSE(reader.load(file.c_str()));
+        EXPECT_EQ(viewer.outputLines(), SUMMARY) << "the summary, then nothing: no display was needed";
+        EXPECT_EQ(viewer.errorLines(), std::vector<std::string>{"[ERROR] " + file + ": " + reader.getError()});
+    }
+}
+
+// The summary on standard output; GLFW's own reason, then the viewer's line on standard error, and
+// nothing after them.
 TEST(Startup, WithoutAWindowPrintsGlfwsReasonThenTheFailureAndExitsWithOne)
 {
     testsupport::XvfbServer xvfb;
@@ -129,13 +155,12 @@ TEST(Startup, WithoutAWindowPrintsGlfwsReasonThenTheFailureAndExitsWithOne)
         ChildProcess viewer;
         ASSERT_TRUE(viewer.start({testsupport::viewerPath()}, work.path(), c.env));
         EXPECT_EQ(viewer.waitExit(20s), 1);
-        std::vector<std::string> lines = viewer.outputLines();
-        ASSERT_EQ(lines.size(), SUMMARY.size() + 2) << viewer.output();
-        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + long(SUMMARY.size())), SUMMARY);
-        const std::string& reason = lines[SUMMARY.size()];
-        EXPECT_EQ(reason.rfind("[ERROR]: ", 0), 0u) << reason;
-        EXPECT_NE(reason.find(c.reasonHas), std::string::npos) << reason;
-        EXPECT_EQ(lines.back(), "[ERROR] Failed to create GLFW window");
+        EXPECT_EQ(viewer.outputLines(), SUMMARY);
+        std::vector<std::string> errors = viewer.errorLines();
+        ASSERT_EQ(errors.size(), 2u) << viewer.errors();
+        EXPECT_EQ(errors[0].rfind("[ERROR]: ", 0), 0u) << errors[0];
+        EXPECT_NE(errors[0].find(c.reasonHas), std::string::npos) << errors[0];
+        EXPECT_EQ(errors[1], "[ERROR] Failed to create GLFW window");
     }
 }
 

@@ -125,7 +125,7 @@ Picture settled(ViewerSession& session, const std::function<bool(const Picture&)
 // Runs the viewer in `dir` with the arguments and --screenshot, reads the picture back.
 struct Shot {
     int exitCode = -1;
-    std::string output;
+    std::string output, errors;
     Picture picture;
 };
 
@@ -141,6 +141,7 @@ Shot screenshot(const TempDir& dir, std::vector<std::string> args)
     if (!session.ok()) return shot;
     shot.exitCode = session.process().waitExit(60s);
     shot.output = session.process().output();
+    shot.errors = session.process().errors();
     shot.picture = fromPng(dir.path("shot.png"));
     return shot;
 }
@@ -166,7 +167,7 @@ TEST(Screenshot, HasTheAskedSizeAndRadiusWithTheSphereCentredAndExitsZero)
     EXPECT_TRUE(std::filesystem::path(path).is_absolute()) << path;
     EXPECT_TRUE(std::filesystem::equivalent(path, dir.path("shot.png"))) << path;
     EXPECT_NE(shot.output.find("GLFW window is created: 640x360"), std::string::npos) << shot.output;
-    EXPECT_EQ(shot.output.find("[ERROR]"), std::string::npos) << shot.output;
+    EXPECT_EQ(shot.errors, "");
     ASSERT_EQ(shot.picture.width, 640);
     ASSERT_EQ(shot.picture.height, 360);
     const Box b = sphereBox(shot.picture);
@@ -176,30 +177,57 @@ TEST(Screenshot, HasTheAskedSizeAndRadiusWithTheSphereCentredAndExitsZero)
     EXPECT_NEAR(b.centerX(), 320, 2);
     EXPECT_NEAR(b.centerY(), 180, 2);
 
+    // One frame, drawn before any frame rate was measured: the instruction line, but no figure.
+    auto ink = [&](int fromRow, int toRow, bool yellow) {
+        return shot.picture.count([&](int x, int y) {
+            const uint8_t* c = shot.picture.at(x, y);
+            return c[0] > 200 && c[1] > 200 && (yellow ? c[2] < 50 : c[2] > 200);
+        }, fromRow, toRow);
+    };
+    EXPECT_GT(ink(360 - TEXT_MARGIN, 360, false), 300) << "the white instruction line";
+    EXPECT_EQ(ink(0, TEXT_MARGIN, true), 0) << "no yellow \"0.0 FPS\"";
+
     // Half the radius from the same camera: the silhouette's half-angle is asin(0.5 / 4).
     const Shot half = screenshot(dir, {"--radius", "0.5"});
-    ASSERT_EQ(half.exitCode, 0) << half.output;
+    ASSERT_EQ(half.exitCode, 0) << half.errors;
     EXPECT_NEAR(sphereBox(half.picture).height() / 500.0, std::tan(std::asin(0.125)) / std::tan(20 * 3.14159265 / 180), 0.01);
-    // Five times the radius would put the camera inside: it starts where the sphere fills the window.
-    const Shot large = screenshot(dir, {"--radius", "5"});
-    ASSERT_EQ(large.exitCode, 0) << large.output;
-    EXPECT_EQ(litBetweenTextRows(large.picture), 500 * (500 - 2 * TEXT_MARGIN));
+}
+
+TEST(Screenshot, ALargeSphereFillsTheWindowAsASmallerOneDoesFromAsManyRadiiAway)
+{
+    // From five radii up the camera would be inside: it starts where the sphere fills the window,
+    // 1.2 radii away, and the planes follow the radius, so every large sphere shows the same
+    // picture (radius 550 used to show an empty window).
+    TempDir dir;
+    std::filesystem::copy_file(testsupport::templatePath(), dir.path("icosahedron_template1.bmp"));
+    const Shot five = screenshot(dir, {"--radius", "5"});
+    ASSERT_EQ(five.exitCode, 0) << five.errors;
+    EXPECT_EQ(litBetweenTextRows(five.picture), 500 * (500 - 2 * TEXT_MARGIN));
+    for (const char* radius : {"550", "3e10", "1e15"}) {
+        SCOPED_TRACE(radius);
+        const Shot large = screenshot(dir, {"--radius", radius});
+        ASSERT_EQ(large.exitCode, 0) << large.errors;
+        EXPECT_EQ(litBetweenTextRows(large.picture), 500 * (500 - 2 * TEXT_MARGIN));
+        EXPECT_LT(differingPixels(large.picture, five.picture), 500) << "the same faces, lit the same";
+    }
 }
 
 TEST(Screenshot, ThatCannotBeWrittenSaysWhyAndExitsOne)
 {
     TempDir dir;
+    std::filesystem::copy_file(testsupport::templatePath(), dir.path("icosahedron_template1.bmp"));
     ViewerSession::Options options;
     options.workDir = dir.path();
     options.extraArgs = {"--screenshot", "no/such/folder/shot.png"};
     ViewerSession session(options);
     ASSERT_TRUE(session.ok());
     EXPECT_EQ(session.process().waitExit(60s), 1);
+    const std::vector<std::string> errors = session.process().errorLines();
+    ASSERT_EQ(errors.size(), 1u) << session.process().errors();
+    EXPECT_EQ(errors[0].rfind("[ERROR] no/such/folder/shot.png: ", 0), 0u) << errors[0];
     const std::vector<std::string> lines = session.process().outputLines();
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[lines.size() - 3].rfind("[ERROR] no/such/folder/shot.png: ", 0), 0u) << lines[lines.size() - 3];
-    EXPECT_EQ(lines[lines.size() - 2], "Terminate program");
-    EXPECT_EQ(lines.back(), "icosphere: the screenshot no/such/folder/shot.png was not saved");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Terminate program");
 }
 
 TEST(Screenshot, TheRounderSphereCoversMoreAndSmoothShadingHasNoFacets)
@@ -235,23 +263,21 @@ TEST(Textures, PngAndJpegLoadByContentAndACorruptPngNamesItsReason)
     std::filesystem::copy_file(PICTURES_DIR "/baseline.jpg", dir.path("gradient.png"));
     const Shot jpeg = screenshot(dir, {"--texture", "gradient.png", "--mapping", "equirect"});
     ASSERT_EQ(jpeg.exitCode, 0) << jpeg.output;
-    EXPECT_EQ(jpeg.output.find("[ERROR]"), std::string::npos) << jpeg.output;
+    EXPECT_EQ(jpeg.errors, "");
     const Box b = sphereBox(jpeg.picture);
     EXPECT_TRUE(hueIs(jpeg.picture, int(b.centerX()), b.top + 8, RED));
     EXPECT_TRUE(hueIs(jpeg.picture, int(b.centerX()), b.bottom - 8, BLUE));
 
-    // A PNG whose image data is cut short: the viewer says why and runs on without a texture.
+    // A PNG whose image data is cut short: the viewer says why and ends, as it cannot show it.
     writeMap(dir.path("map.png"), 64, 32, compass);
     const std::string bytes = testsupport::fileBytes(dir.path("map.png"));
     std::ofstream(dir.path("cut.png"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
     Image::Picture reference;
     ASSERT_FALSE(reference.load(dir.path("cut.png").c_str()));
     const Shot cut = screenshot(dir, {"--texture", "cut.png"});
-    EXPECT_EQ(cut.exitCode, 0) << cut.output;
-    EXPECT_NE(cut.output.find("[ERROR] cut.png: " + reference.getError() + "\n"), std::string::npos)
-        << cut.output;
-    EXPECT_GT(litBetweenTextRows(cut.picture), 100) << "the highlight is left";
-    EXPECT_LT(litBetweenTextRows(cut.picture), litBetweenTextRows(jpeg.picture) / 4);
+    EXPECT_EQ(cut.exitCode, 1) << cut.output;
+    EXPECT_EQ(cut.errors, "[ERROR] cut.png: " + reference.getError() + "\n");
+    EXPECT_EQ(cut.picture.width, 0) << "no screenshot";
 }
 
 // The equirectangular map on the sphere, seen from the front, from behind and from above.

@@ -1,4 +1,5 @@
-// The viewer's GL set-up in a hidden core-profile window: buffers, shader logs, textures, projection.
+// The viewer object in a hidden core-profile window, a fresh one per test: its start-up, buffers,
+// keys, shader logs, textures, camera limits and projection.
 #include "app/Viewer.h"
 #include "image/Bmp.h"
 #include "image/Picture.h"
@@ -10,7 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,178 +24,256 @@ namespace {
 
 using testsupport::CoutCapture;
 
+// The first `size` bytes of a buffer's storage, which may be larger.
 template <typename T>
-std::vector<T> bufferContents(GLenum target, GLuint id)
+std::vector<T> bufferContents(GLenum target, GLuint id, size_t size)
 {
     glBindBuffer(target, id);
-    GLint size = 0;
-    glGetBufferParameteriv(target, GL_BUFFER_SIZE, &size);
-    std::vector<T> data(size_t(size) / sizeof(T));
-    glGetBufferSubData(target, 0, size, data.data());
+    GLint stored = 0;
+    glGetBufferParameteriv(target, GL_BUFFER_SIZE, &stored);
+    std::vector<T> data(std::min(size, size_t(stored)) / sizeof(T));
+    glGetBufferSubData(target, 0, GLsizeiptr(data.size() * sizeof(T)), data.data());
     glBindBuffer(target, 0);
     return data;
 }
 
+GLint bufferSize(GLenum target, GLuint id)
+{
+    glBindBuffer(target, id);
+    GLint stored = 0;
+    glGetBufferParameteriv(target, GL_BUFFER_SIZE, &stored);
+    glBindBuffer(target, 0);
+    return stored;
+}
+
 class ViewerGl : public testing::Test {
 protected:
-    void SetUp() override
+    // A viewer in a hidden window; what it printed while starting is kept.
+    std::unique_ptr<Viewer> start(ViewerOptions options = ViewerOptions())
     {
-        ASSERT_TRUE(context.ok());
-        window = context.handle();
-        initSharedMemQuietly();
-        initGL();
+        options.hidden = true;
+        CoutCapture out, err(std::cerr);
+        auto viewer = std::make_unique<Viewer>(options, "viewer gl test");
+        started = out.str();
+        startErrors = err.str();
+        return viewer;
     }
-    void TearDown() override
+    static void press(Viewer& viewer, int key) { viewer.keyCallback(key, GLFW_PRESS); }
+    static void expectBuffersHoldTheSphere(const Viewer& viewer)
     {
-        clearSharedMem();
-        if (progId) glDeleteProgram(progId);
-        progId = 0;
-        subdivision = 3;
-        sphere.setSubdivision(3);
-        window = nullptr;
-    }
-    static void initSharedMemQuietly()
-    {
-        CoutCapture quiet;
-        initSharedMem();
-    }
-    void expectBuffersHoldTheSphere()
-    {
-        std::vector<float> vertices = bufferContents<float>(GL_ARRAY_BUFFER, vboId);
-        std::vector<unsigned int> indices = bufferContents<unsigned int>(GL_ELEMENT_ARRAY_BUFFER, iboId);
+        const Icosphere& sphere = viewer.getSphere();
         const float* v = sphere.getInterleavedVertices();
         const unsigned int* i = sphere.getIndices();
-        EXPECT_EQ(vertices, std::vector<float>(v, v + sphere.getInterleavedVertexSize() / sizeof(float)));
-        EXPECT_EQ(indices, std::vector<unsigned int>(i, i + sphere.getIndexCount()));
+        EXPECT_EQ(bufferContents<float>(GL_ARRAY_BUFFER, viewer.getVertexBufferId(), sphere.getInterleavedVertexSize()),
+                  std::vector<float>(v, v + sphere.getInterleavedVertexSize() / sizeof(float)));
+        EXPECT_EQ(bufferContents<unsigned int>(GL_ELEMENT_ARRAY_BUFFER, viewer.getIndexBufferId(), sphere.getIndexSize()),
+                  std::vector<unsigned int>(i, i + sphere.getIndexCount()));
     }
-
-    testsupport::HiddenContext context{testsupport::HiddenContext::Profile::Core33, 500, 500};
+    std::string started, startErrors;
 };
 
-TEST_F(ViewerGl, UploadingTwiceKeepsTheNamesAndTheData)
+TEST_F(ViewerGl, StartsWithItsLinesTheGlStateAndTheSphereUploaded)
 {
-    ASSERT_TRUE(initGLSL());
-    initVBO();
-    const GLuint vao = vaoId, vbo = vboId, ibo = iboId;
-    ASSERT_NE(vao, 0u);
-    ASSERT_NE(vbo, 0u);
-    ASSERT_NE(ibo, 0u);
-    initVBO();
-    EXPECT_EQ(vaoId, vao);
-    EXPECT_EQ(vboId, vbo);
-    EXPECT_EQ(iboId, ibo);
-    expectBuffersHoldTheSphere();
+    auto viewer = start();
+    ASSERT_TRUE(viewer->ok()) << startErrors;
+    EXPECT_EQ(started.rfind("===== Icosphere =====\n", 0), 0u) << started;
+    EXPECT_NE(started.find("\nGLFW window is created: 500x500 (Framebuffer: 500x500)\nOpenGL Version: "),
+              std::string::npos) << started;
 
-    // Unbinding the vertex array first keeps the element buffer recorded in it.
-    glBindVertexArray(vaoId);
-    GLint recorded = 0;
-    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &recorded);
-    EXPECT_EQ(GLuint(recorded), ibo);
-    GLint stride = 0;
-    glGetVertexAttribiv(2, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &stride);
-    EXPECT_EQ(stride, 32);
-    glBindVertexArray(0);
-}
+    GLint unpack = 0, depthFunc = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    EXPECT_EQ(unpack, 4);
+    EXPECT_EQ(depthFunc, GL_LEQUAL);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
 
-TEST_F(ViewerGl, SpaceRebuildsAndUploadsTheNewLevelUnderTheOldNames)
-{
-    ASSERT_TRUE(initGLSL());
-    initVBO();
-    const GLuint vao = vaoId, vbo = vboId, ibo = iboId;
-
-    keyCallback(window, GLFW_KEY_SPACE, 0, GLFW_REPEAT, 0);
-    keyCallback(window, GLFW_KEY_SPACE, 0, GLFW_RELEASE, 0);
-    EXPECT_EQ(subdivision, 3) << "repeats and releases do nothing";
-
-    keyCallback(window, GLFW_KEY_SPACE, 0, GLFW_PRESS, 0);
-    EXPECT_EQ(subdivision, 4);
-    EXPECT_EQ(sphere.getTriangleCount(), 5120u);
-    EXPECT_EQ(vaoId, vao);
-    EXPECT_EQ(vboId, vbo);
-    EXPECT_EQ(iboId, ibo);
-    expectBuffersHoldTheSphere();
-
-    for (int expected : {5, 6, 0, 1, 2, 3}) {
-        keyCallback(window, GLFW_KEY_SPACE, 0, GLFW_PRESS, 0);
-        EXPECT_EQ(subdivision, expected);
-        EXPECT_EQ(sphere.getSubdivision(), expected);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(viewer->getProgramId(), GL_LINK_STATUS, &linked);
+    EXPECT_EQ(linked, GL_TRUE);
+    struct Constant { const char* name; float value[4]; };
+    const Constant constants[] = {
+        {"lightPosition", {0, 0, 1, 0}},          {"lightAmbient", {0.3f, 0.3f, 0.3f, 1}},
+        {"lightDiffuse", {0.7f, 0.7f, 0.7f, 1}},  {"lightSpecular", {1, 1, 1, 1}},
+        {"materialAmbient", {0.5f, 0.5f, 0.5f, 1}}, {"materialDiffuse", {0.7f, 0.7f, 0.7f, 1}},
+        {"materialSpecular", {0.4f, 0.4f, 0.4f, 1}},
+    };
+    for (const Constant& c : constants) {
+        SCOPED_TRACE(c.name);
+        float value[4] = {};
+        glGetUniformfv(viewer->getProgramId(), glGetUniformLocation(viewer->getProgramId(), c.name), value);
+        EXPECT_TRUE(std::equal(value, value + 4, c.value));
     }
-    expectBuffersHoldTheSphere();
+
+    ASSERT_NE(viewer->getVertexArrayId(), 0u);
+    expectBuffersHoldTheSphere(*viewer);
+    // Unbinding the vertex array first kept the element buffer recorded in it.
+    glBindVertexArray(viewer->getVertexArrayId());
+    GLint recorded = 0, stride = 0;
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &recorded);
+    glGetVertexAttribiv(2, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &stride);
+    glBindVertexArray(0);
+    EXPECT_EQ(GLuint(recorded), viewer->getIndexBufferId());
+    EXPECT_EQ(stride, 32);
 }
 
-TEST_F(ViewerGl, DCyclesPolygonModeDepthTestAndCulling)
+TEST_F(ViewerGl, SpaceAndFRebuildAndUploadUnderTheOldNames)
 {
-    struct Mode { GLint polygon; GLboolean depth, cull; };
-    const Mode modes[] = {{GL_LINE, GL_FALSE, GL_FALSE}, {GL_POINT, GL_FALSE, GL_FALSE}, {GL_FILL, GL_TRUE, GL_TRUE}};
+    auto viewer = start();
+    ASSERT_TRUE(viewer->ok()) << startErrors;
+    const GLuint vao = viewer->getVertexArrayId(), vbo = viewer->getVertexBufferId(), ibo = viewer->getIndexBufferId();
+
+    viewer->keyCallback(GLFW_KEY_SPACE, GLFW_REPEAT);
+    viewer->keyCallback(GLFW_KEY_SPACE, GLFW_RELEASE);
+    EXPECT_EQ(viewer->getSphere().getSubdivision(), 3) << "repeats and releases do nothing";
+
+    struct Step { int key; int level; bool smooth; unsigned int triangles; };
+    const Step steps[] = {
+        {GLFW_KEY_SPACE, 4, false, 5120}, {GLFW_KEY_F, 4, true, 5120},  {GLFW_KEY_SPACE, 5, true, 20480},
+        {GLFW_KEY_SPACE, 6, true, 81920}, {GLFW_KEY_F, 6, false, 81920}, {GLFW_KEY_SPACE, 0, false, 20},
+        {GLFW_KEY_SPACE, 1, false, 80},   {GLFW_KEY_F, 1, true, 80},     {GLFW_KEY_F, 1, false, 80},
+        {GLFW_KEY_SPACE, 2, false, 320},  {GLFW_KEY_SPACE, 3, false, 1280},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "to level " << s.level << (s.smooth ? " smooth" : " flat"));
+        press(*viewer, s.key);
+        EXPECT_EQ(viewer->getSphere().getSubdivision(), s.level);
+        EXPECT_EQ(viewer->getSphere().getSmooth(), s.smooth);
+        EXPECT_EQ(viewer->getSphere().getTriangleCount(), s.triangles);
+        EXPECT_EQ(viewer->getVertexArrayId(), vao);
+        EXPECT_EQ(viewer->getVertexBufferId(), vbo);
+        EXPECT_EQ(viewer->getIndexBufferId(), ibo);
+        expectBuffersHoldTheSphere(*viewer);
+    }
+    // Back at level 3, the storage of level 6 is still there to be written into.
+    EXPECT_GE(bufferSize(GL_ARRAY_BUFFER, vbo), GLint(81920 * 3 * 32));
+}
+
+TEST_F(ViewerGl, StorageForALevelSpaceNeverReachesIsLetGo)
+{
+    ViewerOptions options;
+    options.level = 7;
+    auto viewer = start(options);
+    ASSERT_TRUE(viewer->ok()) << startErrors;
+    EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, viewer->getVertexBufferId()), GLint(viewer->getSphere().getInterleavedVertexSize()));
+    press(*viewer, GLFW_KEY_SPACE);
+    ASSERT_EQ(viewer->getSphere().getSubdivision(), 0) << "from 7 to 0";
+    EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, viewer->getVertexBufferId()), GLint(viewer->getSphere().getInterleavedVertexSize()));
+    EXPECT_EQ(bufferSize(GL_ELEMENT_ARRAY_BUFFER, viewer->getIndexBufferId()), GLint(viewer->getSphere().getIndexSize()));
+    expectBuffersHoldTheSphere(*viewer);
+}
+
+TEST_F(ViewerGl, DCyclesTheDrawModeDepthTestAndCulling)
+{
+    auto viewer = start();
+    ASSERT_TRUE(viewer->ok()) << startErrors;
+    struct Mode { int drawMode; GLboolean depth, cull; };
+    const Mode modes[] = {{1, GL_FALSE, GL_FALSE}, {2, GL_FALSE, GL_FALSE}, {0, GL_TRUE, GL_TRUE}};
     for (const Mode& m : modes) {
-        keyCallback(window, GLFW_KEY_D, 0, GLFW_PRESS, 0);
-        GLint polygon = 0;
-        glGetIntegerv(GL_POLYGON_MODE, &polygon);
-        EXPECT_EQ(polygon, m.polygon);
+        press(*viewer, GLFW_KEY_D);
+        EXPECT_EQ(viewer->getDrawMode(), m.drawMode);
         EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), m.depth);
         EXPECT_EQ(glIsEnabled(GL_CULL_FACE), m.cull);
+        // Lines come from a polygon mode set only while they are drawn, points from GL_POINTS.
+        viewer->frame();
+        GLint polygon = 0;
+        glGetIntegerv(GL_POLYGON_MODE, &polygon);
+        EXPECT_EQ(polygon, GL_FILL);
     }
-    EXPECT_EQ(drawMode, 0);
 }
 
-TEST_F(ViewerGl, EscapeReleasesTheSphereObjectsAndFlagsTheWindow)
+TEST_F(ViewerGl, EscapeReleasesTheSphereObjectsFlagsTheWindowAndDrawsNoMore)
 {
-    ASSERT_TRUE(initGLSL());
-    initVBO();
-    const GLuint vbo = vboId;
-    keyCallback(window, GLFW_KEY_ESCAPE, 0, GLFW_PRESS, 0);
-    EXPECT_EQ(vaoId, 0u);
-    EXPECT_EQ(vboId, 0u);
-    EXPECT_EQ(iboId, 0u);
-    EXPECT_EQ(texId, 0u);
+    bmptest::TempDir dir;
+    const std::string texture = dir.write("t.bmp", bmptest::makeBmp({2, 2, 24}, bmptest::Bytes(16, 200)));
+    ViewerOptions options;
+    options.texture = texture;
+    auto viewer = start(options);
+    ASSERT_TRUE(viewer->ok()) << startErrors;
+    const GLuint vbo = viewer->getVertexBufferId(), tex = viewer->getTextureId();
+    ASSERT_TRUE(glIsTexture(tex));
+    EXPECT_FALSE(viewer->closing());
+    press(*viewer, GLFW_KEY_ESCAPE);
+    EXPECT_EQ(viewer->getVertexArrayId(), 0u);
+    EXPECT_EQ(viewer->getVertexBufferId(), 0u);
+    EXPECT_EQ(viewer->getIndexBufferId(), 0u);
+    EXPECT_EQ(viewer->getTextureId(), 0u);
     EXPECT_FALSE(glIsBuffer(vbo));
-    EXPECT_TRUE(glfwWindowShouldClose(window));
-    glfwSetWindowShouldClose(window, GLFW_FALSE);
+    EXPECT_FALSE(glIsTexture(tex));
+    EXPECT_TRUE(viewer->closing());
+    viewer->frame();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "no frame is drawn with the released objects";
 }
 
 TEST_F(ViewerGl, ShaderFailuresPrintTheirLogsUnderTheirHeaders)
 {
+    auto viewer = start();
+    ASSERT_TRUE(viewer->ok()) << startErrors;
     // Enough undeclared names that the compiler's log outgrows the 2048-byte buffer.
-    std::string badVertex = "#version 330\nvoid main()\n{\n";
+    std::string badVertex = "void main()\n{\n";
     for (int i = 0; i < 300; ++i) badVertex += "    undeclared" + std::to_string(i) + " = 1.0;\n";
     badVertex += "}\n";
-    const char* saved = vsSource;
-    vsSource = badVertex.c_str();
-    std::string out;
-    bool linked;
-    {
-        CoutCapture capture;
-        linked = initGLSL();
-        out = capture.str();
+    struct Case {
+        const char* name;
+        std::string vertex, fragment;
+        const char* header, *absent;
+    };
+    const Case cases[] = {
+        {"vertex", badVertex, Viewer::FRAGMENT_SHADER, "===== Vertex Shader Log =====\n", "===== Fragment Shader Log ====="},
+        {"fragment", Viewer::VERTEX_SHADER, "out vec4 fragColor;\nvoid main() { fragColor = missing; }\n",
+         "===== Fragment Shader Log =====\n", "===== Vertex Shader Log ====="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        bool linked = true;
+        GLuint program;
+        {
+            CoutCapture capture;
+            program = Viewer::buildProgram(c.vertex.c_str(), c.fragment.c_str(), TextureMapping::Net, linked);
+            out = capture.str();
+        }
+        EXPECT_FALSE(linked);
+        EXPECT_NE(program, 0u) << "the program's name is kept";
+        ASSERT_EQ(out.rfind(c.header, 0), 0u) << out.substr(0, 200);
+        EXPECT_EQ(out.find(c.absent), std::string::npos);
+        const std::string programHeader = "===== GLSL Program Log =====\n";
+        const size_t at = out.find(programHeader);
+        ASSERT_NE(at, std::string::npos);
+        if (c.vertex == badVertex) {
+            const std::string log = out.substr(strlen(c.header), at - strlen(c.header) - 1);
+            EXPECT_EQ(log.size(), 2047u) << "cut to the buffer, less its terminating zero";
+            EXPECT_NE(log.find("undeclared0"), std::string::npos);
+        }
+        glDeleteProgram(program);
     }
-    vsSource = saved;
-
-    EXPECT_FALSE(linked);
-    const std::string vertexHeader = "===== Vertex Shader Log =====\n";
-    const std::string programHeader = "===== GLSL Program Log =====\n";
-    ASSERT_EQ(out.rfind(vertexHeader, 0), 0u) << out.substr(0, 200);
-    EXPECT_EQ(out.find("===== Fragment Shader Log ====="), std::string::npos);
-    size_t program = out.find(programHeader);
-    ASSERT_NE(program, std::string::npos);
-    std::string vertexLog = out.substr(vertexHeader.size(), program - vertexHeader.size() - 1);
-    EXPECT_EQ(vertexLog.size(), 2047u) << "cut to the buffer, less its terminating zero";
-    EXPECT_NE(vertexLog.find("undeclared0"), std::string::npos);
-    EXPECT_NE(progId, 0u) << "the program's name stays";
 }
 
-TEST_F(ViewerGl, AFragmentFailureIsPrintedUnderItsOwnHeader)
+TEST_F(ViewerGl, EachMappingHasItsOwnProgramThatLinks)
 {
-    const char* saved = fsSource;
-    fsSource = "#version 330\nout vec4 fragColor;\nvoid main() { fragColor = missing; }\n";
-    std::string out;
-    {
-        CoutCapture capture;
-        EXPECT_FALSE(initGLSL());
-        out = capture.str();
+    auto viewer = start();
+    ASSERT_TRUE(viewer->ok()) << startErrors;
+    for (TextureMapping mapping : {TextureMapping::Net, TextureMapping::Equirect}) {
+        bool linked = false;
+        std::string out;
+        GLuint program;
+        {
+            CoutCapture capture;
+            program = Viewer::buildProgram(Viewer::VERTEX_SHADER, Viewer::FRAGMENT_SHADER, mapping, linked);
+            out = capture.str();
+        }
+        EXPECT_TRUE(linked) << out;
+        EXPECT_EQ(out, "");
+        glDeleteProgram(program);
     }
-    fsSource = saved;
-    EXPECT_EQ(out.rfind("===== Fragment Shader Log =====\n", 0), 0u) << out;
-    EXPECT_NE(out.find("===== GLSL Program Log =====\n"), std::string::npos);
+    ViewerOptions equirect;
+    equirect.mapping = TextureMapping::Equirect;
+    viewer.reset();   // one viewer at a time
+    viewer = start(equirect);
+    ASSERT_TRUE(viewer->ok()) << startErrors;
+    GLint linked = GL_FALSE;
+    glGetProgramiv(viewer->getProgramId(), GL_LINK_STATUS, &linked);
+    EXPECT_EQ(linked, GL_TRUE);
 }
 
 struct TextureCase {
@@ -206,6 +287,8 @@ struct TextureCase {
 
 TEST_F(ViewerGl, LoadsBmpAndPngFilesAsTexturesOfTheirSizeAndFormat)
 {
+    auto viewer = start();
+    ASSERT_TRUE(viewer->ok()) << startErrors;
     bmptest::TempDir dir;
     const TextureCase cases[] = {
         {"24-bit", 8, 4, 3, 8, 8, 0, true},
@@ -231,7 +314,7 @@ TEST_F(ViewerGl, LoadsBmpAndPngFilesAsTexturesOfTheirSizeAndFormat)
             ASSERT_TRUE(writer.save(file.c_str(), c.width, -c.height, c.channels, pixels.data())) << writer.getError();
         }
 
-        GLuint id = loadTexture(file.c_str(), c.wrap);
+        GLuint id = Viewer::loadTexture(file.c_str(), c.wrap);
         ASSERT_NE(id, 0u);
         GLint bound = 0, w = 0, h = 0, red = 0, green = 0, alpha = 0, wrapS = 0, level1 = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
@@ -278,41 +361,51 @@ TEST_F(ViewerGl, LoadsBmpAndPngFilesAsTexturesOfTheirSizeAndFormat)
     }
 }
 
-GLuint loadTextureCapturing(const std::string& file, std::string& out)
+// The texture's name, and what was printed on each stream.
+struct Loaded {
+    GLuint id;
+    std::string out, err;
+};
+
+Loaded loadCapturing(const std::string& file)
 {
-    CoutCapture capture;
-    GLuint id = loadTexture(file.c_str(), true);
-    out = capture.str();
-    return id;
+    CoutCapture out, err(std::cerr);
+    const GLuint id = Viewer::loadTexture(file.c_str(), true);
+    return {id, out.str(), err.str()};
 }
 
-TEST_F(ViewerGl, UnreadableOrUnsupportedFilesGiveNoTextureAndOneLineWithTheReason)
+TEST_F(ViewerGl, UnreadableOrUnsupportedFilesGiveNoTextureAndOneErrorLineWithTheReason)
 {
-    std::string out;
-    EXPECT_EQ(loadTextureCapturing("no such file.bmp", out), 0u);
-    Image::Picture missing;
-    ASSERT_FALSE(missing.load("no such file.bmp"));
-    EXPECT_EQ(out, "[ERROR] no such file.bmp: " + missing.getError() + "\n");
-
-    // A valid 64-bit file, 2 x 1: the BMP reader takes it, but it is no picture of ours.
+    auto viewer = start();
+    ASSERT_TRUE(viewer->ok()) << startErrors;
     bmptest::TempDir dir;
-    const std::string file = dir.write("64-bit.bmp", bmptest::makeBmp({2, 1, 64}, bmptest::Bytes(16, 0)));
+    // A valid 64-bit file, 2 x 1: the BMP reader takes it, but it is no picture of ours.
+    const std::string sixtyFour = dir.write("64-bit.bmp", bmptest::makeBmp({2, 1, 64}, bmptest::Bytes(16, 0)));
     Image::Bmp check;
-    ASSERT_TRUE(check.read(file.c_str())) << check.getError();
-    GLint before = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &before);
-    EXPECT_EQ(loadTextureCapturing(file, out), 0u);
+    ASSERT_TRUE(check.read(sixtyFour.c_str())) << check.getError();
+    for (const std::string& file : {std::string("no such file.bmp"), sixtyFour}) {
+        SCOPED_TRACE(file);
+        GLint before = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &before);
+        const Loaded loaded = loadCapturing(file);
+        EXPECT_EQ(loaded.id, 0u);
+        Image::Picture reader;
+        ASSERT_FALSE(reader.load(file.c_str()));
+        EXPECT_EQ(loaded.err, "[ERROR] " + file + ": " + reader.getError() + "\n");
+        EXPECT_EQ(loaded.out, "");
+        GLint after = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &after);
+        EXPECT_EQ(after, before) << "nothing was created or bound";
+    }
     Image::Picture picture;
-    ASSERT_FALSE(picture.load(file.c_str()));
-    EXPECT_EQ(out, "[ERROR] " + file + ": " + picture.getError() + "\n");
+    picture.load(sixtyFour.c_str());
     EXPECT_NE(picture.getError().find("64 bits a pixel are not supported"), std::string::npos) << picture.getError();
-    GLint after = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &after);
-    EXPECT_EQ(after, before) << "nothing was created or bound";
 }
 
 TEST_F(ViewerGl, APictureWiderThanTheLargestTextureIsScaledDownToFitAndSaysSo)
 {
+    auto viewer = start();
+    ASSERT_TRUE(viewer->ok()) << startErrors;
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     ASSERT_GT(maxSize, 0);
@@ -329,11 +422,11 @@ TEST_F(ViewerGl, APictureWiderThanTheLargestTextureIsScaledDownToFitAndSaysSo)
     Image::Bmp writer;
     ASSERT_TRUE(writer.save(file.c_str(), width, -height, 3, pixels.data())) << writer.getError();
 
-    std::string out;
-    GLuint id = loadTextureCapturing(file, out);
-    ASSERT_NE(id, 0u) << out;
-    EXPECT_EQ(out, file + ": " + std::to_string(width) + "x2 is larger than the largest texture (" +
-                       std::to_string(maxSize) + "), scaled down to " + std::to_string(maxSize) + "x1\n");
+    const Loaded loaded = loadCapturing(file);
+    ASSERT_NE(loaded.id, 0u) << loaded.err;
+    EXPECT_EQ(loaded.out, file + ": " + std::to_string(width) + "x2 is larger than the largest texture (" +
+                              std::to_string(maxSize) + "), scaled down to " + std::to_string(maxSize) + "x1\n");
+    EXPECT_EQ(loaded.err, "");
     GLint w = 0, h = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
@@ -351,70 +444,105 @@ TEST_F(ViewerGl, APictureWiderThanTheLargestTextureIsScaledDownToFitAndSaysSo)
     EXPECT_EQ(back[2], 0);
     EXPECT_EQ(back[size_t(maxSize) * 3 - 1], 60);
     glBindTexture(GL_TEXTURE_2D, 0);
-    glDeleteTextures(1, &id);
+    glDeleteTextures(1, &loaded.id);
 }
 
 TEST_F(ViewerGl, ARightDragStaysBetweenDistancesThatFollowTheRadius)
 {
     struct Case { float radius, nearest, farthest; };
-    // Nearest 1.2 radii, or the near plane's 0.1 plus half; farthest 40 radii, or where the far
-    // plane at 100 would begin to cut the sphere.
-    const Case cases[] = {{1, 1.2f, 40}, {2, 2.4f, 80}, {0.1f, 0.25f, 4}, {10, 12, 90}};
+    // Nearest 1.2 radii, farthest 40: the planes at 0.1 and 100 radii hold the sphere at both.
+    const Case cases[] = {{1, 1.2f, 40}, {2, 2.4f, 80}, {0.1f, 0.12f, 4}, {550, 660, 22000}, {1e15f, 1.2e15f, 4e16f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.radius);
-        sphere.setRadius(c.radius);
         float nearest = 0, farthest = 0;
-        cameraDistanceLimits(c.radius, nearest, farthest);
+        Viewer::cameraDistanceLimits(c.radius, nearest, farthest);
         EXPECT_FLOAT_EQ(nearest, c.nearest);
         EXPECT_FLOAT_EQ(farthest, c.farthest);
 
-        cameraDistance = 4;
-        mouseRightDown = true;
-        mouseX = mouseY = 0;
-        cursorPosCallback(window, 0, 100000);
-        EXPECT_FLOAT_EQ(cameraDistance, nearest);
-        cursorPosCallback(window, 0, -100000);
-        EXPECT_FLOAT_EQ(cameraDistance, farthest);
-        cursorPosCallback(window, 0, -99990);
-        EXPECT_FLOAT_EQ(cameraDistance, farthest - 2) << "from the limit, not from beyond it";
+        ViewerOptions options;
+        options.radius = c.radius;
+        auto viewer = start(options);
+        ASSERT_TRUE(viewer->ok()) << startErrors;
+        EXPECT_FLOAT_EQ(viewer->getCameraDistance(), std::clamp(4.0f, nearest, farthest));
+        double x = 0, y = 0;
+        glfwGetCursorPos(viewer->getWindow(), &x, &y);
+        viewer->mouseButtonCallback(GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS);
+        viewer->cursorPosCallback(x, y + 100000);
+        EXPECT_FLOAT_EQ(viewer->getCameraDistance(), nearest);
+        viewer->cursorPosCallback(x, y - 100000);
+        EXPECT_FLOAT_EQ(viewer->getCameraDistance(), farthest);
+        viewer->cursorPosCallback(x, y - 99990);
+        EXPECT_FLOAT_EQ(viewer->getCameraDistance(), farthest - 2 * c.radius)
+            << "10 pixels, 0.2 radii each, from the limit, not from beyond it";
+        viewer->mouseButtonCallback(GLFW_MOUSE_BUTTON_RIGHT, GLFW_RELEASE);
+        viewer->cursorPosCallback(x, y);
+        EXPECT_FLOAT_EQ(viewer->getCameraDistance(), farthest - 2 * c.radius) << "no button, no zoom";
+        press(*viewer, GLFW_KEY_R);
+        EXPECT_FLOAT_EQ(viewer->getCameraDistance(), std::clamp(4.0f, nearest, farthest)) << "R resets it";
     }
-    mouseRightDown = false;
-    sphere.setRadius(1);
 }
 
-TEST_F(ViewerGl, PerspectiveFollowsTheWindowAndSurvivesAZeroHeight)
+TEST_F(ViewerGl, PerspectiveFollowsTheWindowAndTheRadiusAndSurvivesAZeroHeight)
 {
-    Matrix4 m;
-    ASSERT_TRUE(perspectiveProjection(500, 500, m));
+    // The hand-expanded matrix of a 500 x 500 window, radius 1: near 0.1, far 100.
     const float expected[16] = {2.7474773f, 0, 0, 0, 0, 2.7474773f, 0, 0, 0, 0, -1.002002f, -1, 0, 0, -0.2002002f, 0};
+    Matrix4 m;
+    ASSERT_TRUE(Viewer::perspectiveProjection(500, 500, 1, m));
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(m[i], expected[i], 1e-6f) << "element " << i;
 
-    ASSERT_TRUE(perspectiveProjection(800, 400, m));
+    ASSERT_TRUE(Viewer::perspectiveProjection(800, 400, 1, m));
     EXPECT_NEAR(m[0], 2.7474773f / 2, 1e-6f);
     EXPECT_FLOAT_EQ(m[5], 2.7474773f);
 
-    Matrix4 kept = m;
-    EXPECT_FALSE(perspectiveProjection(800, 0, m));
-    EXPECT_FALSE(perspectiveProjection(0, 0, m));
-    for (int i = 0; i < 16; ++i) {
-        EXPECT_TRUE(std::isfinite(m[i]));
-        EXPECT_EQ(m[i], kept[i]);
-    }
+    // Both planes scale with the radius: depth maps the same way in radii.
+    ASSERT_TRUE(Viewer::perspectiveProjection(500, 500, 550, m));
+    EXPECT_NEAR(m[10], expected[10], 1e-6f);
+    EXPECT_NEAR(m[14] / 550, expected[14], 1e-6f);
 
-    glfwSetWindowSize(window, 500, 500);
-    toPerspective();
-    EXPECT_EQ(windowWidth, 500);
-    EXPECT_EQ(windowHeight, 500);
+    Matrix4 kept = m;
+    EXPECT_FALSE(Viewer::perspectiveProjection(800, 0, 1, m));
+    EXPECT_FALSE(Viewer::perspectiveProjection(0, 0, 1, m));
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], kept[i]);
+
+    auto viewer = start();
+    ASSERT_TRUE(viewer->ok()) << startErrors;
+    EXPECT_EQ(viewer->getWindowWidth(), 500);
+    EXPECT_EQ(viewer->getWindowHeight(), 500);
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(viewport[2], fbWidth);
-    EXPECT_EQ(viewport[3], fbHeight);
-    EXPECT_NEAR(matrixProjection[0], 2.7474773f, 1e-6f);
+    EXPECT_EQ(viewport[2], viewer->getFramebufferWidth());
+    EXPECT_EQ(viewport[3], viewer->getFramebufferHeight());
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(viewer->getProjection()[i], expected[i], 1e-6f) << "element " << i;
+    viewer->frame();
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(viewer->getProjection()[i], expected[i], 1e-6f) << "after a frame, " << i;
+}
 
-    toOrtho();
-    EXPECT_FLOAT_EQ(matrixProjection[0], 2.0f / 500);
-    EXPECT_FLOAT_EQ(matrixProjection[12], -1.0f);
-    EXPECT_FLOAT_EQ(matrixProjection[15], 1.0f);
+TEST_F(ViewerGl, APictureTakenBeforeAnyRateIsMeasuredShowsTheInstructionButNoFigure)
+{
+    bmptest::TempDir dir;
+    auto viewer = start();
+    ASSERT_TRUE(viewer->ok()) << startErrors;
+    const std::string file = dir.path("first.png");
+    viewer->requestScreenshot(file);
+    {
+        CoutCapture quiet;
+        viewer->frame();
+    }
+    ASSERT_TRUE(viewer->screenshotSaved());
+    Image::Picture shot;
+    ASSERT_TRUE(shot.load(file.c_str())) << shot.getError();
+    ASSERT_EQ(shot.getChannels(), 3);
+    auto count = [&](int fromRow, int toRow, bool yellow) {
+        int n = 0;
+        for (int y = fromRow; y < toRow; ++y)
+            for (int x = 0; x < shot.getWidth(); ++x) {
+                const unsigned char* c = shot.getPixels() + (size_t(y) * shot.getWidth() + x) * 3;
+                n += c[0] > 200 && c[1] > 200 && (yellow ? c[2] < 50 : c[2] > 200);
+            }
+        return n;
+    };
+    EXPECT_GT(count(shot.getHeight() - 20, shot.getHeight(), false), 300) << "the white instruction line";
+    EXPECT_EQ(count(0, 20, true), 0) << "no yellow figure";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Captures what is written to std::cout while it lives, and puts std::cout back however the scope ends.
+// Captures what is written to std::cout (or another standard stream) while it lives, and puts the
+// stream back however the scope ends.
 #pragma once
 
 #include <iostream>
@@ -9,14 +10,15 @@ namespace testsupport {
 
 class CoutCapture {
 public:
-    CoutCapture() : old(std::cout.rdbuf(text.rdbuf())) {}
-    ~CoutCapture() { std::cout.rdbuf(old); }
+    explicit CoutCapture(std::ostream& captured = std::cout) : stream(captured), old(stream.rdbuf(text.rdbuf())) {}
+    ~CoutCapture() { stream.rdbuf(old); }
     CoutCapture(const CoutCapture&) = delete;
     CoutCapture& operator=(const CoutCapture&) = delete;
     std::string str() const { return text.str(); }
 
 private:
     std::ostringstream text;
+    std::ostream& stream;
     std::streambuf* old;
 };
 

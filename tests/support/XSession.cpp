@@ -35,14 +35,20 @@ std::string templatePath() { return ICOSPHERE_TEMPLATE; }
 ChildProcess::~ChildProcess()
 {
     if (!exited) killAndReap(pid);
-    if (outFd >= 0) close(outFd);
+    for (int fd : fds)
+        if (fd >= 0) close(fd);
 }
 
 bool ChildProcess::start(const std::vector<std::string>& argv, const std::string& workDir,
                          const std::vector<std::string>& env)
 {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
+    int out[2], err[2];
+    if (pipe(out) != 0) return false;
+    if (pipe(err) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return false;
+    }
 
     // Build the child's environment before forking: only async-signal-safe calls after fork.
     std::vector<std::string> envStrings;
@@ -66,56 +72,96 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::string
     if (pid == 0) {
         setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        dup2(fds[1], STDOUT_FILENO);
-        dup2(fds[1], STDERR_FILENO);
-        close(fds[0]);
-        close(fds[1]);
+        dup2(out[1], STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
         int devNull = open("/dev/null", O_RDONLY);
         dup2(devNull, STDIN_FILENO);
         if (chdir(workDir.c_str()) != 0) _exit(126);
         execve(args[0], args.data(), envp.data());
         _exit(127);
     }
-    close(fds[1]);
-    if (pid < 0) { close(fds[0]); return false; }
-    outFd = fds[0];
-    fcntl(outFd, F_SETFL, fcntl(outFd, F_GETFL) | O_NONBLOCK);
+    close(out[1]);
+    close(err[1]);
+    if (pid < 0) {
+        close(out[0]);
+        close(err[0]);
+        return false;
+    }
+    fds[0] = out[0];
+    fds[1] = err[0];
+    for (int fd : fds) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     return true;
 }
 
-void ChildProcess::pump(int timeoutMs)
+bool ChildProcess::pump(int timeoutMs)
 {
-    if (outFd < 0) return;
-    pollfd p{outFd, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) <= 0) return;
-    char buffer[4096];
+    pollfd p[2];
+    nfds_t n = 0;
+    for (int fd : fds)
+        if (fd >= 0) p[n++] = {fd, POLLIN, 0};
+    if (n == 0) return false;
+    if (poll(p, n, timeoutMs) <= 0) return true;
+    for (int stream = 0; stream < 2; ++stream) {
+        char buffer[4096];
+        while (fds[stream] >= 0) {
+            ssize_t got = read(fds[stream], buffer, sizeof buffer);
+            if (got > 0) {
+                captured[stream].append(buffer, size_t(got));
+                continue;
+            }
+            if (got == 0) {
+                close(fds[stream]);
+                fds[stream] = -1;
+            }
+            break;
+        }
+    }
+    return fds[0] >= 0 || fds[1] >= 0;
+}
+
+bool ChildProcess::waitFor(int stream, const std::string& text, std::chrono::milliseconds timeout)
+{
+    auto deadline = Clock::now() + timeout;
     for (;;) {
-        ssize_t n = read(outFd, buffer, sizeof buffer);
-        if (n > 0) { captured.append(buffer, size_t(n)); continue; }
-        if (n == 0) { close(outFd); outFd = -1; }
-        return;
+        const bool open = pump(0);
+        if (captured[stream].find(text) != std::string::npos) return true;
+        // Once the child closed its output nothing more will come.
+        if (!open || Clock::now() >= deadline) return false;
+        pump(50);
     }
 }
 
 bool ChildProcess::waitForOutput(const std::string& text, std::chrono::milliseconds timeout)
 {
-    auto deadline = Clock::now() + timeout;
-    for (;;) {
-        pump(0);
-        if (captured.find(text) != std::string::npos) return true;
-        if (Clock::now() >= deadline) return false;
-        if (outFd < 0) return false;   // the child closed its output: nothing more will come
-        pump(50);
-    }
+    return waitFor(0, text, timeout);
 }
+
+bool ChildProcess::waitForError(const std::string& text, std::chrono::milliseconds timeout)
+{
+    return waitFor(1, text, timeout);
+}
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
 
 std::vector<std::string> ChildProcess::outputLines()
 {
-    pump(0);
-    std::vector<std::string> lines;
-    std::istringstream in(captured);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+    return linesOf(output());
+}
+
+std::vector<std::string> ChildProcess::errorLines()
+{
+    return linesOf(errors());
 }
 
 bool ChildProcess::running()
@@ -159,8 +205,8 @@ int ChildProcess::waitExit(std::chrono::milliseconds timeout)
         }
         pump(20);
     }
-    // Whatever the child wrote before it ended is still in the pipe.
-    for (int i = 0; i < 50 && outFd >= 0; ++i) pump(10);
+    // Whatever the child wrote before it ended is still in the pipes.
+    for (int i = 0; i < 50 && pump(10); ++i) {}
     return exitCode;
 }
 

@@ -16,7 +16,8 @@ int main(int argc, char** argv)
     options.workDir = std::filesystem::current_path().string();
     testsupport::ViewerSession session(options);
     if (!session.ok() || !session.waitForWindow()) {
-        std::cerr << "viewer_capture: the viewer's window did not appear\n" << session.process().output();
+        std::cerr << "viewer_capture: the viewer's window did not appear\n"
+                  << session.process().output() << session.process().errors();
         return 1;
     }
     // The saved picture shows a measured frame rate, not the figure of the first second.
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     session.sendDeleteMessage();
     int code = session.process().waitExit(20s);
     std::cout << session.process().output();
+    std::cerr << session.process().errors();
     if (!saved) {
         std::cerr << "viewer_capture: could not write " << argv[1] << "\n";
         return 1;

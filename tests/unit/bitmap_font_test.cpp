@@ -140,6 +140,31 @@ TEST(BitmapFontData, MeasuresAdvancesAndKerningTimesTheHorizontalScale)
     EXPECT_EQ(small.getTextWidth("\xE9"), 6);
 }
 
+TEST(BitmapFontData, DescentIsTheLowestInkBelowTheBaseline)
+{
+    // Base 8: A sits on the baseline, g reaches 3 rows below it, the apostrophe ends above it,
+    // and the space's rectangle reaches 4 below, but a space has no ink.
+    BitmapFontData font;
+    parse(font, SMALL_FONT + "char id=103 x=24 y=0 width=5 height=7 xoffset=0 yoffset=4 xadvance=6 page=0\n"
+                             "char id=39 x=30 y=0 width=2 height=3 xoffset=0 yoffset=1 xadvance=3 page=0\n"
+                             "char id=32 x=0 y=0 width=6 height=12 xoffset=0 yoffset=0 xadvance=6 page=0\n");
+    struct Case { const char* text; int descent; };
+    const Case cases[] = {
+        {"A", 0}, {"g", 3}, {"AgA", 3}, {"'", 0}, {" ", 0}, {"A A", 0}, {"Z", 0}, {"", 0}, {nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "null");
+        EXPECT_EQ(font.getTextDescent(c.text), c.descent);
+    }
+    font.setScale(1, 2);
+    EXPECT_EQ(font.getTextDescent("g"), 6) << "times the vertical scale";
+
+    BitmapFontData builtIn;
+    parse(builtIn, fontCourier20);
+    EXPECT_GT(builtIn.getTextDescent(INSTRUCTION), 0) << "its g and p have descenders";
+    EXPECT_EQ(builtIn.getTextDescent("SPACE"), 0);
+}
+
 TEST(BitmapFontData, KerningOfTheFirstCharacterPairsItWithZero)
 {
     BitmapFontData font;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace icosphere;
@@ -314,6 +315,30 @@ TEST(Matrix4Ortho, MapsAWindowOntoTheUnitCube)
     EXPECT_NEAR(farCorner.x, 1, TOLERANCE);
     EXPECT_NEAR(farCorner.y, 1, TOLERANCE);
     EXPECT_NEAR(farCorner.z, 1, TOLERANCE);
+}
+
+TEST(Matrix4Perspective, IsTheViewersHandExpandedFrustum)
+{
+    // 40 degrees high, near 0.1, far 100: the elements written out for a square window, and the
+    // horizontal one for a window twice as wide (0.036397025 is 0.1 x tan 20 degrees).
+    struct Case { float aspect; float m0; };
+    const Case cases[] = {{1.0f, 0.1f / 0.036397025f}, {2.0f, 0.1f / (2.0f * 0.036397025f)}, {0.5f, 0.1f / (0.5f * 0.036397025f)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.aspect);
+        const Matrix4 p = Matrix4::perspective(40, c.aspect, 0.1f, 100);
+        const float expected[16] = {c.m0, 0, 0, 0, 0, 2.7474773f, 0, 0, 0, 0, -1.002002f, -1, 0, 0, -0.2002002f, 0};
+        for (int i = 0; i < 16; ++i) EXPECT_NEAR(p[i], expected[i], 2e-7 * std::max(1.0f, std::abs(expected[i]))) << i;
+    }
+
+    // The near plane's centre goes to depth -1, the far plane's to 1; the frustum's top edge to y = 1.
+    const Matrix4 p = Matrix4::perspective(40, 1.5f, 2, 50);
+    const Vector4 nearPoint = p * Vector4(0, 0, -2, 1), farPoint = p * Vector4(0, 0, -50, 1);
+    EXPECT_NEAR(nearPoint.z / nearPoint.w, -1, TOLERANCE);
+    EXPECT_NEAR(farPoint.z / farPoint.w, 1, TOLERANCE);
+    const double top = 10 * std::tan(20 * 3.14159265358979 / 180);
+    const Vector4 edge = p * Vector4(float(1.5 * top), float(top), -10, 1);
+    EXPECT_NEAR(edge.x / edge.w, 1, TOLERANCE);
+    EXPECT_NEAR(edge.y / edge.w, 1, TOLERANCE);
 }
 
 }  // namespace
