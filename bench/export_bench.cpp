@@ -7,6 +7,7 @@
 //
 //   export_bench                                   every case (level 10 needs about 3 GB of disk)
 //   export_bench --benchmark_filter=Level8         a subset by name
+#include "bench/ChildProcess.h"
 #include "export/Weld.h"
 #include "geometry/Icosphere.h"
 
@@ -22,15 +23,9 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace icosphere;
-
-extern char** environ;
 
 namespace {
 
@@ -40,36 +35,8 @@ const int PROCESSES = 5;
 std::string self;        // this program, re-run for the floor
 std::string folder;      // where every file goes
 
-struct Child {
-    bool ok = false;
-    double seconds = 0;
-    double peakMB = 0;
-};
-
-// Runs args as a fresh process with no output, timed from the spawn to its exit.
-Child runChild(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    Child child;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        struct rusage usage;
-        if (wait4(pid, &status, 0, &usage) == pid) {
-            child.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            child.peakMB = double(usage.ru_maxrss) / 1024;   // kilobytes on Linux
-            child.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        }
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return child;
-}
+using Child = benchsupport::ChildRun;
+using benchsupport::runChild;
 
 // The floor's child: `bytes` bytes to a new file through fwrite, a mebibyte at a time from one
 // buffer, as a writer that streams at disk speed would hand them over.

@@ -4,6 +4,7 @@
 // - how soon icosphere-export gives up on a full disk, as a user runs it (fresh processes, level
 //   9, every format), beside the same export failing at its very first write (/dev/full) and the
 //   whole export written to /dev/null.
+#include "bench/ChildProcess.h"
 #include "image/AtomicWriter.h"
 
 #include "tests/support/SmallDisk.h"
@@ -17,12 +18,7 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -96,19 +92,7 @@ const char* const FORMATS[][2] = {{"obj", ""}, {"ply", "--ascii"}, {"ply", ""}, 
 double timeExport(std::vector<std::string> args)
 {
     args.insert(args.begin(), ICOSPHERE_EXPORT);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = -1;
-    int status = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return benchsupport::runChild(args, true).seconds;
 }
 
 // Each repetition one fresh process; where: "disk" a 1 MB file system, or a device path.
