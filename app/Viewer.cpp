@@ -144,16 +144,22 @@ void flatMeshBytes(int level, long long& vertexBytes, long long& indexBytes)
 }
 
 // Replaces the bound buffer's contents by `size` bytes. Storage that is large enough is written
-// in place, so that stepping back to a level seen before touches no new pages; storage larger
-// than `keep` is not kept for a smaller mesh.
+// in place. New storage has room for `keep` bytes (the largest mesh SPACE makes), all of its
+// pages touched now, so that no press later waits for the system to supply them; storage larger
+// than that, for a larger mesh, is not kept for a smaller one.
 void uploadBuffer(GLenum target, long long size, const void* data, long long& capacity, long long keep)
 {
     if (size <= capacity && capacity <= std::max(size, keep)) {
         glBufferSubData(target, 0, GLsizeiptr(size), data);
         return;
     }
-    glBufferData(target, GLsizeiptr(size), data, GL_STATIC_DRAW);
-    capacity = size;
+    const long long storage = std::max(size, keep);
+    glBufferData(target, GLsizeiptr(storage), nullptr, GL_STATIC_DRAW);
+    glBufferSubData(target, 0, GLsizeiptr(size), data);
+    static const unsigned char zeros[64 * 1024] = {};
+    for (long long at = size; at < storage; at += static_cast<long long>(sizeof zeros))
+        glBufferSubData(target, GLintptr(at), GLsizeiptr(std::min(storage - at, static_cast<long long>(sizeof zeros))), zeros);
+    capacity = storage;
 }
 
 }  // namespace

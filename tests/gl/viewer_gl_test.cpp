@@ -149,17 +149,26 @@ TEST_F(ViewerGl, SpaceAndFRebuildAndUploadUnderTheOldNames)
     EXPECT_GE(bufferSize(GL_ARRAY_BUFFER, vbo), GLint(81920 * 3 * 32));
 }
 
-TEST_F(ViewerGl, StorageForALevelSpaceNeverReachesIsLetGo)
+TEST_F(ViewerGl, BuffersHoldRoomForSpacesLargestLevelAndNoMore)
 {
+    // SPACE's largest mesh, flat level 6: its storage is there from the start.
+    const GLint vertexRoom = 81920 * 3 * 32, indexRoom = 81920 * 3 * 4;
+    auto viewer = start();
+    ASSERT_TRUE(viewer->ok()) << startErrors;
+    EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, viewer->getVertexBufferId()), vertexRoom);
+    EXPECT_EQ(bufferSize(GL_ELEMENT_ARRAY_BUFFER, viewer->getIndexBufferId()), indexRoom);
+    viewer.reset();
+
+    // A start at level 7 has storage of its own size, let go with the first smaller mesh.
     ViewerOptions options;
     options.level = 7;
-    auto viewer = start(options);
+    viewer = start(options);
     ASSERT_TRUE(viewer->ok()) << startErrors;
     EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, viewer->getVertexBufferId()), GLint(viewer->getSphere().getInterleavedVertexSize()));
     press(*viewer, GLFW_KEY_SPACE);
     ASSERT_EQ(viewer->getSphere().getSubdivision(), 0) << "from 7 to 0";
-    EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, viewer->getVertexBufferId()), GLint(viewer->getSphere().getInterleavedVertexSize()));
-    EXPECT_EQ(bufferSize(GL_ELEMENT_ARRAY_BUFFER, viewer->getIndexBufferId()), GLint(viewer->getSphere().getIndexSize()));
+    EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, viewer->getVertexBufferId()), vertexRoom);
+    EXPECT_EQ(bufferSize(GL_ELEMENT_ARRAY_BUFFER, viewer->getIndexBufferId()), indexRoom);
     expectBuffersHoldTheSphere(*viewer);
 }
 
