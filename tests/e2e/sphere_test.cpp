@@ -465,12 +465,7 @@ TEST_F(SphereSession, LongRightDragsStopWhereTheSphereFillsTheWindowAndWhereItIs
 
 TEST_F(SphereSession, ALongSessionOfPressesKeepsMemoryFlat)
 {
-    // glibc moves its threshold for giving large blocks to the system as they are freed, so the
-    // resident size after a level-6 mesh depends on the order of frees, not on what the viewer
-    // holds: with a fixed threshold every large array goes back to the system when freed.
-    ViewerSession::Options options;
-    options.env = {"MALLOC_MMAP_THRESHOLD_=131072"};
-    ASSERT_NO_FATAL_FAILURE(start(options));
+    ASSERT_NO_FATAL_FAILURE(start());
     const Picture begin = session->waitForPicture(showsTheStartSphere);
     const int cycles = 30;
     long first = 0;
