@@ -1,7 +1,8 @@
-// The desktop platform: an OpenGL 3.3 core context, its entry points through glad.
+// The desktop platform: an OpenGL 3.3 core context, its entry points through GLFW's resolver.
 #include "app/Platform.h"
 
-#include <glad/gl.h>
+#include "gl/GlLoader.h"
+
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -16,5 +17,5 @@ void requestGlContext()
 
 bool loadGlEntryPoints()
 {
-    return gladLoadGL(glfwGetProcAddress) != 0;
+    return icosphere::gl::load(glfwGetProcAddress);
 }

@@ -3,7 +3,7 @@
 
 #include "image/Picture.h"
 
-#include <glad/gl.h>
+#include "gl/Gl.h"
 
 #include <ctime>
 #include <filesystem>

@@ -7,9 +7,9 @@
 #include "app/Screenshot.h"
 #include "image/Resample.h"
 #include "text/Courier20.h"
-#include "text/ShaderProgram.h"
+#include "gl/ShaderProgram.h"
 
-#include <glad/gl.h>
+#include "gl/Gl.h"
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 

@@ -10,7 +10,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 
-#include <glad/gl.h>
+#include "gl/Gl.h"
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 

@@ -7,31 +7,37 @@ if(CMAKE_LIBRARY_ARCHITECTURE AND NOT DEFINED CMAKE_INSTALL_LIBDIR)
 endif()
 include(GNUInstallDirs)
 
-# Outside libraries a library may depend on: "pattern|module|package|debian", where pattern is a
-# regular expression matching the target or path given in DEPS or PRIVATE_DEPS, module its
-# pkg-config module, package what the installed CMake config finds again (- for a plain path) and
-# debian the Debian package a program built against ours needs.
+# Outside libraries a library may depend on: "pattern|module|package|debian|flag", where pattern
+# is a regular expression matching the target or name given in DEPS or PRIVATE_DEPS, module its
+# pkg-config module (- for none), package what the installed CMake config finds again (- for
+# nothing to find), debian the Debian packages that building against ours needs (separated by
+# commas, - for none) and flag the linker flag that stands for it where there is no module (- for
+# none).
 set(ICOSPHERE_OUTSIDE_DEPS
-  "^OpenGL::GL$|gl|OpenGL|libgl-dev"
-  "^PNG::PNG$|libpng|PNG|libpng-dev"
-  "libturbojpeg\\.so$|libturbojpeg|-|libturbojpeg0-dev")
+  "^OpenGL::GL$|gl|OpenGL|libgl-dev|-"
+  "^PNG::PNG$|libpng|PNG|libpng-dev|-"
+  "^PkgConfig::TurboJPEG$|libturbojpeg|TurboJPEG|libturbojpeg0-dev,pkg-config|-"
+  "^dl$|-|-|-|-ldl")
 
 # icosphere_library(name DESCRIPTION text SOURCES a.cpp... DEPS lib... PRIVATE_DEPS lib...
-#                   PRIVATE_HEADERS a.h... EXPORTS Name...): the library of one folder, static
-# unless BUILD_SHARED_LIBS is on, named libicosphere-<name>. Its headers are included by folder
-# ("geometry/Icosphere.h"): from the repository root in the build, from include/icosphere/ once
-# installed. Installs the library, the folder's headers but PRIVATE_HEADERS, and
+#                   PRIVATE_HEADERS a.h... [NO_HEADERS] EXPORTS Name...): the library of one
+# folder, static unless BUILD_SHARED_LIBS is on, named libicosphere-<name>. Its headers are
+# included by folder, as "geometry/Icosphere.h" (from the repository root in the build, from
+# include/icosphere/ once installed) or as <icosphere/geometry/Icosphere.h> (from include/ once
+# installed). Installs the library, the folder's headers but PRIVATE_HEADERS (none with
+# NO_HEADERS, for a second library whose headers the folder's first one installs), and
 # icosphere-<name>.pc (DESCRIPTION is its one line), and exports the target as Icosphere::<name>.
-# DEPS (public: the headers need them) are our libraries or ICOSPHERE_OUTSIDE_DEPS, PRIVATE_DEPS
-# (for the sources only) ICOSPHERE_OUTSIDE_DEPS. EXPORTS names the classes, namespaces, functions
-# and globals of the public headers: a shared library exports their symbols and hides all others.
+# DEPS (public: the headers need them) and PRIVATE_DEPS (for the sources only) are our libraries
+# or ICOSPHERE_OUTSIDE_DEPS. EXPORTS names the classes, namespaces, functions and globals of the
+# public headers: a shared library exports their symbols and hides all others.
 function(icosphere_library name)
-  cmake_parse_arguments(ARG "" "DESCRIPTION" "SOURCES;DEPS;PRIVATE_DEPS;PRIVATE_HEADERS;EXPORTS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_HEADERS" "DESCRIPTION" "SOURCES;DEPS;PRIVATE_DEPS;PRIVATE_HEADERS;EXPORTS" ${ARGN})
   add_library(${name} ${ARG_SOURCES})
   add_library(Icosphere::${name} ALIAS ${name})
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
-    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/icosphere>)
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/icosphere>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   set_target_properties(${name} PROPERTIES
     OUTPUT_NAME icosphere-${name}
@@ -43,15 +49,17 @@ function(icosphere_library name)
   endif()
 
   install(TARGETS ${name} EXPORT IcosphereTargets
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  foreach(header ${ARG_PRIVATE_HEADERS})
-    list(REMOVE_ITEM headers ${CMAKE_CURRENT_SOURCE_DIR}/${header})
-  endforeach()
-  install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/icosphere/${folder})
-  icosphere_pkg_config(${name} "${ARG_DESCRIPTION}" ${ARG_DEPS} ${ARG_PRIVATE_DEPS})
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development)
+  if(NOT ARG_NO_HEADERS)
+    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    foreach(header ${ARG_PRIVATE_HEADERS})
+      list(REMOVE_ITEM headers ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+    endforeach()
+    install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/icosphere/${folder} COMPONENT Development)
+  endif()
+  icosphere_pkg_config(${name} "${ARG_DESCRIPTION}" DEPS ${ARG_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
   set_property(GLOBAL APPEND PROPERTY ICOSPHERE_LIBRARIES ${name})
 endfunction()
 
@@ -77,51 +85,94 @@ function(icosphere_export_only name)
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${map})
 endfunction()
 
-# icosphere-<name>.pc from cmake/icosphere.pc.in. Our libraries are required publicly (their
-# headers are included); outside ones privately for a shared library, publicly for a static one
-# so that a plain `pkg-config --libs` links. Also records the packages the CMake config must find
-# and the Debian packages the .deb depends on.
+# icosphere-<name>.pc from cmake/icosphere.pc.in. Our libraries and outside ones that a DEPS names
+# are required publicly (the headers need them). What PRIVATE_DEPS names is required publicly too
+# for a static library, so that a plain `pkg-config --libs` links, and privately for a shared one.
+# Also records, per library, the packages the CMake config must find for it (what the link
+# interface names: for a shared library its DEPS alone) and the Debian packages that building
+# against it needs.
 function(icosphere_pkg_config name description)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   set(requires "")
-  set(outside "")
-  foreach(dep ${ARGN})
-    set(module "")
-    foreach(entry ${ICOSPHERE_OUTSIDE_DEPS})
-      string(REPLACE "|" ";" entry "${entry}")
-      list(GET entry 0 pattern)
-      if(dep MATCHES "${pattern}")
-        list(GET entry 1 module)
-        list(GET entry 2 package)
-        list(GET entry 3 debian)
-        list(APPEND outside ${module})
-        if(NOT package STREQUAL "-")
-          set_property(GLOBAL APPEND PROPERTY ICOSPHERE_FIND_DEPENDENCIES ${package})
+  set(requires_private "")
+  set(libs "")
+  set(libs_private "")
+  set(packages "")
+  set(debian "")
+  foreach(scope public private)
+    if(scope STREQUAL public)
+      set(deps ${ARG_DEPS})
+    else()
+      set(deps ${ARG_PRIVATE_DEPS})
+    endif()
+    # Where this dependency goes: public, or private only in a shared library.
+    set(kind public)
+    if(scope STREQUAL private AND BUILD_SHARED_LIBS)
+      set(kind private)
+    endif()
+    foreach(dep ${deps})
+      set(found FALSE)
+      foreach(entry ${ICOSPHERE_OUTSIDE_DEPS})
+        string(REPLACE "|" ";" entry "${entry}")
+        list(GET entry 0 pattern)
+        if(NOT dep MATCHES "${pattern}")
+          continue()
         endif()
-        set_property(GLOBAL APPEND PROPERTY ICOSPHERE_DEBIAN_DEPENDS ${debian})
+        set(found TRUE)
+        list(GET entry 1 entry_module)
+        list(GET entry 2 entry_package)
+        list(GET entry 3 entry_debian)
+        list(GET entry 4 entry_flag)
+        if(NOT entry_module STREQUAL "-")
+          if(kind STREQUAL public)
+            list(APPEND requires ${entry_module})
+          else()
+            list(APPEND requires_private ${entry_module})
+          endif()
+        endif()
+        if(NOT entry_flag STREQUAL "-")
+          if(kind STREQUAL public)
+            list(APPEND libs ${entry_flag})
+          else()
+            list(APPEND libs_private ${entry_flag})
+          endif()
+        endif()
+        if(kind STREQUAL public AND NOT entry_package STREQUAL "-")
+          list(APPEND packages ${entry_package})
+        endif()
+        if(kind STREQUAL public AND NOT entry_debian STREQUAL "-")
+          string(REPLACE "," ";" entry_debian "${entry_debian}")
+          list(APPEND debian ${entry_debian})
+        endif()
+      endforeach()
+      if(NOT found)
+        if(NOT TARGET ${dep})
+          message(FATAL_ERROR "icosphere_library(${name}): add ${dep} to ICOSPHERE_OUTSIDE_DEPS")
+        endif()
+        if(kind STREQUAL public)
+          list(APPEND requires icosphere-${dep})
+        else()
+          list(APPEND requires_private icosphere-${dep})
+        endif()
+        # Our libraries this one needs, for the CMake config's closure over components.
+        set_property(GLOBAL APPEND PROPERTY ICOSPHERE_USES_${name} ${dep})
       endif()
     endforeach()
-    if(NOT module)
-      if(NOT TARGET ${dep})
-        message(FATAL_ERROR "icosphere_library(${name}): add ${dep} to ICOSPHERE_OUTSIDE_DEPS")
-      endif()
-      list(APPEND requires icosphere-${dep})
-    endif()
   endforeach()
-  if(BUILD_SHARED_LIBS)
-    set(PC_REQUIRES_PRIVATE ${outside})
-  else()
-    list(APPEND requires ${outside})
-    set(PC_REQUIRES_PRIVATE "")
-  endif()
+  set_property(GLOBAL PROPERTY ICOSPHERE_PACKAGES_${name} ${packages})
+  set_property(GLOBAL APPEND PROPERTY ICOSPHERE_DEBIAN_DEPENDS ${debian})
   list(JOIN requires " " PC_REQUIRES)
-  list(JOIN PC_REQUIRES_PRIVATE " " PC_REQUIRES_PRIVATE)
+  list(JOIN requires_private " " PC_REQUIRES_PRIVATE)
+  list(JOIN libs " " PC_LIBS)
+  list(JOIN libs_private " " PC_LIBS_PRIVATE)
   set(PC_NAME ${name})
   set(PC_DESCRIPTION "${description}")
   # The prefix is found from the file's own folder, so the package can move to any prefix.
   file(RELATIVE_PATH PC_PREFIX_FROM_PCFILEDIR /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
   string(REGEX REPLACE "/$" "" PC_PREFIX_FROM_PCFILEDIR ${PC_PREFIX_FROM_PCFILEDIR})
   configure_file(${PROJECT_SOURCE_DIR}/cmake/icosphere.pc.in ${CMAKE_BINARY_DIR}/pkgconfig/icosphere-${name}.pc @ONLY)
-  install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/icosphere-${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/icosphere-${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+          COMPONENT Development)
 endfunction()
 
 # add_unit_test(name lib...): tests/unit/<name>.cpp, no display needed. The target

@@ -43,7 +43,7 @@ public:
 
     // Replaces the glyph and kerning tables and the page texture from a zero-terminated descriptor
     // and a scaleW x scaleH sheet of one byte per pixel (rows from the top). False, with nothing
-    // changed, when either pointer is null. Needs the GL context current. Metrics that the
+    // changed, when either pointer is null or no OpenGL 3.3 context is current. Metrics that the
     // descriptor leaves out keep their previous values.
     bool loadFont(const char* descriptor, const unsigned char* bitmap);
     // The GL-free part of loadFont: reads every line of the descriptor into the metrics and tables,

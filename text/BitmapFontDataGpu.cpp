@@ -1,9 +1,9 @@
 // BitmapFontData's GL half: loading into GPU objects, the text shader, drawing and release.
 #include "text/BitmapFontData.h"
-#include "text/GlLoader.h"
-#include "text/ShaderProgram.h"
 
-#include <glad/gl.h>
+#include "gl/Gl.h"
+#include "gl/GlLoader.h"
+#include "gl/ShaderProgram.h"
 
 #include <algorithm>
 #include <vector>
@@ -78,7 +78,7 @@ void BitmapFontData::release()
 
 bool BitmapFontData::loadFont(const char* descriptor, const unsigned char* bitmap)
 {
-    if (!descriptor || !bitmap) return false;
+    if (!descriptor || !bitmap || !gl::ensureLoaded()) return false;
     // Neither result stops the load: a failed shader has printed its log.
     initShader();
     initVBO();
@@ -92,6 +92,7 @@ bool BitmapFontData::loadFont(const char* descriptor, const unsigned char* bitma
 bool BitmapFontData::initShader()
 {
     if (programId) return true;
+    if (!gl::ensureLoaded()) return false;
     bool linked = false;
     programId = buildShaderProgram(vsSource, fsSource, linked);
 
@@ -106,7 +107,7 @@ bool BitmapFontData::initShader()
 
 void BitmapFontData::initVBO()
 {
-    loadGlEntryPoints();
+    if (!gl::ensureLoaded()) return;
     if (!vertexArrayId) glGenVertexArrays(1, &vertexArrayId);
     glBindVertexArray(vertexArrayId);
     if (!vertexBufferId) glGenBuffers(1, &vertexBufferId);
@@ -122,7 +123,7 @@ void BitmapFontData::initVBO()
 
 unsigned int BitmapFontData::generateTexture(const unsigned char* bitmap)
 {
-    loadGlEntryPoints();
+    if (!gl::ensureLoaded()) return 0;
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);

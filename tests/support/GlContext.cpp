@@ -1,6 +1,8 @@
 // Hidden-window contexts and offscreen render targets for the gl tests and GL benchmarks.
 #include "tests/support/GlTest.h"
 
+#include "gl/GlLoader.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -18,7 +20,7 @@ HiddenContext::HiddenContext(Profile profile, int width, int height)
     window = glfwCreateWindow(width, height, "gl test", nullptr, nullptr);
     if (!window) return;
     glfwMakeContextCurrent(window);
-    if (!gladLoadGL(glfwGetProcAddress)) {
+    if (!icosphere::gl::load(glfwGetProcAddress)) {
         glfwDestroyWindow(window);
         window = nullptr;
     }

@@ -4,7 +4,7 @@
 
 #include "tests/support/Picture.h"
 
-#include <glad/gl.h>
+#include "gl/Gl.h"
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 

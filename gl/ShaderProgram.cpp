@@ -1,9 +1,8 @@
 // One compile-and-link sequence shared by the sphere's program and the font's.
-#include "text/ShaderProgram.h"
+#include "gl/ShaderProgram.h"
 
-#include "text/GlLoader.h"
-
-#include <glad/gl.h>
+#include "gl/Gl.h"
+#include "gl/GlLoader.h"
 
 #include <iostream>
 
@@ -33,7 +32,8 @@ void printCompileLog(GLuint shader, const char* header)
 
 unsigned int buildShaderProgram(const char* vertexSource, const char* fragmentSource, bool& linked)
 {
-    loadGlEntryPoints();
+    linked = false;
+    if (!gl::ensureLoaded()) return 0;
     GLuint vertexShader = glCreateShader(GL_VERTEX_SHADER);
     GLuint fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
     GLuint program = glCreateProgram();

@@ -8,7 +8,8 @@ namespace icosphere {
 // "===== Vertex Shader Log =====" or "===== Fragment Shader Log =====", a failed link
 // "===== GLSL Program Log =====", each followed by the log (at most 2047 characters) on standard
 // output; no failure stops the steps. The shader objects are deleted. Returns the program's name,
-// kept even when the link failed, and sets linked to the link status.
+// kept even when the link failed, and sets linked to the link status. Without a current OpenGL 3.3
+// context (gl/GlLoader.h) it returns 0, creates nothing and sets linked to false.
 unsigned int buildShaderProgram(const char* vertexSource, const char* fragmentSource, bool& linked);
 
 }  // namespace icosphere

@@ -1,0 +1,18 @@
+// The OpenGL 3.3 core entry points for our code: include this, never a loader's or the system's
+// GL header. Not installed: the names it defines are for our sources alone.
+#pragma once
+
+// The desktop's entry points are members of one table in the namespace icosphere::gl, filled by
+// gl/GlLoader.h's load() or ensureLoaded(); glad's generated header gives the types and constants,
+// names.h the gl* names as calls through the table. A platform whose GL header declares the
+// functions themselves (WebGL 2 through <GLES3/gl3.h>) includes that here instead.
+#include <glad/gl.h>
+#include <glad/names.h>
+
+namespace icosphere {
+namespace gl {
+
+extern GladGLContext entryPoints;
+
+}  // namespace gl
+}  // namespace icosphere
