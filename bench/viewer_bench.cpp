@@ -3,8 +3,8 @@
 // and 6. Each figure is taken in fresh processes (this program runs itself as children, one
 // viewer each, with the default allocator), several presses a process, and reported as the
 // median and the maximum over all of them, beside floors measured in the same presses: the same
-// bytes written into new pages, and the same bytes uploaded into an existing GL buffer. The mesh's
-// share is the same rebuild of a second sphere, timed alone.
+// bytes written into new pages, and the same bytes uploaded into an existing GL buffer, which is
+// the viewer's own share of a press (it writes into storage it keeps); the rest is the mesh's.
 #include "app/Viewer.h"
 #include "tests/support/CoutCapture.h"
 #include "tests/support/TempDir.h"
@@ -91,24 +91,16 @@ void measureFloors(Results& results, const std::string& kind, const Icosphere& s
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-// One press as the viewer takes it, timed from the key handler to the finished GL work; then the
-// same change of a second sphere alone (the mesh's share), the floors, and one frame, as the
-// viewer draws between presses.
-void press(Viewer& viewer, Icosphere& alone, Results& results, const std::string& kind, int key, GLuint floorBuffer)
+// One press as the viewer takes it, timed from the key handler to the finished GL work; the
+// floors of the mesh it left; one frame, as the viewer draws between presses. The mesh's share of
+// the press is the press less the upload of the same bytes.
+void press(Viewer& viewer, Results& results, const std::string& kind, int key, GLuint floorBuffer)
 {
-    Clock::time_point start = Clock::now();
+    const Clock::time_point start = Clock::now();
     viewer.keyCallback(key, GLFW_PRESS);
     glFinish();
-    const double ms = msSince(start);
-    const Icosphere& sphere = viewer.getSphere();
-    results.add(kind, sphere.getSubdivision(), ms);
-
-    start = Clock::now();
-    if (alone.getSmooth() != sphere.getSmooth()) alone.setSmooth(sphere.getSmooth());
-    else alone.setSubdivision(sphere.getSubdivision());
-    results.add(kind + ".mesh", sphere.getSubdivision(), msSince(start));
-
-    measureFloors(results, kind, sphere, floorBuffer);
+    results.add(kind, viewer.getSphere().getSubdivision(), msSince(start));
+    measureFloors(results, kind, viewer.getSphere(), floorBuffer);
     viewer.frame();
     glFinish();
 }
@@ -142,7 +134,6 @@ int runChild(const std::string& scenario, const char* resultFile)
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(largest), nullptr, GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
-    Icosphere alone(options.radius, options.level, options.smooth);
     const int levels = ViewerOptions::MAX_SPACE_LEVEL + 1;
     if (scenario == "frames") {
         for (int level : FRAME_LEVELS) {
@@ -157,16 +148,15 @@ int runChild(const std::string& scenario, const char* resultFile)
     } else if (scenario == "f") {
         for (int round = 0; round < PRESSES; ++round)
             for (int i = 0; i < levels; ++i) {
-                press(*viewer, alone, results, "F.smooth", GLFW_KEY_F, floorBuffer);
-                press(*viewer, alone, results, "F.flat", GLFW_KEY_F, floorBuffer);
+                press(*viewer, results, "F.smooth", GLFW_KEY_F, floorBuffer);
+                press(*viewer, results, "F.flat", GLFW_KEY_F, floorBuffer);
                 viewer->keyCallback(GLFW_KEY_SPACE, GLFW_PRESS);
-                alone.setSubdivision(viewer->getSphere().getSubdivision());
                 viewer->frame();
                 glFinish();
             }
     } else {
         const std::string kind = options.smooth ? "SPACE.smooth" : "SPACE.flat";
-        for (int i = 0; i < PRESSES * levels; ++i) press(*viewer, alone, results, kind, GLFW_KEY_SPACE, floorBuffer);
+        for (int i = 0; i < PRESSES * levels; ++i) press(*viewer, results, kind, GLFW_KEY_SPACE, floorBuffer);
     }
     glDeleteBuffers(1, &floorBuffer);
     return results.ok() ? 0 : 1;
@@ -249,9 +239,16 @@ void report(benchmark::State& state, const Gathered& gathered, const std::string
     state.counters["proc_med_lo"] = ms(*std::min_element(processMedians.begin(), processMedians.end()));
     state.counters["proc_med_hi"] = ms(maximum(processMedians));
     state.counters["samples"] = ms(double(s.all.size()));
-    for (const char* floor : {"mesh", "pages", "upload"}) {
+    for (const char* floor : {"pages", "upload"}) {
         auto f = gathered.find({figure + "." + floor, level});
         if (f != gathered.end()) state.counters[std::string(floor) + "_ms"] = ms(median(f->second.all));
+    }
+    // The mesh's share, press by press: the press less its upload.
+    auto upload = gathered.find({figure + ".upload", level});
+    if (upload != gathered.end() && upload->second.all.size() == s.all.size()) {
+        std::vector<double> mesh;
+        for (size_t i = 0; i < s.all.size(); ++i) mesh.push_back(s.all[i] - upload->second.all[i]);
+        state.counters["mesh_ms"] = ms(median(mesh));
     }
 }
 
