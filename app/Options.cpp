@@ -1,11 +1,12 @@
-// The viewer's command line, read with CLI11; values are checked strictly, here and nowhere else.
+// The viewer's command line, read with CLI11 and the number spelling both programs share.
 #include "app/Options.h"
+
+#include "app/CommandLine.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <ostream>
 #include <sstream>
 
@@ -42,34 +43,12 @@ namespace {
 
 const char* const PROGRAM = "icosphere";
 
-// The whole text must be one number as from_chars reads it: no space, plus sign or trailing text.
-template <typename T>
-bool parseNumber(const std::string& text, T& value)
-{
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data(), end, value);
-    return !text.empty() && error == std::errc() && stop == end;
-}
-
-bool parseInt(const std::string& text, int low, int high, int& value)
-{
-    int v = 0;
-    if (!parseNumber(text, v) || v < low || v > high) return false;
-    value = v;
-    return true;
-}
-
 bool endsWithPng(const std::string& name)
 {
     if (name.size() <= 4) return false;
     std::string tail = name.substr(name.size() - 4);
     for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
     return tail == ".png";
-}
-
-[[noreturn]] void reject(const char* option, const std::string& value, const std::string& expected)
-{
-    throw CLI::ValidationError(option, "\"" + value + "\" is not " + expected);
 }
 
 std::string keysText()
@@ -85,29 +64,31 @@ std::string keysText()
 std::optional<int> parseOptions(int argc, const char* const* argv, ViewerOptions& options,
                                 std::ostream& out, std::ostream& err)
 {
+    using namespace icosphere::cli;
     ViewerOptions o;
+    const ViewerOptions defaults;
     CLI::App app(std::string("An interactive icosphere viewer, version ") + VIEWER_VERSION + ".", PROGRAM);
     app.set_version_flag("--version", std::string(PROGRAM) + " " + VIEWER_VERSION, "Print the version and exit");
     app.footer(keysText());
 
-    auto number = [&](const char* name, int low, int high, int& target, const std::string& expected) {
-        return app.add_option_function<std::string>(name, [=, &target](const std::string& v) {
-            if (!parseInt(v, low, high, target)) reject(name, v, expected);
-        });
-    };
-
-    number("--level", 0, ViewerOptions::MAX_LEVEL, o.level, "a subdivision level from 0 to 8")
-        ->type_name("N")->description("subdivision level at start, 0 to 8 (default 3)");
-    app.add_flag("--smooth", o.smooth, "smooth shading at start (default flat)");
-    std::ostringstream radii;
+    addWholeOption(app, "--level", 0, ViewerOptions::MAX_LEVEL, o.level, "a subdivision level")
+        ->type_name("N")
+        ->description("subdivision level at start, " + rangeText(0, ViewerOptions::MAX_LEVEL) + " (default " +
+                      std::to_string(defaults.level) + ")");
+    app.add_flag("--smooth", o.smooth, "smooth shading at start (default flat)")->disable_flag_override();
+    std::ostringstream radii, radiusHelp;
     radii << ViewerOptions::MIN_RADIUS << " to " << ViewerOptions::MAX_RADIUS;
+    radiusHelp << "sphere radius, " << radii.str() << " (default " << defaults.radius << ")";
     app.add_option_function<std::string>("--radius", [&](const std::string& v) {
-           if (!parseNumber(v, o.radius) || !(o.radius >= ViewerOptions::MIN_RADIUS && o.radius <= ViewerOptions::MAX_RADIUS))
+           float radius = 0;
+           if (!parseRealNumber(v, radius) || radius < ViewerOptions::MIN_RADIUS || radius > ViewerOptions::MAX_RADIUS)
                reject("--radius", v, "a radius from " + radii.str());
+           o.radius = radius;
        })
-        ->type_name("R")->description("sphere radius, " + radii.str() + " (default 1)");
-    // Whether the file can be read is found at start-up: a failure there, not an option error.
-    app.add_option_function<std::string>("--texture", [&](const std::string& v) { o.texture = v; })
+        ->type_name("R")
+        ->description(radiusHelp.str());
+    // Whether the picture can be read is found when it is loaded: a failure while running.
+    addTextOption(app, "--texture", o.texture, "a file name")
         ->type_name("FILE")
         ->description("PNG, JPEG or BMP picture, told by its content (default icosahedron_template1.bmp)");
     app.add_option_function<std::string>("--mapping", [&](const std::string& v) {
@@ -119,37 +100,30 @@ std::optional<int> parseOptions(int argc, const char* const* argv, ViewerOptions
         ->description("net: the icosahedron net of the template (default);\n"
                       "equirect: a longitude-latitude map, north up");
     app.add_option_function<std::string>("--size", [&](const std::string& v) {
-           const std::string expected = "WxH with sides from 1 to " + std::to_string(ViewerOptions::MAX_SIDE);
-           size_t x = v.find_first_of("xX");
-           if (x == std::string::npos) reject("--size", v, expected);
-           if (!parseInt(v.substr(0, x), 1, ViewerOptions::MAX_SIDE, o.width) ||
-               !parseInt(v.substr(x + 1), 1, ViewerOptions::MAX_SIDE, o.height))
+           const std::string expected = "WxH with sides from " + rangeText(1, ViewerOptions::MAX_SIDE);
+           const size_t x = v.find_first_of("xX");
+           int w = 0, h = 0;
+           if (x == std::string::npos || !parseWholeNumber(v.substr(0, x), w) || !parseWholeNumber(v.substr(x + 1), h) ||
+               w < 1 || h < 1 || w > ViewerOptions::MAX_SIDE || h > ViewerOptions::MAX_SIDE)
                reject("--size", v, expected);
+           o.width = w;
+           o.height = h;
        })
-        ->type_name("WxH")->description("window size (default 500x500)");
-    number("--msaa", 0, ViewerOptions::MAX_MSAA, o.msaa, "a sample count from 0 to 16")
-        ->type_name("N")->description("multisampling, samples per pixel; 0 is off (default)");
+        ->type_name("WxH")
+        ->description("window size (default " + std::to_string(defaults.width) + "x" + std::to_string(defaults.height) + ")");
+    addWholeOption(app, "--msaa", 0, ViewerOptions::MAX_MSAA, o.msaa, "a sample count")
+        ->type_name("N")
+        ->description("multisampling, samples per pixel, " + rangeText(0, ViewerOptions::MAX_MSAA) + "; 0 is off (default)");
     app.add_option_function<std::string>("--screenshot", [&](const std::string& v) {
            if (!endsWithPng(v)) reject("--screenshot", v, "a file name ending in .png");
            o.screenshot = v;
        })
         ->type_name("FILE.png")
         ->description("draw in a hidden window, save the picture as PNG, exit");
-    number("--frames", 1, 1000000000, o.frames, "a frame count of at least 1")
+    addWholeOption(app, "--frames", 1, ViewerOptions::MAX_FRAMES, o.frames, "a frame count")
         ->type_name("N")->description("draw N frames, print the average frame time, exit");
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        out << app.help() << std::flush;
-        return 0;
-    } catch (const CLI::CallForVersion& e) {
-        out << e.what() << std::endl;
-        return 0;
-    } catch (const CLI::ParseError& e) {
-        err << PROGRAM << ": " << e.what() << " (see " << PROGRAM << " --help)" << std::endl;
-        return 2;
-    }
+    if (std::optional<int> exit = parseCommandLine(app, PROGRAM, argc, argv, out, err)) return exit;
     options = o;
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 // Reading and writing of Windows bitmap files; every header value is checked before it is trusted.
 #include "image/Bmp.h"
 
+#include "image/AtomicWriter.h"
 #include "image/RegularFile.h"
 
 #include <algorithm>
@@ -411,20 +412,20 @@ bool Bmp::save(const char* fileName, int imageWidth, int imageHeight, int channe
         copyPixels(source, target, rowBytes, channelCount);
     }
 
-    FilePtr file(std::fopen(fileName, "wb"));
-    if (!file) {
+    // Written whole or not at all: a failed save leaves an existing file as it was.
+    AtomicWriter file;
+    const int index = file.add(fileName);
+    if (index < 0) {
         errorMessage = "Failed to open an optput file.";
         return false;
     }
-    bool written = std::fwrite(header, 1, sizeof header, file.get()) == sizeof header;
+    bool written = file.write(index, header, sizeof header);
     if (channelCount == 1) {
         unsigned char palette[PALETTE_BYTES];
         buildGrayScalePalette(palette, PALETTE_BYTES);
-        written = written && std::fwrite(palette, 1, PALETTE_BYTES, file.get()) == PALETTE_BYTES;
+        written = written && file.write(index, palette, PALETTE_BYTES);
     }
-    written = written && std::fwrite(stored.get(), 1, imageSize, file.get()) == imageSize;
-    // A full disk may show only when the buffer is flushed on closing.
-    if (std::fclose(file.release()) != 0) written = false;
+    written = written && file.write(index, stored.get(), imageSize) && file.commit();
     if (!written) {
         errorMessage = "Failed to write the output file.";
         return false;

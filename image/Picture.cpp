@@ -2,6 +2,7 @@
 // through libpng. Every header is checked against the pixel limit and the file's size first.
 #include "image/Picture.h"
 
+#include "image/AtomicWriter.h"
 #include "image/Bmp.h"
 #include "image/RegularFile.h"
 
@@ -288,31 +289,15 @@ bool Picture::savePng(const char* fileName)
     std::vector<unsigned char> bytes;
     if (!encodePng(bytes)) return false;
 
-    // Written under a temporary name beside the target, then renamed: a failure leaves nothing.
-    std::string temporary = std::string(fileName) + ".XXXXXX";
-    Descriptor file(::mkstemp(temporary.data()));
-    if (file.fd < 0) {
-        errorMessage = "Failed to open an output file: " + reasonOf(errno) + ".";
+    // Written whole or not at all: a failure leaves an existing file as it was.
+    AtomicWriter file;
+    const int index = file.add(fileName);
+    if (index < 0) {
+        errorMessage = "Failed to open an output file: " + reasonOf(file.errorNumber()) + ".";
         return false;
     }
-    std::size_t done = 0;
-    int error = 0;
-    while (done < bytes.size() && !error) {
-        const ssize_t n = ::write(file.fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) error = errno;
-        else done += std::size_t(n);
-    }
-    // New files get the usual permissions, not mkstemp's owner-only ones.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (!error && ::fchmod(file.fd, 0666 & ~mask) != 0) error = errno;
-    if (::close(file.fd) != 0 && !error) error = errno;
-    file.fd = -1;
-    if (!error && std::rename(temporary.c_str(), fileName) != 0) error = errno;
-    if (error) {
-        ::unlink(temporary.c_str());
-        errorMessage = "Failed to write the output file: " + reasonOf(error) + ".";
+    if (!file.write(index, bytes.data(), bytes.size()) || !file.commit()) {
+        errorMessage = "Failed to write the output file: " + reasonOf(file.errorNumber()) + ".";
         return false;
     }
     return true;

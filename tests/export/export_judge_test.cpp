@@ -2,81 +2,23 @@
 // format, the Khronos glTF validator finds nothing wrong in the glb files, and the mesh read back
 // from PLY is closed and encloses the sphere's volume. Bad options and unwritable targets exit
 // with one line on standard error and leave no file behind.
-#include "tests/support/FileBytes.h"
-#include "tests/support/TempDir.h"
+#include "tests/export/ExportProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <map>
 #include <sstream>
-#include <string>
 #include <utility>
-#include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
+using namespace exporttest;
 using testsupport::fileBytes;
 using testsupport::TempDir;
-using Args = std::vector<std::string>;
-
-struct Result {
-    int code = -1;
-    std::string out, err;
-};
-
-// Runs argv (looked up on PATH) with stdout and stderr caught in files of a folder of its own.
-Result run(const Args& args)
-{
-    TempDir capture;
-    const std::string outPath = capture.path("stdout"), errPath = capture.path("stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    Result r;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    r.out = fileBytes(outPath);
-    r.err = fileBytes(errPath);
-    return r;
-}
-
-Result exportSphere(const Args& options)
-{
-    Args args = {ICOSPHERE_EXPORT};
-    args.insert(args.end(), options.begin(), options.end());
-    return run(args);
-}
-
-std::vector<std::string> filesIn(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
-    return names;
-}
-
-size_t lineCount(const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
 
 unsigned int facesAt(int level) { return 20u << (2 * level); }
 

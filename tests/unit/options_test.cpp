@@ -1,4 +1,6 @@
-// The viewer's command line: values taken, values refused with exit code 2 and one line, help and version.
+// Both programs' command lines: values taken, values and combinations refused with exit code 2 and
+// one line, help and version; and the one spelling of numbers they share.
+#include "app/ExportOptions.h"
 #include "app/Options.h"
 
 #include "tests/support/TempDir.h"
@@ -8,29 +10,58 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-struct Parsed {
+using icosphere::ExportFormat;
+using icosphere::ExportOptions;
+
+template <typename Options> struct ParsedBy {
     std::optional<int> exit;
-    ViewerOptions options;
+    Options options;
     std::string out, err;
 };
+using Parsed = ParsedBy<ViewerOptions>;
+using ParsedExport = ParsedBy<ExportOptions>;
 
-Parsed parse(std::vector<std::string> args)
+template <typename Options>
+ParsedBy<Options> parseWith(std::optional<int> (*parser)(int, const char* const*, Options&, std::ostream&, std::ostream&),
+                            const char* program, std::vector<std::string> args)
 {
-    args.insert(args.begin(), "icosphere");
+    args.insert(args.begin(), program);
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
-    Parsed r;
+    ParsedBy<Options> r;
     std::ostringstream out, err;
-    r.exit = parseOptions(int(argv.size()), argv.data(), r.options, out, err);
+    r.exit = parser(int(argv.size()), argv.data(), r.options, out, err);
     r.out = out.str();
     r.err = err.str();
     return r;
+}
+
+Parsed parse(std::vector<std::string> args) { return parseWith(parseOptions, "icosphere", std::move(args)); }
+ParsedExport parseExport(std::vector<std::string> args)
+{
+    return parseWith(icosphere::parseExportOptions, "icosphere-export", std::move(args));
+}
+
+// Exit 2 with one line on standard error: "<program>: ... <named> ... (see <program> --help)".
+template <typename P> void expectOptionError(const P& r, const std::string& program, const char* named)
+{
+    ASSERT_TRUE(r.exit.has_value());
+    EXPECT_EQ(*r.exit, 2);
+    EXPECT_EQ(r.out, "");
+    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    EXPECT_EQ(r.err.rfind(program + ": ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(see " + program + " --help)"), std::string::npos) << r.err;
 }
 
 TEST(Options, NoneGiveTheViewersFixedStart)
@@ -69,8 +100,6 @@ TEST(Options, GoodValuesAreTaken)
         {{"--radius", "1e15"}, [](const ViewerOptions& o) { return o.radius == ViewerOptions::MAX_RADIUS; }},
         {{"--radius", "1e-15"}, [](const ViewerOptions& o) { return o.radius == ViewerOptions::MIN_RADIUS; }},
         {{"--texture", picture}, [&](const ViewerOptions& o) { return o.texture == picture; }},
-        // Whether it can be read is found at start-up, a failure then (exit 1), not an option error.
-        {{"--texture", "/no/such/picture.png"}, [](const ViewerOptions& o) { return o.texture == "/no/such/picture.png"; }},
         {{"--mapping", "equirect"}, [](const ViewerOptions& o) { return o.mapping == TextureMapping::Equirect; }},
         {{"--mapping", "net"}, [](const ViewerOptions& o) { return o.mapping == TextureMapping::Net; }},
         {{"--size", "640x360"}, [](const ViewerOptions& o) { return o.width == 640 && o.height == 360; }},
@@ -112,6 +141,7 @@ TEST(Options, BadOptionsAndValuesExit2WithOneLineNamingThem)
         {{"--radius", "nan"}, "--radius: \"nan\""},
         {{"--radius", "1e50"}, "--radius: \"1e50\""},
         {{"--radius", "1x"}, "--radius: \"1x\""},
+        {{"--texture", ""}, "--texture: \"\" is not a file name"},
         {{"--mapping", "mercator"}, "--mapping: \"mercator\" is not net or equirect"},
         {{"--size", "640"}, "--size: \"640\" is not WxH"},
         {{"--size", "0x360"}, "--size"},
@@ -126,18 +156,11 @@ TEST(Options, BadOptionsAndValuesExit2WithOneLineNamingThem)
         {{"--bogus"}, "--bogus"},
         {{"extra"}, "extra"},
         {{"--level", "3", "--level", "4"}, "--level"},
+        {{"--smooth=false"}, "smooth"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        Parsed r = parse(c.args);
-        ASSERT_TRUE(r.exit.has_value());
-        EXPECT_EQ(*r.exit, 2);
-        EXPECT_EQ(r.out, "");
-        ASSERT_FALSE(r.err.empty());
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
-        EXPECT_EQ(r.err.rfind("icosphere: ", 0), 0u) << r.err;
-        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+        expectOptionError(parse(c.args), "icosphere", c.named);
     }
 }
 
@@ -169,6 +192,174 @@ TEST(Options, EveryKeyIsListedOnce)
     for (int i = 0; i < KEY_HELP_COUNT; ++i) keys.push_back(KEY_HELP[i].key);
     for (const char* key : {"SPACE", "D", "F", "T", "R", "S", "H", "Escape", "left drag", "right drag"})
         EXPECT_EQ(std::count(keys.begin(), keys.end(), key), 1) << key;
+}
+
+TEST(ExportOptions, OutputAloneGivesTheDefaults)
+{
+    ParsedExport r = parseExport({"--output", "sphere.glb"});
+    ASSERT_FALSE(r.exit.has_value()) << r.err;
+    EXPECT_EQ(r.options.output, "sphere.glb");
+    EXPECT_EQ(r.options.format, ExportFormat::GLB);
+    EXPECT_EQ(r.options.level, 3);
+    EXPECT_FALSE(r.options.smooth);
+    EXPECT_EQ(r.options.radius, 1.0f);
+    EXPECT_FALSE(r.options.ascii);
+    EXPECT_EQ(r.options.texture, "");
+    EXPECT_EQ(r.options.textureSize, 1024);
+    EXPECT_EQ(r.out + r.err, "");
+}
+
+TEST(ExportOptions, GoodValuesAreTaken)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::function<bool(const ExportOptions&)> holds;
+    };
+    const Case cases[] = {
+        {{"--output", "a.OBJ"}, [](const ExportOptions& o) { return o.format == ExportFormat::OBJ; }},
+        {{"--output", "dir.v2/a.ply"}, [](const ExportOptions& o) { return o.format == ExportFormat::PLY; }},
+        {{"--output", "a.bin", "--format", "glb"}, [](const ExportOptions& o) { return o.format == ExportFormat::GLB; }},
+        {{"--output", "a.glb", "--format=ply"}, [](const ExportOptions& o) { return o.format == ExportFormat::PLY; }},
+        {{"--output", "-", "--format", "glb"}, [](const ExportOptions& o) { return o.output == "-" && o.format == ExportFormat::GLB; }},
+        {{"--output", "-", "--format", "ply", "--ascii"}, [](const ExportOptions& o) { return o.ascii; }},
+        {{"--output=a.glb", "--level", "0"}, [](const ExportOptions& o) { return o.level == 0; }},
+        {{"--output", "a.glb", "--level=10"}, [](const ExportOptions& o) { return o.level == 10; }},
+        {{"--output", "a.glb", "--smooth"}, [](const ExportOptions& o) { return o.smooth; }},
+        {{"--output", "a.glb", "--flat"}, [](const ExportOptions& o) { return !o.smooth; }},
+        {{"--output", "a.glb", "--radius", "2.5"}, [](const ExportOptions& o) { return o.radius == 2.5f; }},
+        {{"--output", "a.glb", "--radius", "1e-3"}, [](const ExportOptions& o) { return o.radius == 1e-3f; }},
+        {{"--output", "a.glb", "--radius", "1e6"}, [](const ExportOptions& o) { return o.radius == 1e6f; }},
+        {{"--output", "a.glb", "--texture", "photo.jpg"}, [](const ExportOptions& o) { return o.texture == "photo.jpg"; }},
+        {{"--output", "a.glb", "--texture-size", "2"}, [](const ExportOptions& o) { return o.textureSize == 2; }},
+        {{"--output", "a.glb", "--texture-size", "16384"}, [](const ExportOptions& o) { return o.textureSize == 16384; }},
+        {{"--output", "a.ply", "--ascii", "--level", "5", "--smooth"},
+         [](const ExportOptions& o) { return o.ascii && o.level == 5 && o.smooth; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        ParsedExport r = parseExport(c.args);
+        ASSERT_FALSE(r.exit.has_value()) << r.err;
+        EXPECT_TRUE(c.holds(r.options));
+        EXPECT_EQ(r.out + r.err, "");
+    }
+}
+
+TEST(ExportOptions, BadOptionsValuesAndCombinationsExit2WithOneLineNamingThem)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* named;   // what the line must contain
+    };
+    const Case cases[] = {
+        {{}, "--output"},
+        {{"--level", "2"}, "--output"},
+        {{"--output"}, "--output"},
+        {{"--output", ""}, "--output"},
+        {{"--output", "sphere"}, "--output: cannot tell the format of 'sphere'; name it .obj, .ply or .glb"},
+        {{"--output", "sphere.stl"}, "--output"},
+        {{"--output", "v1.0/sphere"}, "--output"},
+        {{"--output", "-"}, "--output"},
+        {{"--output", "-", "--format", "obj"}, "--output: standard output cannot take obj"},
+        {{"--output", "x.mtl", "--format", "obj"}, "--output: 'x.mtl' is the name of a file written beside the obj file"},
+        {{"--output", "x.png", "--format", "obj"}, "--output"},
+        {{"--output", "a.glb", "--format", "stl"}, "--format: \"stl\" is not obj, ply or glb"},
+        {{"--output", "a.glb", "--level", "11"}, "--level: \"11\" is not a subdivision level from 0 to 10"},
+        {{"--output", "a.glb", "--level", "-1"}, "--level"},
+        {{"--output", "a.glb", "--level", "2.5"}, "--level: \"2.5\""},
+        {{"--output", "a.glb", "--level"}, "--level"},
+        {{"--output", "a.glb", "--radius", "0"}, "--radius: \"0\" is not a positive finite number"},
+        {{"--output", "a.glb", "--radius", "-1"}, "--radius"},
+        {{"--output", "a.glb", "--radius", "1e39"}, "--radius: \"1e39\""},
+        {{"--output", "a.glb", "--radius=inf"}, "--radius"},
+        {{"--output", "a.glb", "--radius", "nan"}, "--radius"},
+        {{"--output", "a.glb", "--texture", ""}, "--texture"},
+        {{"--output", "a.glb", "--texture-size", "1"}, "--texture-size: \"1\" is not a net width from 2 to 16384"},
+        {{"--output", "a.glb", "--texture-size", "16385"}, "--texture-size"},
+        {{"--output", "a.glb", "--ascii"}, "--ascii"},
+        {{"--output", "a.obj", "--ascii"}, "--ascii"},
+        {{"--output", "a.glb", "--flat", "--smooth"}, "--flat"},
+        {{"--output", "a.glb", "--colour", "red"}, "--colour"},
+        {{"--output", "a.glb", "sphere"}, "sphere"},
+        {{"--output", "a.glb", "--level", "3", "--level", "4"}, "--level"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        ParsedExport r = parseExport(c.args);
+        ASSERT_TRUE(r.exit.has_value());
+        EXPECT_EQ(*r.exit, 2);
+        EXPECT_EQ(r.out, "");
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        EXPECT_EQ(r.err.rfind("icosphere-export: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("(see icosphere-export --help)"), std::string::npos) << r.err;
+    }
+}
+
+TEST(ExportOptions, HelpListsEveryOptionWithItsLimitsAndVersionPrintsIt)
+{
+    for (const char* flag : {"--help", "-h"}) {
+        ParsedExport r = parseExport({flag});
+        ASSERT_TRUE(r.exit.has_value());
+        EXPECT_EQ(*r.exit, 0);
+        EXPECT_EQ(r.err, "");
+        for (const char* option : {"--output", "--format", "--level", "--flat", "--smooth", "--radius", "--ascii",
+                                   "--texture", "--texture-size", "--help", "--version"})
+            EXPECT_NE(r.out.find(option), std::string::npos) << option;
+        for (const std::string& limit : {"0 to " + std::to_string(ExportOptions::MAX_LEVEL),
+                                         std::to_string(ExportOptions::MIN_TEXTURE_SIZE) + " to " +
+                                             std::to_string(ExportOptions::MAX_TEXTURE_SIZE)})
+            EXPECT_NE(r.out.find(limit), std::string::npos) << limit;
+    }
+    ParsedExport v = parseExport({"--version"});
+    ASSERT_TRUE(v.exit.has_value());
+    EXPECT_EQ(*v.exit, 0);
+    EXPECT_EQ(v.out, std::string("icosphere-export ") + icosphere::EXPORT_VERSION + "\n");
+}
+
+// Whether each program takes `text` as the value of `option`, and the value it took.
+struct Taken {
+    bool viewer, exporter;
+    float viewerValue, exporterValue;
+};
+
+Taken takeInBoth(const std::string& option, const std::string& text)
+{
+    const Parsed viewer = parse({option, text});
+    const ParsedExport exporter = parseExport({"--output", "a.glb", option, text});
+    const bool level = option == "--level";
+    return {!viewer.exit, !exporter.exit, level ? float(viewer.options.level) : viewer.options.radius,
+            level ? float(exporter.options.level) : exporter.options.radius};
+}
+
+TEST(NumberSpelling, BothProgramsTakeAndRefuseTheSameTexts)
+{
+    struct Case {
+        const char* text;
+        bool whole;   // taken as a level (0 to 8 in both)
+        bool real;    // taken as a radius
+    };
+    const Case cases[] = {
+        {"3", true, true},      {"03", true, true},     {"0", true, false},     {"+3", false, false},
+        {" 3", false, false},   {"3 ", false, false},   {"0x3", false, false},  {"0x1p1", false, false},
+        {"3x", false, false},   {"", false, false},     {"3.0", false, true},   {"3.", false, true},
+        {".5", false, true},    {"1e0", false, true},   {"1e-3", false, true},  {"2E+1", false, true},
+        {"1e", false, false},   {"e1", false, false},   {"inf", false, false},  {"nan", false, false},
+        {"3,5", false, false},  {"1e39", false, false}, {"-1", false, false},   {"\xD9\xA3", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        for (const char* option : {"--level", "--radius"}) {
+            SCOPED_TRACE(option);
+            const Taken t = takeInBoth(option, c.text);
+            const bool expected = std::string(option) == "--level" ? c.whole : c.real;
+            EXPECT_EQ(t.viewer, expected);
+            EXPECT_EQ(t.exporter, expected);
+            if (t.viewer && t.exporter) {
+                EXPECT_EQ(t.viewerValue, t.exporterValue);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+// The number spelling both programs accept, read with from_chars: it takes no plus sign, space or
+// hex prefix of its own, so the whole text being read is the only check left.
+#include "app/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <ostream>
+
+namespace icosphere {
+
+namespace cli {
+
+bool parseWholeNumber(const std::string& text, int& value)
+{
+    int v = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, v, 10);
+    if (text.empty() || error != std::errc() || stop != end) return false;
+    value = v;
+    return true;
+}
+
+bool parseRealNumber(const std::string& text, float& value)
+{
+    float v = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, v, std::chars_format::general);
+    // from_chars reads "inf" and "nan" as words; neither is a number a user means here.
+    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(v)) return false;
+    value = v;
+    return true;
+}
+
+std::string rangeText(long low, long high)
+{
+    return std::to_string(low) + " to " + std::to_string(high);
+}
+
+void reject(const std::string& option, const std::string& value, const std::string& expected)
+{
+    throw CLI::ValidationError(option, "\"" + value + "\" is not " + expected);
+}
+
+CLI::Option* addWholeOption(CLI::App& app, const std::string& name, int low, int high, int& target,
+                            const std::string& what)
+{
+    return app.add_option_function<std::string>(name, [=, &target](const std::string& v) {
+        int n = 0;
+        if (!parseWholeNumber(v, n) || n < low || n > high) reject(name, v, what + " from " + rangeText(low, high));
+        target = n;
+    });
+}
+
+CLI::Option* addPositiveOption(CLI::App& app, const std::string& name, float high, float& target,
+                               const std::string& what)
+{
+    return app.add_option_function<std::string>(name, [=, &target](const std::string& v) {
+        float r = 0;
+        if (!parseRealNumber(v, r) || !(r > 0) || r > high) reject(name, v, what);
+        target = r;
+    });
+}
+
+CLI::Option* addTextOption(CLI::App& app, const std::string& name, std::string& target, const std::string& what)
+{
+    return app.add_option_function<std::string>(name, [=, &target](const std::string& v) {
+        if (v.empty()) reject(name, v, what);
+        target = v;
+    });
+}
+
+std::optional<int> parseCommandLine(CLI::App& app, const char* program, int argc, const char* const* argv,
+                                    std::ostream& out, std::ostream& err)
+{
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help() << std::flush;
+        return 0;
+    } catch (const CLI::CallForVersion& e) {
+        out << e.what() << std::endl;
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        err << program << ": " << e.what() << " (see " << program << " --help)" << std::endl;
+        return 2;
+    }
+    return std::nullopt;
+}
+
+}  // namespace cli
+
+}  // namespace icosphere

@@ -1,0 +1,164 @@
+// The exporter's command line, read with CLI11 and the number spelling both programs share.
+#include "app/ExportOptions.h"
+
+#include "app/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cctype>
+#include <limits>
+#include <ostream>
+#include <vector>
+
+#ifndef ICOSPHERE_VERSION
+#error "ICOSPHERE_VERSION is set by the build"
+#endif
+
+namespace icosphere {
+
+const char* const EXPORT_VERSION = ICOSPHERE_VERSION;
+
+const ExportFormatName EXPORT_FORMATS[] = {
+    {"obj", ExportFormat::OBJ, true},
+    {"ply", ExportFormat::PLY, false},
+    {"glb", ExportFormat::GLB, false},
+};
+const int EXPORT_FORMAT_COUNT = int(sizeof EXPORT_FORMATS / sizeof EXPORT_FORMATS[0]);
+
+namespace {
+
+const char* const PROGRAM = "icosphere-export";
+
+const ExportFormatName* formatNamed(const std::string& name)
+{
+    for (const ExportFormatName& f : EXPORT_FORMATS)
+        if (name == f.name) return &f;
+    return nullptr;
+}
+
+const ExportFormatName& formatOf(ExportFormat format)
+{
+    for (const ExportFormatName& f : EXPORT_FORMATS)
+        if (f.format == format) return f;
+    return EXPORT_FORMATS[0];
+}
+
+// The formats' names, each after `prefix`, as "a, b or c" (or with other separators); only
+// those that can go to standard output when `standardOutputOnly`.
+std::string formatList(const char* prefix, const char* separator = ", ", const char* last = " or ",
+                       bool standardOutputOnly = false)
+{
+    std::vector<std::string> names;
+    for (const ExportFormatName& f : EXPORT_FORMATS)
+        if (!standardOutputOnly || !f.filesBeside) names.push_back(prefix + std::string(f.name));
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i) list += (i == 0 ? "" : i + 1 == names.size() ? last : separator) + names[i];
+    return list;
+}
+
+// Where the file name's (not a folder's) last dot stands; npos without one.
+size_t extensionDot(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string::npos : dot;
+}
+
+[[noreturn]] void refuse(const std::string& option, const std::string& why)
+{
+    throw CLI::ValidationError(option, why);
+}
+
+// What no single option's value shows: the format, and the files it leads to.
+void settle(ExportOptions& o)
+{
+    const bool toStandardOutput = o.output == ExportOptions::STANDARD_OUTPUT;
+    if (o.format == ExportFormat::NONE) {
+        if (toStandardOutput)
+            refuse("--output", "standard output needs --format " + formatList("", ", ", " or ", true));
+        const ExportFormatName* named = formatNamed(extensionOf(o.output));
+        if (!named)
+            refuse("--output", "cannot tell the format of '" + o.output + "'; name it " + formatList(".") +
+                                   ", or give --format");
+        o.format = named->format;
+    }
+    const ExportFormatName& format = formatOf(o.format);
+    if (toStandardOutput && format.filesBeside)
+        refuse("--output", std::string("standard output cannot take ") + format.name +
+                               ", which writes files beside it; name a file");
+    if (format.filesBeside) {
+        const std::string stem = stemOf(o.output);
+        for (const char* beside : {".mtl", ".png"})
+            if (o.output == stem + beside)
+                refuse("--output", "'" + o.output + "' is the name of a file written beside the " + format.name + " file");
+    }
+    if (o.ascii && o.format != ExportFormat::PLY) refuse("--ascii", "applies to PLY only");
+}
+
+}  // namespace
+
+std::string extensionOf(const std::string& path)
+{
+    const size_t dot = extensionDot(path);
+    if (dot == std::string::npos) return "";
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = char(std::tolower((unsigned char)c));
+    return ext;
+}
+
+std::string stemOf(const std::string& path)
+{
+    return path.substr(0, extensionDot(path));
+}
+
+std::optional<int> parseExportOptions(int argc, const char* const* argv, ExportOptions& options,
+                                      std::ostream& out, std::ostream& err)
+{
+    using namespace icosphere::cli;
+    ExportOptions o;
+    const ExportOptions defaults;
+    CLI::App app("Writes an icosphere to a Wavefront OBJ file (with its .mtl and .png beside it), a PLY file\n"
+                 "or a binary glTF file. Exit 2: a bad option or value; exit 1: a file could not be read\n"
+                 "or written, and no file was changed.",
+                 PROGRAM);
+    app.set_version_flag("--version", std::string(PROGRAM) + " " + EXPORT_VERSION, "Print the version and exit");
+
+    addTextOption(app, "--output", o.output, "a file name")
+        ->required()
+        ->type_name("FILE")
+        ->description("the file to write, or - for standard output (" + formatList("", ", ", " or ", true) +
+                      ");\nits extension " + formatList(".") + " names the format");
+    app.add_option_function<std::string>("--format", [&](const std::string& v) {
+           const ExportFormatName* named = formatNamed(v);
+           if (!named) reject("--format", v, formatList(""));
+           o.format = named->format;
+       })
+        ->type_name(formatList("", "|", "|"))
+        ->description("the format, whatever the extension");
+    addWholeOption(app, "--level", 0, ExportOptions::MAX_LEVEL, o.level, "a subdivision level")
+        ->type_name("N")
+        ->description("subdivision level, " + rangeText(0, ExportOptions::MAX_LEVEL) + " (default " +
+                      std::to_string(defaults.level) + ")");
+    CLI::Option* flat = app.add_flag("--flat", "one normal per triangle (the default)")->disable_flag_override();
+    CLI::Option* smooth = app.add_flag("--smooth", o.smooth, "shared vertices with the sphere's normals")->disable_flag_override();
+    flat->excludes(smooth);
+    addPositiveOption(app, "--radius", std::numeric_limits<float>::max(), o.radius, "a positive finite number")
+        ->type_name("R")->description("radius, a positive finite number (default 1)");
+    app.add_flag("--ascii", o.ascii, "PLY as text instead of binary")->disable_flag_override();
+    addTextOption(app, "--texture", o.texture, "a file name")
+        ->type_name("FILE")
+        ->description("a PNG, JPEG or BMP picture as the texture (obj and glb),\nin place of the icosahedron net");
+    addWholeOption(app, "--texture-size", ExportOptions::MIN_TEXTURE_SIZE, ExportOptions::MAX_TEXTURE_SIZE,
+                   o.textureSize, "a net width")
+        ->type_name("N")
+        ->description("width of the drawn net in pixels, " +
+                      rangeText(ExportOptions::MIN_TEXTURE_SIZE, ExportOptions::MAX_TEXTURE_SIZE) +
+                      ";\nits height is N/2 (default " + std::to_string(defaults.textureSize) + ")");
+    app.final_callback([&] { settle(o); });
+
+    if (std::optional<int> exit = parseCommandLine(app, PROGRAM, argc, argv, out, err)) return exit;
+    options = o;
+    return std::nullopt;
+}
+
+}  // namespace icosphere

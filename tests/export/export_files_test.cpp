@@ -1,0 +1,402 @@
+// What icosphere-export does to the user's files, run as a user runs it: a failed export changes
+// no file, checked by content hash before and after; links, FIFOs, devices and standard output
+// get what they name; signals, races, full disks and killed runs leave nothing behind. And the
+// same failure exits with the same code in both programs.
+#include "tests/export/ExportProcess.h"
+#include "tests/support/SmallDisk.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace exporttest;
+using testsupport::fileBytes;
+using testsupport::TempDir;
+
+const std::string PICTURE = TEST_DATA_DIR "/pictures/rgb.png";
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void copyPicture(const std::string& path)
+{
+    writeFile(path, fileBytes(PICTURE));
+}
+
+// The files of an OBJ export's older run, each with its own bytes.
+void oldObjSet(const TempDir& dir, const std::string& stem)
+{
+    for (const char* ext : {".obj", ".mtl", ".png"}) writeFile(dir.path(stem + ext), "the user's " + stem + ext);
+}
+
+// The command as the unprivileged user "nobody" when run by root, whom no permission stops.
+Args asUser(Args args)
+{
+    if (geteuid() == 0) args.insert(args.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    return args;
+}
+
+bool isTemporary(const std::string& name) { return name.find(".icosphere-") != std::string::npos; }
+
+size_t temporariesIn(const std::string& dir)
+{
+    size_t n = 0;
+    for (const std::string& name : filesIn(dir)) n += isTemporary(name);
+    return n;
+}
+
+// Polls the condition until it holds or ten seconds have passed.
+bool waitUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// The bytes of an export of `options` written to a plain new file.
+std::string referenceBytes(const std::string& name, const Args& options)
+{
+    TempDir dir;
+    Args args = {"--output", dir.path(name)};
+    args.insert(args.end(), options.begin(), options.end());
+    const Result r = exportSphere(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    return fileBytes(dir.path(name));
+}
+
+void expectOneLineFailure(const Result& r, const std::string& says)
+{
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+    EXPECT_EQ(r.err.rfind("icosphere-export: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+}
+
+TEST(ExportFiles, NeverWritesOverTheTextureItReads)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> setUp;
+        Args options;   // file names in the case's folder
+    };
+    const Case cases[] = {
+        {"the texture named as the obj's png", [](const TempDir& d) { copyPicture(d.path("photo.png")); },
+         {"--output", "photo.obj", "--texture", "photo.png"}},
+        {"a hard link of the texture in the png's place",
+         [](const TempDir& d) {
+             copyPicture(d.path("photo.png"));
+             ASSERT_EQ(link(d.path("photo.png").c_str(), d.path("s.png").c_str()), 0);
+         },
+         {"--output", "s.obj", "--texture", "photo.png"}},
+        {"a link to the texture as the glb",
+         [](const TempDir& d) {
+             copyPicture(d.path("photo.png"));
+             ASSERT_EQ(symlink("photo.png", d.path("out.glb").c_str()), 0);
+         },
+         {"--output", "out.glb", "--texture", "photo.png"}},
+        {"the texture through a link to the png",
+         [](const TempDir& d) {
+             copyPicture(d.path("s.png"));
+             ASSERT_EQ(symlink("s.png", d.path("tex.png").c_str()), 0);
+         },
+         {"--output", "s.obj", "--texture", "tex.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.setUp(dir);
+        const Snapshot before = snapshot(dir.path());
+        Args options = c.options;
+        for (std::string& o : options)
+            if (o.find('.') != std::string::npos) o = dir.path(o);
+        expectOneLineFailure(exportSphere(options), "texture");
+        EXPECT_EQ(snapshot(dir.path()), before);
+    }
+}
+
+TEST(ExportFiles, AFailedObjExportChangesNoneOfTheOlderFiles)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> setUp;   // after the older set is in place
+        Args extra;
+        bool asNobody;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"the obj is a folder",
+         [](const TempDir& d) {
+             std::filesystem::remove(d.path("s.obj"));
+             std::filesystem::create_directory(d.path("s.obj"));
+         },
+         {}, false, "Is a directory"},
+        {"the material library is a folder",
+         [](const TempDir& d) {
+             std::filesystem::remove(d.path("s.mtl"));
+             std::filesystem::create_directory(d.path("s.mtl"));
+         },
+         {}, false, "Is a directory"},
+        {"the obj may not be replaced", [](const TempDir& d) { chmod(d.path("s.obj").c_str(), 0444); }, {}, true,
+         "cannot replace"},
+        {"the texture is not a picture", [](const TempDir& d) { writeFile(d.path("bad.png"), "not a picture"); },
+         {"--texture", "bad.png"}, false, "cannot read the texture"},
+        {"the texture is missing", [](const TempDir&) {}, {"--texture", "missing.png"}, false,
+         "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+        oldObjSet(dir, "s");
+        for (const char* ext : {".obj", ".mtl", ".png"}) chmod(dir.path(std::string("s") + ext).c_str(), 0644);
+        c.setUp(dir);
+        const Snapshot before = snapshot(dir.path());
+        Args args = exportCommand({"--output", dir.path("s.obj")});
+        for (const std::string& e : c.extra) args.push_back(e.find('.') != std::string::npos ? dir.path(e) : e);
+        expectOneLineFailure(run(c.asNobody ? asUser(args) : args), c.says);
+        EXPECT_EQ(snapshot(dir.path()), before);
+    }
+}
+
+TEST(ExportFiles, AReadOnlyTargetIsRefusedWithItsReason)
+{
+    for (const char* name : {"sphere.glb", "sphere.ply"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+        writeFile(dir.path(name), "keep me");
+        ASSERT_EQ(chmod(dir.path(name).c_str(), 0444), 0);
+        const Snapshot before = snapshot(dir.path());
+        expectOneLineFailure(run(asUser(exportCommand({"--output", dir.path(name)}))),
+                             "cannot replace '" + dir.path(name) + "': Permission denied");
+        EXPECT_EQ(snapshot(dir.path()), before);
+    }
+}
+
+TEST(ExportFiles, ConcurrentExportsToOneNameEndAsOneRunsWholeSet)
+{
+    TempDir dir;
+    const std::string obj = dir.path("o.obj");
+    // Told apart by the texture's size and the number of faces.
+    const Args first = exportCommand({"--output", obj, "--level", "1", "--texture-size", "64"});
+    const Args second = exportCommand({"--output", obj, "--level", "2", "--texture-size", "128"});
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Process a(first), b(second);
+        const Result ra = a.wait(), rb = b.wait();
+        ASSERT_EQ(ra.code, 0) << ra.err;
+        ASSERT_EQ(rb.code, 0) << rb.err;
+        ASSERT_EQ(filesIn(dir.path()), (std::vector<std::string>{"o.mtl", "o.obj", "o.png"}));
+        size_t faces = 0;
+        const std::string objText = fileBytes(obj);
+        for (size_t at = objText.find("\nf "); at != std::string::npos; at = objText.find("\nf ", at + 1)) ++faces;
+        const std::string png = fileBytes(dir.path("o.png"));
+        ASSERT_GE(png.size(), 24u);
+        const int width = (unsigned char)png[18] << 8 | (unsigned char)png[19];   // from the header, big-endian
+        ASSERT_EQ(faces, width == 64 ? 80u : 320u) << "the obj of one run with the texture of the other";
+        ASSERT_EQ(temporariesIn(dir.path()), 0u);
+    }
+}
+
+TEST(ExportFiles, OutputThroughALinkWritesTheFileItNamesAndKeepsTheLink)
+{
+    const std::string reference = referenceBytes("r.glb", {"--level", "1"});
+    struct Case {
+        const char* name;
+        const char* pointsTo;   // relative to the link's folder
+        const char* written;
+        bool existing;
+    };
+    const Case cases[] = {
+        {"a link to an older file", "other/real.glb", "other/real.glb", true},
+        {"a dangling link", "other/new.glb", "other/new.glb", false},
+        {"a link to a link", "chain.glb", "other/real.glb", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::filesystem::create_directory(dir.path("other"));
+        writeFile(dir.path("other/real.glb"), "older");
+        ASSERT_EQ(symlink("other/real.glb", dir.path("chain.glb").c_str()), 0);
+        ASSERT_EQ(symlink(c.pointsTo, dir.path("link.glb").c_str()), 0);
+        const Result r = exportSphere({"--output", dir.path("link.glb"), "--level", "1"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(std::filesystem::read_symlink(dir.path("link.glb")), c.pointsTo);
+        EXPECT_EQ(fileBytes(dir.path(c.written)), reference);
+        EXPECT_EQ(temporariesIn(dir.path()) + temporariesIn(dir.path("other")), 0u);
+    }
+}
+
+TEST(ExportFiles, DevicesFifosAndStandardOutputAreWrittenDirectly)
+{
+    TempDir dir;
+    const std::string fifo = dir.path("fifo.glb");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string read;
+    std::thread reader([&] { read = fileBytes(fifo); });
+    const Result toFifo = exportSphere({"--output", fifo, "--level", "2"});
+    reader.join();
+    EXPECT_EQ(toFifo.code, 0) << toFifo.err;
+    EXPECT_EQ(read, referenceBytes("r.glb", {"--level", "2"}));
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"fifo.glb"});
+
+    EXPECT_EQ(exportSphere({"--output", "/dev/null", "--format", "ply"}).code, 0);
+    expectOneLineFailure(exportSphere({"--output", "/dev/full", "--format", "glb"}), "No space left on device");
+
+    // At level 8 the progress line goes to standard error, away from the mesh.
+    const Args formats[] = {{"--format", "glb", "--level", "8"}, {"--format", "ply", "--level", "3"},
+                            {"--format", "ply", "--level", "3", "--ascii"}};
+    for (const Args& format : formats) {
+        SCOPED_TRACE(testing::PrintToString(format));
+        Args options = {"--output", "-"};
+        options.insert(options.end(), format.begin(), format.end());
+        const Result r = exportSphere(options);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(r.out == referenceBytes("r.bin", format)) << "standard output differs from the file";
+        EXPECT_EQ(r.err.rfind("Level 8: building", 0) == 0, format[3] == "8") << r.err;
+    }
+}
+
+TEST(ExportFiles, TemporaryNamesFitAnyLegalTargetName)
+{
+    for (const std::string& name : {std::string(245, 'g') + ".glb", std::string(251, 'o') + ".obj"}) {
+        SCOPED_TRACE(name.size());
+        TempDir dir;
+        const Result r = exportSphere({"--output", dir.path(name), "--level", "0"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(filesIn(dir.path()).size(), name.back() == 'j' ? 3u : 1u);
+        EXPECT_EQ(temporariesIn(dir.path()), 0u);
+    }
+}
+
+// An OBJ export that waits, with its texture and material library made under temporary names,
+// for a reader of its .obj, a FIFO: a run caught in the middle, whatever the machine's speed.
+struct CaughtExport {
+    explicit CaughtExport(const TempDir& dir) : fifo(dir.path("s.obj"))
+    {
+        writeFile(dir.path("s.png"), "the user's s.png");
+        writeFile(dir.path("s.mtl"), "the user's s.mtl");
+        mkfifo(fifo.c_str(), 0600);
+        before = snapshot(dir.path());
+        process = std::make_unique<Process>(exportCommand({"--output", fifo}));
+        caught = waitUntil([&] { return temporariesIn(dir.path()) == 2; });
+    }
+    std::string fifo;
+    Snapshot before;
+    std::unique_ptr<Process> process;
+    bool caught = false;
+};
+
+TEST(ExportFiles, TerminatingSignalsRemoveTheTemporaryFilesAndKeepTheOldOnes)
+{
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        SCOPED_TRACE(strsignal(sig));
+        TempDir dir;
+        CaughtExport run(dir);
+        ASSERT_TRUE(run.caught) << filesIn(dir.path()).size();
+        run.process->kill(sig);
+        EXPECT_EQ(run.process->wait().signal, sig);
+        EXPECT_EQ(snapshot(dir.path()), run.before);
+    }
+
+    // A reader that has gone: the progress line on a closed pipe ends the run as SIGPIPE does.
+    TempDir dir;
+    writeFile(dir.path("p.ply"), "the user's p.ply");
+    const Snapshot before = snapshot(dir.path());
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    Process piped(exportCommand({"--output", dir.path("p.ply"), "--level", "8"}), ends[1]);
+    close(ends[1]);
+    EXPECT_EQ(piped.wait().signal, SIGPIPE);
+    EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+TEST(ExportFiles, TheNextRunRemovesWhatAKilledRunLeft)
+{
+    TempDir dir;
+    CaughtExport killed(dir);
+    ASSERT_TRUE(killed.caught);
+    killed.process->kill(SIGKILL);
+    EXPECT_EQ(killed.process->wait().signal, SIGKILL);
+    ASSERT_EQ(temporariesIn(dir.path()), 2u) << "SIGKILL leaves the partial files";
+
+    const Result next = exportSphere({"--output", dir.path("next.ply"), "--level", "0"});
+    ASSERT_EQ(next.code, 0) << next.err;
+    Snapshot expected = killed.before;
+    expected["next.ply"] = snapshot(dir.path())["next.ply"];
+    EXPECT_EQ(snapshot(dir.path()), expected);
+}
+
+TEST(ExportFiles, AFullDiskFailsEveryFormatAndKeepsTheOldFiles)
+{
+    testsupport::SmallDisk disk(512);
+    if (!disk.ready()) GTEST_SKIP() << "no private mount namespace can be made here";
+    const Args formats[] = {{"s.obj"}, {"s.ply"}, {"s.ply", "--ascii"}, {"s.glb"}};
+    int n = 0;
+    for (const Args& format : formats) {
+        SCOPED_TRACE(format[0] + (format.size() > 1 ? " ascii" : ""));
+        const std::string folder = disk.path(std::to_string(n++));
+        std::filesystem::create_directory(folder);
+        for (const char* ext : {".obj", ".mtl", ".png", ".ply", ".glb"}) writeFile(folder + "/s" + ext, std::string("old") + ext);
+        const Snapshot before = snapshot(folder);
+        Args options = {"--output", folder + "/" + format[0], "--level", "6"};
+        options.insert(options.end(), format.begin() + 1, format.end());
+        expectOneLineFailure(exportSphere(options), "No space left on device");
+        EXPECT_EQ(snapshot(folder), before);
+    }
+}
+
+TEST(ExitCodes, TheSameFailureExitsAlikeInBothPrograms)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        Args options;   // for both programs; the exporter also gets --output
+        int code;       // 2: a bad option or value; 1: a failure while running
+    };
+    const Case cases[] = {
+        {"a missing texture", {"--texture", dir.path("missing.png")}, 1},
+        {"a folder as the texture", {"--texture", dir.path()}, 1},
+        {"a plus sign", {"--level", "+3"}, 2},
+        {"a hex radius", {"--radius", "0x1p1"}, 2},
+        {"a level with trailing text", {"--level", "3x"}, 2},
+        {"an unknown option", {"--bogus"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Args viewer = {ICOSPHERE_VIEWER};
+        viewer.insert(viewer.end(), c.options.begin(), c.options.end());
+        Args exporter = exportCommand({"--output", dir.path("s.glb")});
+        exporter.insert(exporter.end(), c.options.begin(), c.options.end());
+        for (const Args& args : {viewer, exporter}) {
+            SCOPED_TRACE(args[0]);
+            const Result r = run(args);
+            EXPECT_EQ(r.code, c.code) << r.err;
+            EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+            EXPECT_EQ(r.out, "");
+        }
+    }
+    EXPECT_TRUE(filesIn(dir.path()).empty());
+}
+
+}  // namespace

@@ -1,0 +1,352 @@
+// Whole files or none: the atomic writer and the two savers built on it never lose an existing
+// file, on a full disk, a failed rename or a signal; links, devices and FIFOs get what they name.
+#include "image/AtomicWriter.h"
+#include "image/Bmp.h"
+#include "image/Picture.h"
+
+#include "tests/support/FileBytes.h"
+#include "tests/support/SmallDisk.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using icosphere::AtomicWriter;
+using testsupport::fileBytes;
+using testsupport::TempDir;
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> filesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The whole of `bytes` to `target` through one writer.
+bool writeWhole(const std::string& target, const std::string& bytes, std::string* error = nullptr)
+{
+    AtomicWriter writer;
+    const int index = writer.add(target);
+    const bool ok = index >= 0 && writer.write(index, bytes.data(), bytes.size()) && writer.commit();
+    if (error) *error = writer.error();
+    return ok;
+}
+
+const unsigned char RGB[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9, 1, 2, 3, 4, 5, 6};
+
+// Each way to save a file, as a user of the library calls it.
+struct Saver {
+    const char* name;
+    std::function<bool(const std::string&)> save;
+};
+const Saver SAVERS[] = {
+    {"AtomicWriter", [](const std::string& path) { return writeWhole(path, std::string(100000, 'n')); }},
+    {"Bmp::save", [](const std::string& path) { return icosphere::Image::Bmp().save(path.c_str(), 3, -2, 3, RGB); }},
+    {"Picture::savePng",
+     [](const std::string& path) {
+         icosphere::Image::Picture picture(3, 2, 3, std::vector<unsigned char>(std::begin(RGB), std::end(RGB)));
+         return picture.savePng(path.c_str());
+     }},
+};
+
+TEST(AtomicWriter, EverySaverReplacesAFileKeepingItsPermissionsAndLeavesNoTemporary)
+{
+    for (const Saver& s : SAVERS) {
+        SCOPED_TRACE(s.name);
+        TempDir dir;
+        const std::string path = dir.path("picture");
+        writeFile(path, "old");
+        ASSERT_EQ(chmod(path.c_str(), 0604), 0);
+        ASSERT_TRUE(s.save(path));
+        EXPECT_NE(fileBytes(path), "old");
+        struct stat info;
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0604u);
+        EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"picture"});
+    }
+}
+
+TEST(AtomicWriter, EverySaverOnAFullDiskFailsAndLeavesTheOldFile)
+{
+    testsupport::SmallDisk disk(64);
+    if (!disk.ready()) GTEST_SKIP() << "no private mount namespace can be made here";
+    for (const Saver& s : SAVERS) {
+        SCOPED_TRACE(s.name);
+        const std::string path = disk.path("picture");
+        writeFile(path, "the user's picture");
+        disk.fill();
+        EXPECT_FALSE(s.save(path));
+        EXPECT_EQ(fileBytes(path), "the user's picture");
+        EXPECT_EQ(filesIn(disk.path()), (std::vector<std::string>{"filler", "picture"}));
+        std::filesystem::remove(disk.path("filler"));
+    }
+    std::string error;
+    writeFile(disk.path("old"), "old");
+    disk.fill();
+    EXPECT_FALSE(writeWhole(disk.path("old"), std::string(10000, 'x'), &error));
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+}
+
+TEST(AtomicWriter, NothingChangesUntilCommitAndNothingIsLeftWithoutIt)
+{
+    TempDir dir;
+    writeFile(dir.path("kept"), "old");
+    {
+        AtomicWriter writer;
+        const int kept = writer.add(dir.path("kept")), fresh = writer.add(dir.path("fresh"));
+        ASSERT_GE(kept, 0);
+        ASSERT_GE(fresh, 0);
+        ASSERT_TRUE(writer.write(kept, "new", 3));
+        EXPECT_EQ(fileBytes(dir.path("kept")), "old");
+        EXPECT_FALSE(std::filesystem::exists(dir.path("fresh")));
+    }
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"kept"});
+    EXPECT_EQ(fileBytes(dir.path("kept")), "old");
+}
+
+TEST(AtomicWriter, AFailedRenameGivesBackEveryFileAlreadyReplaced)
+{
+    TempDir dir;
+    writeFile(dir.path("b"), "old b");
+    writeFile(dir.path("c"), "old c");
+    AtomicWriter writer;
+    for (const char* name : {"a", "b", "c"}) {
+        const int i = writer.add(dir.path(name));
+        ASSERT_GE(i, 0) << writer.error();
+        ASSERT_TRUE(writer.write(i, "new", 3));
+    }
+    // The last target turns into a folder with a file in it: no rename can pass over that.
+    ASSERT_TRUE(std::filesystem::remove(dir.path("c")));
+    ASSERT_TRUE(std::filesystem::create_directory(dir.path("c")));
+    writeFile(dir.path("c/inside"), "");
+    EXPECT_FALSE(writer.commit());
+    EXPECT_NE(writer.error().find("cannot replace '" + dir.path("c") + "'"), std::string::npos) << writer.error();
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(fileBytes(dir.path("b")), "old b");
+}
+
+TEST(AtomicWriter, RefusesWhatItCannotWriteWithItsReason)
+{
+    TempDir dir;
+    writeFile(dir.path("a"), "a");
+    ASSERT_EQ(symlink("a", dir.path("link-to-a").c_str()), 0);
+    ASSERT_EQ(symlink("loop", dir.path("loop").c_str()), 0);
+    struct Case {
+        std::vector<std::string> targets;   // added in order; the last one is refused
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{dir.path()}, "Is a directory"},
+        {{dir.path("missing/file")}, "No such file or directory"},
+        {{dir.path("a/file")}, "Not a directory"},
+        {{dir.path("loop")}, "Too many levels of symbolic links"},
+        {{dir.path(std::string(256, 'n'))}, "File name too long"},
+        {{dir.path("a"), dir.path("a")}, "names a file written already"},
+        {{dir.path("a"), dir.path("link-to-a")}, "names a file written already"},
+        {{"/dev/null", "/dev/null"}, "names a file written already"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.targets.back());
+        AtomicWriter writer;
+        for (size_t i = 0; i + 1 < c.targets.size(); ++i) ASSERT_GE(writer.add(c.targets[i]), 0) << writer.error();
+        EXPECT_EQ(writer.add(c.targets.back()), -1);
+        EXPECT_NE(writer.error().find(c.reason), std::string::npos) << writer.error();
+    }
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"a", "link-to-a", "loop"}));
+    EXPECT_EQ(fileBytes(dir.path("a")), "a");
+}
+
+TEST(AtomicWriter, RefusesAReadOnlyFile)
+{
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    writeFile(dir.path("read-only"), "keep");
+    ASSERT_EQ(chmod(dir.path("read-only").c_str(), 0444), 0);
+    // Root may write any file: the save then runs in a child as the unprivileged user "nobody".
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                               setresuid(65534, 65534, 65534) != 0))
+            _exit(3);
+        std::string error;
+        if (writeWhole(dir.path("read-only"), "new", &error)) _exit(1);
+        _exit(error == "cannot replace '" + dir.path("read-only") + "': Permission denied" ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written; 2: another reason; 3: no other user";
+    EXPECT_EQ(fileBytes(dir.path("read-only")), "keep");
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"read-only"});
+}
+
+TEST(AtomicWriter, LinksKeepTheirPlaceAndTheFileTheyNameIsWritten)
+{
+    TempDir dir, other;
+    writeFile(other.path("real"), "old");
+    struct Case {
+        const char* link;
+        std::string pointsTo;
+        std::string written;   // the file that must hold the new bytes
+    };
+    const Case cases[] = {
+        {"absolute", other.path("real"), other.path("real")},
+        {"relative", "sub/real", dir.path("sub/real")},
+        {"chain", "absolute", other.path("real")},
+        {"dangling", "sub/new", dir.path("sub/new")},
+    };
+    std::filesystem::create_directory(dir.path("sub"));
+    writeFile(dir.path("sub/real"), "old");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        ASSERT_EQ(symlink(c.pointsTo.c_str(), dir.path(c.link).c_str()), 0);
+        ASSERT_TRUE(writeWhole(dir.path(c.link), c.link));
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.path(c.link)));
+        EXPECT_EQ(std::filesystem::read_symlink(dir.path(c.link)), c.pointsTo);
+        EXPECT_EQ(fileBytes(c.written), c.link);
+    }
+    EXPECT_EQ(filesIn(dir.path("sub")), (std::vector<std::string>{"new", "real"}));
+    EXPECT_EQ(filesIn(other.path()), std::vector<std::string>{"real"});
+}
+
+TEST(AtomicWriter, DevicesAndFifosAreWrittenDirectly)
+{
+    TempDir dir;
+    EXPECT_TRUE(writeWhole("/dev/null", "gone"));
+    std::string error;
+    EXPECT_FALSE(writeWhole("/dev/full", "never", &error));
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+
+    const std::string fifo = dir.path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("fifo", dir.path("to-fifo").c_str()), 0);
+    for (const char* name : {"fifo", "to-fifo"}) {
+        SCOPED_TRACE(name);
+        std::string read;
+        std::thread reader([&] { read = fileBytes(fifo); });
+        const std::string bytes(300000, 'f');   // more than a pipe holds
+        EXPECT_TRUE(writeWhole(dir.path(name), bytes));
+        reader.join();
+        EXPECT_EQ(read, bytes);
+    }
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"fifo", "to-fifo"}));
+}
+
+TEST(AtomicWriter, TemporaryNamesFitAnyLegalName)
+{
+    TempDir dir;
+    for (size_t length : {1, 40, 249, 255}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'n');
+        writeFile(dir.path(name), "old");
+        ASSERT_TRUE(writeWhole(dir.path(name), "new"));
+        EXPECT_EQ(fileBytes(dir.path(name)), "new");
+        std::filesystem::remove(dir.path(name));
+    }
+    // Multi-byte characters are never cut in the temporary name.
+    const std::string wide = std::string(39, 'n') + "\xC3\xA9" + std::string(100, 'n');
+    EXPECT_TRUE(writeWhole(dir.path(wide), "new"));
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{wide});
+}
+
+TEST(AtomicWriter, RemovesOnlyTheStaleTemporariesOfDeadWriters)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        bool locked;      // held by a living writer
+        bool removed;
+    };
+    const Case cases[] = {
+        {".sphere.glb.icosphere-4242-0.tmp", false, true},
+        {".x.icosphere-1-17.tmp", false, true},
+        {".sphere.glb.icosphere-4242-1.tmp", true, false},
+        {".x.icosphere-1-a.tmp", false, false},
+        {"x.icosphere-1-1.tmp", false, false},
+        {".x.icosphere-1-1.tmp.old", false, false},
+        {".x.other-1-1.tmp", false, false},
+    };
+    std::vector<int> held;
+    for (const Case& c : cases) {
+        writeFile(dir.path(c.name), "partial");
+        if (!c.locked) continue;
+        held.push_back(open(dir.path(c.name).c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_EQ(flock(held.back(), LOCK_EX), 0);
+    }
+    ASSERT_TRUE(writeWhole(dir.path("new"), "new"));
+    for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(dir.path(c.name)), !c.removed) << c.name;
+    for (int fd : held) close(fd);
+}
+
+TEST(AtomicWriter, ATerminatingSignalRemovesTheTemporaryFiles)
+{
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        SCOPED_TRACE(strsignal(sig));
+        TempDir dir;
+        writeFile(dir.path("old"), "old");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            AtomicWriter writer;
+            const int a = writer.add(dir.path("old")), b = writer.add(dir.path("new"));
+            if (a < 0 || b < 0 || !writer.write(a, "x", 1)) _exit(3);
+            raise(sig);
+            _exit(4);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"old"});
+        EXPECT_EQ(fileBytes(dir.path("old")), "old");
+    }
+}
+
+bool defaultAction(int sig)
+{
+    struct sigaction current;
+    return sigaction(sig, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL;
+}
+
+TEST(AtomicWriter, TakesOverOnlyDefaultSignalsAndOnlyWhileItsFilesExist)
+{
+    TempDir dir;
+    ASSERT_TRUE(defaultAction(SIGTERM));
+    signal(SIGPIPE, SIG_IGN);
+    {
+        AtomicWriter writer;
+        ASSERT_GE(writer.add(dir.path("file")), 0);
+        EXPECT_FALSE(defaultAction(SIGTERM));
+        struct sigaction pipe;
+        sigaction(SIGPIPE, nullptr, &pipe);
+        EXPECT_EQ(pipe.sa_handler, SIG_IGN) << "an ignored signal stays ignored";
+    }
+    EXPECT_TRUE(defaultAction(SIGTERM));
+    signal(SIGPIPE, SIG_DFL);
+}
+
+}  // namespace
