@@ -6,9 +6,9 @@
 // bytes written into new pages, and the same bytes uploaded into an existing GL buffer, which is
 // the viewer's own share of a press (it writes into storage it keeps); the rest is the mesh's.
 #include "app/Viewer.h"
-#include "tests/support/CoutCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
+#include "tests/unit/BmpFixture.h"
 
 #include "gl/Gl.h"
 #define GLFW_INCLUDE_NONE
@@ -21,18 +21,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 using namespace icosphere;
 
@@ -113,11 +108,7 @@ int runChild(const std::string& scenario, const char* resultFile)
     ViewerOptions options;
     options.hidden = true;
     options.smooth = scenario == "space-smooth";
-    std::unique_ptr<Viewer> viewer;
-    {
-        testsupport::CoutCapture quiet;   // the viewer's console lines stay out of the report
-        viewer = std::make_unique<Viewer>(options, "viewer_bench");
-    }
+    auto viewer = std::make_unique<Viewer>(options, "viewer_bench");
     if (!viewer->ok() || !results.ok()) return 1;
     glfwSwapInterval(0);
     viewer->frame();
@@ -176,19 +167,9 @@ bool runChildren(const std::string& scenario, Gathered& gathered, std::string& e
     testsupport::TempDir dir;
     for (int p = 0; p < PROCESSES; ++p) {
         const std::string file = dir.path("results-" + std::to_string(p));
-        std::vector<std::string> args{"/proc/self/exe", CHILD_FLAG, scenario, file};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        // The viewer's own lines go nowhere; its errors stay on standard error.
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        pid_t pid;
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        // The viewer's own lines are left in the pipe; its errors stay on standard error.
+        bmptest::Bytes out;
+        if (!bmptest::runProgram("/proc/self/exe", {CHILD_FLAG, scenario, file}, out)) {
             error = "the " + scenario + " child failed";
             return false;
         }
