@@ -133,8 +133,9 @@ TEST(Startup, ATextureThatCannotBeReadEndsTheStartWithItsReasonAndExitsWithOne)
         EXPECT_EQ(viewer.waitExit(20s), 1);
         icosphere::Image::Picture reader;
         ASSERT_FALSE(reader.load(file.c_str()));
-        EXPECT_EQ(viewer.outputLines(), SUMMARY) << "the summary, then nothing: no display was needed";
-        EXPECT_EQ(viewer.errorLines(), std::vector<std::string>{"[ERROR] " + file + ": " + reader.getError()});
+        EXPECT_EQ(viewer.output(), "") << "nothing before it: no display was needed";
+        EXPECT_EQ(viewer.errorLines(),
+                  std::vector<std::string>{"icosphere: cannot read the texture '" + file + "': " + reader.getError()});
     }
 }
 
