@@ -5,9 +5,10 @@
 #include "app/DataPath.h"
 #include "app/Platform.h"
 #include "app/Screenshot.h"
+#include "gl/ShaderProgram.h"
+#include "image/Picture.h"
 #include "image/Resample.h"
 #include "text/Courier20.h"
-#include "gl/ShaderProgram.h"
 
 #include "gl/Gl.h"
 #define GLFW_INCLUDE_NONE
@@ -170,17 +171,16 @@ Viewer::Viewer(const ViewerOptions& options, const char* title)
     : mapping(options.mapping), sphere(options.radius, options.level, options.smooth)
 {
     cameraDistance = startCameraDistance(sphere.getRadius());
-    sphere.printSelf();
-
-    // A picture the user names is read before any window opens: without it there is nothing they
-    // asked to see.
-    if (!options.texture.empty()) {
-        if (!readPicture(options.texture, picture)) {
-            failureCode = 1;
-            return;
-        }
-        pictureName = options.texture;
+    // A picture the user names is read before anything else: without it there is nothing they
+    // asked to see, and the run fails as the exporter's does.
+    Image::Picture picture;
+    if (!options.texture.empty() && !picture.load(options.texture.c_str())) {
+        std::cerr << "icosphere: cannot read the texture '" << options.texture << "': " << picture.getError()
+                  << std::endl;
+        failureCode = 1;
+        return;
     }
+    sphere.printSelf();
 
     // In place first, so that GLFW's reason for a failed start is printed.
     glfwSetErrorCallback(errorCallback);
@@ -237,12 +237,9 @@ Viewer::Viewer(const ViewerOptions& options, const char* title)
     });
 
     // The template is looked up in the data folders; a picture named on the command line is not.
-    if (pictureName.empty()) {
-        pictureName = findDataFile(TEMPLATE_FILE);
-        readPicture(pictureName, picture);
-    }
-    texId = makeTexture(pictureName.c_str(), picture, true);
-    picture = Image::Picture();
+    const std::string textureName = options.texture.empty() ? findDataFile(TEMPLATE_FILE) : options.texture;
+    if (options.texture.empty()) readPicture(textureName, picture);
+    texId = makeTexture(textureName.c_str(), picture, true);
     if (texId && mapping == TextureMapping::Equirect) {
         // Longitude wraps around, latitude does not: the poles must not blend with each other.
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);

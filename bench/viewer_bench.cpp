@@ -101,13 +101,15 @@ void press(Viewer& viewer, Results& results, const std::string& kind, int key, G
 }
 
 // scenario: "space-flat", "space-smooth" (SPACE round the levels from the start at 3), "f" (F
-// twice at every level) or "frames".
+// twice at every level), "frames" or "frames-equirect" (the program that pays for the
+// longitude-latitude lookup, with the template as its map).
 int runChild(const std::string& scenario, const char* resultFile)
 {
     Results results(resultFile);
     ViewerOptions options;
     options.hidden = true;
     options.smooth = scenario == "space-smooth";
+    if (scenario == "frames-equirect") options.mapping = TextureMapping::Equirect;
     auto viewer = std::make_unique<Viewer>(options, "viewer_bench");
     if (!viewer->ok() || !results.ok()) return 1;
     glfwSwapInterval(0);
@@ -126,14 +128,15 @@ int runChild(const std::string& scenario, const char* resultFile)
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
     const int levels = ViewerOptions::MAX_SPACE_LEVEL + 1;
-    if (scenario == "frames") {
+    if (scenario == "frames" || scenario == "frames-equirect") {
+        const std::string figure = scenario == "frames" ? "frame" : "frame.equirect";
         for (int level : FRAME_LEVELS) {
             while (viewer->getSphere().getSubdivision() != level) viewer->keyCallback(GLFW_KEY_SPACE, GLFW_PRESS);
             for (int i = 0; i < FRAMES; ++i) {
                 const Clock::time_point start = Clock::now();
                 viewer->frame();
                 glFinish();
-                results.add("frame", level, msSince(start));
+                results.add(figure, level, msSince(start));
             }
         }
     } else if (scenario == "f") {
@@ -251,7 +254,7 @@ int main(int argc, char** argv)
     }
 
     Gathered gathered;
-    for (const char* scenario : {"space-flat", "space-smooth", "f", "frames"}) {
+    for (const char* scenario : {"space-flat", "space-smooth", "f", "frames", "frames-equirect"}) {
         std::string error;
         if (!runChildren(scenario, gathered, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
@@ -265,10 +268,14 @@ int main(int argc, char** argv)
                                              report(s, gathered, figure, level);
                                          })
                 ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-    for (int level : FRAME_LEVELS)
-        benchmark::RegisterBenchmark(("Frame/level:" + std::to_string(level)).c_str(),
-                                     [&gathered, level](benchmark::State& s) { report(s, gathered, "frame", level); })
-            ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    const struct { const char* figure; const char* name; } frames[] = {{"frame", "net"}, {"frame.equirect", "equirect"}};
+    for (const auto& f : frames)
+        for (int level : FRAME_LEVELS)
+            benchmark::RegisterBenchmark((std::string("Frame/") + f.name + "/level:" + std::to_string(level)).c_str(),
+                                         [&gathered, figure = f.figure, level](benchmark::State& s) {
+                                             report(s, gathered, figure, level);
+                                         })
+                ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
