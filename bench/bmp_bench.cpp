@@ -1,16 +1,34 @@
-// Reading the 2048 x 1024 texture template with Image::Bmp, beside a plain read of the same file's
-// bytes: first in a fresh process, as the viewer reads it once at start, then again and again in one.
+// Reading pictures as the programs do: the first read in a fresh process (what the viewer and the
+// exporter wait for), each beside its floor in the same run. The 2048 x 1024 texture template
+// through Image::Bmp and Image::Picture beside a plain read of the file's bytes; a 12-megapixel
+// JPEG photo (upright and EXIF-turned) and a 3-megapixel PNG through Image::Picture beside the
+// file read whole and decoded by the same library straight from memory (TurboJPEG, libpng); a PNG
+// padded to a sparse 1.9 GB file beside the same PNG unpadded. Every first read runs in its own
+// process with the default allocator, one process a repetition; the figures are medians and
+// maxima across processes, with the process's peak resident memory. Then reads repeated in one
+// process, where the heap hands back warm memory.
 #include "image/Bmp.h"
+#include "image/Picture.h"
 #include "tests/unit/BmpFixture.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <png.h>
+#include <turbojpeg.h>
 
 using namespace icosphere;
 
@@ -18,6 +36,8 @@ namespace {
 
 // The argument that makes this program a child that does one read and prints its time.
 const char* CHILD_FLAG = "--first-read";
+// Processes a figure is taken over.
+const int PROCESSES = 15;
 
 // Leaves the file's position at its end.
 long sizeOf(std::FILE* file)
@@ -35,65 +55,213 @@ long fileSize(const char* path)
     return size;
 }
 
-// Baseline: open, measure, allocate, read and close, as the reader does at the least. The bytes
-// are left to the caller, as the reader's arrays are.
-unsigned char* readFileBytes(const char* path)
+// Open, measure, allocate, read and close, as a reader does at the least.
+std::vector<unsigned char> readFileBytes(const char* path)
 {
+    std::vector<unsigned char> bytes;
     std::FILE* file = std::fopen(path, "rb");
-    if (!file) return nullptr;
-    const long size = sizeOf(file);
+    if (!file) return bytes;
+    bytes.resize(size_t(sizeOf(file)));
     std::fseek(file, 0, SEEK_SET);
-    unsigned char* bytes = new unsigned char[size_t(size)];
-    const size_t got = std::fread(bytes, 1, size_t(size), file);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
     std::fclose(file);
-    benchmark::DoNotOptimize(got);
     return bytes;
 }
 
-// The child: one timed read of `what` ("bmp" or "bytes"), its nanoseconds on standard output.
+// The library alone: the file read whole, then decoded from memory into new pixels.
+bool turboJpegDecode(const char* path)
+{
+    const std::vector<unsigned char> bytes = readFileBytes(path);
+    tjhandle handle = tjInitDecompress();
+    int w = 0, h = 0, subsampling = 0, colourSpace = 0;
+    bool ok = handle && tjDecompressHeader3(handle, bytes.data(), (unsigned long)bytes.size(), &w, &h, &subsampling, &colourSpace) == 0;
+    std::vector<unsigned char> pixels(ok ? size_t(w) * size_t(h) * 3 : 0);
+    ok = ok && tjDecompress2(handle, bytes.data(), (unsigned long)bytes.size(), pixels.data(), w, 0, h, TJPF_RGB, 0) == 0;
+    if (handle) tjDestroy(handle);
+    benchmark::DoNotOptimize(pixels.data());
+    return ok;
+}
+
+bool libpngDecode(const char* path)
+{
+    const std::vector<unsigned char> bytes = readFileBytes(path);
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    const bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+    benchmark::DoNotOptimize(pixels.data());
+    return ok;
+}
+
+// The process's peak resident memory. Not getrusage's: Linux carries that figure over an exec, so
+// a child would report its parent's peak.
+long peakKilobytes()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    long kilobytes = -1;
+    char line[256];
+    while (status && std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kilobytes) == 1) break;
+    if (status) std::fclose(status);
+    return kilobytes;
+}
+
+// The child: one timed read of `what`, then its nanoseconds and peak resident kilobytes.
 int firstRead(const std::string& what, const char* path)
 {
-    Image::Bmp bmp;
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = what == "bmp" ? bmp.read(path) : readFileBytes(path) != nullptr;
+    bool ok = false;
+    if (what == "bytes") {
+        ok = !readFileBytes(path).empty();
+    } else if (what == "bmp") {
+        Image::Bmp bmp;
+        ok = bmp.read(path);
+    } else if (what == "picture") {
+        Image::Picture picture;
+        ok = picture.load(path);
+    } else if (what == "turbojpeg") {
+        ok = turboJpegDecode(path);
+    } else if (what == "libpng") {
+        ok = libpngDecode(path);
+    }
     const auto stop = std::chrono::steady_clock::now();
     if (!ok) return 1;
-    std::printf("%lld\n", static_cast<long long>(std::chrono::nanoseconds(stop - start).count()));
+    std::printf("%lld %ld\n", static_cast<long long>(std::chrono::nanoseconds(stop - start).count()), peakKilobytes());
     return 0;
 }
 
-// Runs this program as a child that reads once; returns the child's time in seconds, or -1.
-double timeFirstRead(const char* what)
+void firstReadBenchmark(benchmark::State& state, const std::string& what, const std::string& path)
 {
-    bmptest::Bytes out;
-    if (!bmptest::runProgram("/proc/self/exe", {CHILD_FLAG, what, TEMPLATE_BMP}, out)) return -1;
-    return std::strtod(std::string(out.begin(), out.end()).c_str(), nullptr) * 1e-9;
-}
-
-void firstReadBenchmark(benchmark::State& state, const char* what)
-{
-    const long expected = fileSize(TEMPLATE_BMP);
-    if (expected <= 0) {
-        state.SkipWithError("template missing; build the icosahedron_template target");
+    const long size = fileSize(path.c_str());
+    if (size <= 0) {
+        state.SkipWithError(("missing: " + path).c_str());
         return;
     }
+    double peakKilobytes = 0;
     for (auto _ : state) {
-        const double seconds = timeFirstRead(what);
-        if (seconds < 0) {
+        bmptest::Bytes out;
+        if (!bmptest::runProgram("/proc/self/exe", {CHILD_FLAG, what, path}, out)) {
             state.SkipWithError("the child process failed");
             return;
         }
-        state.SetIterationTime(seconds);
+        long long nanoseconds = 0;
+        long kilobytes = 0;
+        std::sscanf(std::string(out.begin(), out.end()).c_str(), "%lld %ld", &nanoseconds, &kilobytes);
+        state.SetIterationTime(double(nanoseconds) * 1e-9);
+        peakKilobytes = std::max(peakKilobytes, double(kilobytes));
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * expected);
+    state.counters["peak_MiB"] = peakKilobytes / 1024;
+    state.counters["file_MiB"] = double(size) / (1 << 20);
 }
 
-// What the viewer waits for: the first read in a process whose heap has never held the image.
-void BM_FirstReadFileBytes(benchmark::State& state) { firstReadBenchmark(state, "bytes"); }
-BENCHMARK(BM_FirstReadFileBytes)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// A photo-like picture: smooth light over the frame, edges, and grain, so that it compresses as
+// photos do (a few bits a pixel), not as a flat colour or as noise.
+std::vector<unsigned char> photoPixels(int width, int height)
+{
+    std::vector<unsigned char> rgb(size_t(width) * size_t(height) * 3);
+    uint32_t grain = 12345;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                grain = grain * 1664525u + 1013904223u;
+                const double light = 110 + 70 * std::sin(x / (90.0 + 17 * c)) * std::cos(y / (70.0 + 11 * c));
+                const double edge = ((x / 301 + y / 217) % 2) * 30;
+                const double v = light + edge + double(grain >> 28) - 8;
+                rgb[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(c)] = uint8_t(std::clamp(v, 0.0, 255.0));
+            }
+        }
+    }
+    return rgb;
+}
 
-void BM_FirstBmpRead(benchmark::State& state) { firstReadBenchmark(state, "bmp"); }
-BENCHMARK(BM_FirstBmpRead)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+bool writeBytes(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+// The pictures read, made once in a private folder of the parent process.
+struct Pictures {
+    std::string dir, jpeg, turnedJpeg, png, paddedPng;
+    bool made = false;
+
+    Pictures()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "icosphere-picture-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        dir = pattern;
+        jpeg = dir + "/photo.jpg";
+        turnedJpeg = dir + "/turned.jpg";
+        png = dir + "/photo.png";
+        paddedPng = dir + "/padded.png";
+        made = makeJpegs(4032, 3024) && makePngs(2048, 1536);
+    }
+    ~Pictures()
+    {
+        std::error_code ignored;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+    }
+
+    bool makeJpegs(int width, int height) const
+    {
+        const std::vector<unsigned char> rgb = photoPixels(width, height);
+        tjhandle handle = tjInitCompress();
+        unsigned char* buffer = nullptr;
+        unsigned long size = 0;
+        const bool ok = handle && tjCompress2(handle, rgb.data(), width, 0, height, TJPF_RGB, &buffer, &size, TJSAMP_420, 90, 0) == 0;
+        std::vector<unsigned char> bytes(buffer, buffer + (ok ? size : 0));
+        tjFree(buffer);
+        if (handle) tjDestroy(handle);
+        // The same file as a phone stores a portrait: an EXIF segment with orientation 6.
+        const unsigned char exif[] = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
+                                      1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+        std::vector<unsigned char> turned(bytes.begin(), bytes.begin() + 2);
+        turned.insert(turned.end(), exif, exif + sizeof exif);
+        turned.insert(turned.end(), bytes.begin() + 2, bytes.end());
+        return ok && writeBytes(jpeg, bytes) && writeBytes(turnedJpeg, turned);
+    }
+
+    bool makePngs(int width, int height) const
+    {
+        Image::Picture picture(width, height, 3, photoPixels(width, height));
+        std::vector<unsigned char> bytes;
+        return picture.encodePng(bytes) && writeBytes(png, bytes) && writeBytes(paddedPng, bytes) &&
+               truncate(paddedPng.c_str(), off_t(1900) << 20) == 0;
+    }
+};
+
+void registerFirstReads(const Pictures& pictures)
+{
+    const struct {
+        const char* name;
+        std::string what, path;
+    } reads[] = {
+        {"template/bytes (floor)", "bytes", TEMPLATE_BMP},
+        {"template/Bmp::read", "bmp", TEMPLATE_BMP},
+        {"template/Picture::load", "picture", TEMPLATE_BMP},
+        {"jpeg/turbojpeg (floor)", "turbojpeg", pictures.jpeg},
+        {"jpeg/Picture::load", "picture", pictures.jpeg},
+        {"jpeg-exif-turned/Picture::load", "picture", pictures.turnedJpeg},
+        {"png/libpng (floor)", "libpng", pictures.png},
+        {"png/Picture::load", "picture", pictures.png},
+        {"png-padded-1.9GB/Picture::load", "picture", pictures.paddedPng},
+    };
+    for (const auto& r : reads) {
+        const std::string what = r.what, path = r.path;
+        benchmark::RegisterBenchmark((std::string("FirstRead/") + r.name).c_str(),
+                                     [what, path](benchmark::State& state) { firstReadBenchmark(state, what, path); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->Repetitions(PROCESSES)
+            ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+            ->ReportAggregatesOnly(true);
+    }
+}
 
 // Reads repeated in one process, where the heap hands back warm memory.
 void BM_ReadFileBytes(benchmark::State& state)
@@ -104,8 +272,8 @@ void BM_ReadFileBytes(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        std::unique_ptr<unsigned char[]> bytes(readFileBytes(TEMPLATE_BMP));
-        benchmark::DoNotOptimize(bytes.get());
+        std::vector<unsigned char> bytes = readFileBytes(TEMPLATE_BMP);
+        benchmark::DoNotOptimize(bytes.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * expected);
@@ -135,6 +303,12 @@ int main(int argc, char** argv)
     if (argc == 4 && std::strcmp(argv[1], CHILD_FLAG) == 0) return firstRead(argv[2], argv[3]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const Pictures pictures;
+    if (!pictures.made) {
+        std::fprintf(stderr, "bmp_bench: cannot make the pictures it reads\n");
+        return 1;
+    }
+    registerFirstReads(pictures);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -37,8 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(rgb[i] == pixels[k == 0 ? i + 2 : k == 2 ? i - 2 : i]);
     }
 
+    // The colour table is a whole number of entries, at most 256; masks belong to the deeper images.
+    const int entries = bmp.getPaletteSize();
+    check(entries >= 0 && entries <= 256 && (entries == 0 || bmp.getBitCount() == 8));
+    uint32_t table = 0;
+    for (int i = 0; i < 3 * entries; ++i) table += bmp.getPalette()[i];
+    check(table <= 255u * 3 * 256);
+    const bool masked = bmp.getBitCount() == 16 || bmp.getBitCount() == 24 || bmp.getBitCount() == 32;
+    check(masked || (bmp.getBitMasks()[0] | bmp.getBitMasks()[1] | bmp.getBitMasks()[2] | bmp.getBitMasks()[3]) == 0);
+
     Image::Bmp copy(bmp);
-    check(copy.getDataSize() == bmp.getDataSize());
+    check(copy.getDataSize() == bmp.getDataSize() && copy.getPaletteSize() == entries);
     copy = bmp;
     return 0;
 }

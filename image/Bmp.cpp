@@ -25,6 +25,10 @@ const int HEADER_BYTES = 70;
 // Runs reach at most 127.5 pixels per byte of codes; twice that leaves room for skipped pixels
 // while a header still cannot claim an image that no file of its size could describe.
 const uint64_t RLE_MAX_EXPANSION = 256;
+// No encoder spends more than 2 bytes of codes on a pixel (runs of one) and 2 on a row (its end of
+// line); codes past twice that are not read, so that a file's size cannot set the memory spent.
+const uint64_t RLE_MAX_BYTES_PER_PIXEL = 4;
+const uint64_t RLE_MAX_BYTES_PER_ROW = 4;
 // Stored rows come through a stdio buffer of this size: a few syscalls for a whole texture, and
 // small enough that each row is still in cache when it is copied out.
 const size_t READ_BUFFER_BYTES = 64 * 1024;
@@ -46,6 +50,7 @@ const uint32_t OS2_V2_MAX_BYTES = 64;
 // Windows headers of at least this size hold an alpha mask after the three colour masks.
 const uint32_t ALPHA_MASK_HEADER_BYTES = 56;
 const int PALETTE_BYTES = 256 * 4;
+const int MAX_PALETTE_ENTRIES = 256;
 const uint32_t PIXELS_PER_METRE = 2835;  // 72 dots per inch
 
 const char* const OPEN_FAILED = "Failed to open a BMP file to read.";
@@ -102,6 +107,9 @@ struct Header {
     uint32_t masks[4];
     int maskCount;  // masks the file really holds, for BI_BITFIELDS
     uint64_t minFileBytes;  // the headers up to the last field used
+    uint64_t paletteOffset;  // where a colour table would start
+    int paletteEntryBytes;   // 3 (b, g, r) in OS/2 1.x files, else 4 (b, g, r, reserved)
+    uint32_t coloursUsed;    // the header's count of table entries; 0 means all 2^bitCount
 };
 
 Header parseHeader(const unsigned char* h)
@@ -116,6 +124,8 @@ Header parseHeader(const unsigned char* h)
         r.bitCount = int16_t(readU16(h + 24));
         r.compression = BI_RGB;
         r.minFileBytes = FILE_HEADER_BYTES + CORE_HEADER_BYTES;
+        r.paletteOffset = FILE_HEADER_BYTES + CORE_HEADER_BYTES;
+        r.paletteEntryBytes = 3;
         return r;
     }
     r.width = int32_t(readU32(h + 18));
@@ -129,7 +139,24 @@ Header parseHeader(const unsigned char* h)
     // only headers of 56 bytes or more hold an alpha mask.
     r.maskCount = infoSize >= ALPHA_MASK_HEADER_BYTES ? 4 : 3;
     for (int i = 0; i < r.maskCount; ++i) r.masks[i] = readU32(h + 54 + 4 * i);
+    // The table follows the info header, and the masks where a 40-byte header leaves them outside.
+    const bool masksOutside = r.compression == BI_BITFIELDS && infoSize == INFO_HEADER_BYTES;
+    r.paletteOffset = FILE_HEADER_BYTES + uint64_t(infoSize) + (masksOutside ? 12 : 0);
+    r.paletteEntryBytes = 4;
+    // A header cut short before the count (OS/2 2.x) counts as 0.
+    r.coloursUsed = infoSize >= 36 ? readU32(h + 46) : 0;
     return r;
+}
+
+// The colour table's entries a file holds: as many as the header counts (all 256 for a count of 0
+// or one too large to be meant) and the bytes before the pixels have room for.
+int paletteEntries(const Header& header, uint64_t fileSize)
+{
+    const uint64_t counted = header.coloursUsed == 0 || header.coloursUsed > MAX_PALETTE_ENTRIES
+                                 ? MAX_PALETTE_ENTRIES : header.coloursUsed;
+    const uint64_t end = std::min<uint64_t>(header.dataOffset, fileSize);
+    const uint64_t room = end > header.paletteOffset ? (end - header.paletteOffset) / uint64_t(header.paletteEntryBytes) : 0;
+    return int(std::min(counted, room));
 }
 
 // Copies `size` bytes, exchanging bytes 0 and 2 of every whole pixel of pixelBytes bytes when
@@ -207,7 +234,11 @@ Bmp::Bmp()
       data(nullptr),
       dataRGB(nullptr),
       errorMessage("No error."),
-      pixelLimit(DEFAULT_PIXEL_LIMIT)
+      pixelLimit(DEFAULT_PIXEL_LIMIT),
+      paletteColours(),
+      paletteSize(0),
+      bitMasks(),
+      compression(0)
 {
 }
 
@@ -219,8 +250,12 @@ Bmp::Bmp(const Bmp& rhs)
       data(nullptr),
       dataRGB(nullptr),
       errorMessage(rhs.errorMessage),
-      pixelLimit(rhs.pixelLimit)
+      pixelLimit(rhs.pixelLimit),
+      paletteSize(rhs.paletteSize),
+      compression(rhs.compression)
 {
+    std::memcpy(paletteColours, rhs.paletteColours, sizeof paletteColours);
+    std::memcpy(bitMasks, rhs.bitMasks, sizeof bitMasks);
     if (rhs.data) {
         allocate(dataSize);
         std::memcpy(data, rhs.data, size_t(dataSize));
@@ -243,15 +278,20 @@ Bmp& Bmp::operator=(const Bmp& rhs)
     dataRGB = copy.dataRGB;
     errorMessage = std::move(copy.errorMessage);
     pixelLimit = copy.pixelLimit;
+    std::memcpy(paletteColours, copy.paletteColours, sizeof paletteColours);
+    paletteSize = copy.paletteSize;
+    std::memcpy(bitMasks, copy.bitMasks, sizeof bitMasks);
+    compression = copy.compression;
     return *this;
 }
 
 void Bmp::init()
 {
-    width = height = bitCount = dataSize = 0;
+    width = height = bitCount = dataSize = paletteSize = compression = 0;
     errorMessage = "No error.";
     storage.reset();
     data = dataRGB = nullptr;
+    std::memset(bitMasks, 0, sizeof bitMasks);
 }
 
 void Bmp::allocate(int size)
@@ -329,6 +369,28 @@ bool Bmp::read(const char* fileName)
     height = int(rows);
     bitCount = header.bitCount;
     dataSize = int(imageBytes);
+    compression = int(header.compression);
+
+    if (bitCount == 8) {
+        const int entries = paletteEntries(header, fileSize);
+        unsigned char table[MAX_PALETTE_ENTRIES * 4];
+        const size_t tableBytes = size_t(entries) * size_t(header.paletteEntryBytes);
+        if (entries > 0 && (std::fseek(file.get(), long(header.paletteOffset), SEEK_SET) != 0 ||
+                            std::fread(table, 1, tableBytes, file.get()) != tableBytes))
+            return fail("Failed to read the BMP file.");
+        for (int i = 0; i < entries; ++i) {
+            const unsigned char* entry = table + size_t(i) * size_t(header.paletteEntryBytes);
+            paletteColours[3 * i] = entry[2];
+            paletteColours[3 * i + 1] = entry[1];
+            paletteColours[3 * i + 2] = entry[0];
+        }
+        paletteSize = entries;
+    } else if (bitCount == 16 || bitCount == 24 || bitCount == 32) {
+        static const uint32_t RGB555[4] = {0x7C00, 0x03E0, 0x001F, 0};
+        static const uint32_t RGB888[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0};
+        const uint32_t* masks = header.compression == BI_BITFIELDS ? header.masks : bitCount == 16 ? RGB555 : RGB888;
+        std::memcpy(bitMasks, masks, sizeof bitMasks);
+    }
 
     if (std::fseek(file.get(), long(header.dataOffset), SEEK_SET) != 0) return fail("Failed to read the BMP file.");
     allocate(dataSize);
@@ -343,7 +405,8 @@ bool Bmp::read(const char* fileName)
         std::memset(dataRGB + rows * rowBytes, 0, rest);
     } else {
         // Codes past INT_MAX bytes could not change an image that size anyway.
-        const int encSize = int(std::min<uint64_t>(pixelSpan, INT_MAX));
+        const uint64_t codeLimit = imageBytes * RLE_MAX_BYTES_PER_PIXEL + rows * RLE_MAX_BYTES_PER_ROW + 2;
+        const int encSize = int(std::min<uint64_t>(std::min(pixelSpan, codeLimit), INT_MAX));
         std::unique_ptr<unsigned char[]> encoded(new unsigned char[encSize]);
         if (std::fread(encoded.get(), 1, size_t(encSize), file.get()) != size_t(encSize))
             return fail("Failed to read the BMP file.");

@@ -50,6 +50,18 @@ public:
     const unsigned char* getData() const { return data; }
     // As getData(), with red and blue exchanged for 24- and 32-bit images.
     const unsigned char* getDataRGB() const { return dataRGB; }
+    // The colour table that the bytes of an 8-bit image index: getPaletteSize() entries (0 to 256)
+    // of red, green and blue, as many as the file holds and its header counts. None (size 0) for
+    // other depths; an index at or past the size has no colour.
+    const unsigned char* getPalette() const { return paletteColours; }
+    int getPaletteSize() const { return paletteSize; }
+    // The red, green, blue and alpha masks of the little-endian pixel values of a 16-, 24- or
+    // 32-bit image: the file's with BI_BITFIELDS (alpha 0 where its header has no alpha mask),
+    // else those of uncompressed files, 5-5-5 for 16 bits and 8-8-8 for 24 and 32, alpha 0.
+    // All 0 for other depths.
+    const std::uint32_t* getBitMasks() const { return bitMasks; }
+    // How the file stored the pixels: 0 uncompressed, 1 run-length (BI_RLE8), 3 bit fields.
+    int getCompression() const { return compression; }
     const std::string& getError() const { return errorMessage; }
 
     // Decodes BI_RLE8 codes, encSize bytes, into outData: rows of `width` bytes, first row first,
@@ -89,6 +101,10 @@ private:
     unsigned char* dataRGB;
     std::string errorMessage;
     std::uint64_t pixelLimit;
+    unsigned char paletteColours[256 * 3];
+    int paletteSize;
+    std::uint32_t bitMasks[4];
+    int compression;
 };
 
 }  // namespace Image

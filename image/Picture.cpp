@@ -1,19 +1,20 @@
 // Pictures by content: BMP through Image::Bmp, PNG through libpng, JPEG through TurboJPEG, PNG out
-// through libpng. Every header is checked against the pixel limit and the file's size first.
+// through libpng. Every header is walked and checked (image/PictureLayout) before a decoder sees it.
 #include "image/Picture.h"
 
 #include "image/AtomicWriter.h"
 #include "image/Bmp.h"
+#include "image/PictureLayout.h"
 #include "image/RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <png.h>
@@ -25,55 +26,33 @@ namespace Image {
 
 namespace {
 
+using Format = Picture::Format;
+
 const unsigned char PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 const unsigned char JPEG_START[3] = {0xFF, 0xD8, 0xFF};
 const char* const OPEN_FAILED = "Failed to open a picture file to read.";
+// High enough that a photo encoded again keeps its detail; only pictures turned upright whose
+// size is not whole blocks are.
+const int JPEG_QUALITY = 95;
+// libpng's reads of the file come through a stdio buffer of this size.
+const std::size_t PNG_BUFFER_BYTES = 64 * 1024;
 
-// Deflate turns one byte into at most 1032: a PNG whose image data could not expand to its rows
-// even at that ratio is refused before the decoder sizes its buffers by the header.
-const std::uint64_t DEFLATE_MAX_EXPANSION = 1032;
-// A Huffman-coded JPEG spends at least one bit on every 8 x 8 block of its first component.
-const std::uint64_t JPEG_MAX_PIXELS_PER_BYTE = 8 * 64;
-// Files are read whole, and rows are addressed with ints by the codecs.
-const std::uint64_t MAX_FILE_BYTES = 0x7FFFFFFF;
-
-enum class Kind { Unknown, Bmp, Png, Jpeg };
-
-Kind kindOf(const unsigned char* bytes, std::size_t size)
+// The format the first bytes tell. Bytes that end inside a signature count as that format, so
+// that a file cut short there is told so.
+Format formatOf(const unsigned char* bytes, std::size_t size)
 {
-    if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return Kind::Bmp;
-    if (size >= sizeof PNG_SIGNATURE && std::memcmp(bytes, PNG_SIGNATURE, sizeof PNG_SIGNATURE) == 0)
-        return Kind::Png;
-    if (size >= sizeof JPEG_START && std::memcmp(bytes, JPEG_START, sizeof JPEG_START) == 0) return Kind::Jpeg;
-    return Kind::Unknown;
-}
-
-std::uint32_t readBigEndian32(const unsigned char* p)
-{
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
-// The bytes of image data the PNG's chunks hold, and the bytes its rows need once inflated (one
-// filter byte a row), from the header chunk; both 0 without one.
-void pngDataSizes(const unsigned char* bytes, std::size_t size, std::uint64_t& stored, std::uint64_t& needed)
-{
-    stored = needed = 0;
-    if (size < 8 + 8 + 13 || std::memcmp(bytes + 12, "IHDR", 4) != 0) return;
-    const std::uint64_t width = readBigEndian32(bytes + 16), height = readBigEndian32(bytes + 20);
-    const unsigned depth = bytes[24], colourType = bytes[25];
-    static const unsigned SAMPLES[7] = {1, 0, 3, 1, 2, 0, 4};   // by colour type
-    const unsigned samples = colourType < 7 ? SAMPLES[colourType] : 0;
-    needed = height * (1 + (width * samples * depth + 7) / 8);
-    for (std::size_t at = 8; size - at >= 12;) {
-        const std::uint64_t length = readBigEndian32(bytes + at);
-        // Only the bytes really there count, whatever the chunk claims.
-        if (std::memcmp(bytes + at + 4, "IDAT", 4) == 0) stored += std::min<std::uint64_t>(length, size - at - 12);
-        if (std::memcmp(bytes + at + 4, "IEND", 4) == 0 || length > size - at - 12) break;
-        at += std::size_t(length) + 12;
-    }
+    if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return Format::Bmp;
+    const auto startsLike = [&](const unsigned char* signature, std::size_t length) {
+        return size > 0 && std::memcmp(bytes, signature, std::min(size, length)) == 0;
+    };
+    if (startsLike(PNG_SIGNATURE, sizeof PNG_SIGNATURE)) return Format::Png;
+    if (startsLike(JPEG_START, sizeof JPEG_START)) return Format::Jpeg;
+    return Format::None;
 }
 
 std::string reasonOf(int error) { return std::strerror(error); }
+
+std::string readFailure(int error) { return "Failed to read the picture file: " + reasonOf(error) + "."; }
 
 // Closes the descriptor when it goes out of scope.
 struct Descriptor {
@@ -86,6 +65,316 @@ struct Descriptor {
     Descriptor& operator=(const Descriptor&) = delete;
     int fd;
 };
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+struct TurboJpegCloser {
+    void operator()(void* handle) const { tjDestroy(handle); }
+};
+using TurboJpeg = std::unique_ptr<void, TurboJpegCloser>;
+
+struct TurboJpegFree {
+    void operator()(unsigned char* buffer) const { tjFree(buffer); }
+};
+
+// TurboJPEG's reason, without the name of its function that some reasons start with.
+std::string turboJpegReason(void* handle)
+{
+    std::string reason = tjGetErrorStr2(handle);
+    const std::size_t call = reason.find("(): ");
+    if (call != std::string::npos && reason.compare(0, 2, "tj") == 0) reason.erase(0, call + 4);
+    return "JPEG: " + reason + ".";
+}
+
+struct Decoded {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    std::vector<unsigned char> pixels;
+    int orientation = 1;
+};
+
+// --- Orientation -------------------------------------------------------------------------------
+
+// Where output pixel (x, y) comes from: source pixel origin + x * stepX + y * stepY, for each
+// EXIF orientation; 5 to 8 exchange width and height.
+struct Turn {
+    std::ptrdiff_t origin, stepX, stepY;
+};
+
+Turn turnOf(int orientation, std::ptrdiff_t w, std::ptrdiff_t h)
+{
+    switch (orientation) {
+    case 2: return {w - 1, -1, w};                   // mirrored left to right
+    case 3: return {(h - 1) * w + w - 1, -1, -w};    // half a turn
+    case 4: return {(h - 1) * w, 1, -w};             // mirrored top to bottom
+    case 5: return {0, w, 1};                        // transposed
+    case 6: return {(h - 1) * w, -w, 1};             // a quarter turn clockwise
+    case 7: return {(h - 1) * w + w - 1, -w, -1};    // transposed the other way
+    case 8: return {w - 1, w, -1};                   // a quarter turn anticlockwise
+    default: return {0, 1, w};
+    }
+}
+
+template <int CHANNELS>
+void turnPixels(const unsigned char* source, unsigned char* target, int outWidth, int outHeight, const Turn& turn)
+{
+    // Square tiles keep both the rows read and the rows written in cache when a turn reads columns.
+    const int TILE = 64;
+    for (int tileY = 0; tileY < outHeight; tileY += TILE) {
+        const int endY = std::min(outHeight, tileY + TILE);
+        for (int tileX = 0; tileX < outWidth; tileX += TILE) {
+            const int endX = std::min(outWidth, tileX + TILE);
+            for (int y = tileY; y < endY; ++y) {
+                std::ptrdiff_t from = turn.origin + std::ptrdiff_t(y) * turn.stepY + std::ptrdiff_t(tileX) * turn.stepX;
+                unsigned char* to = target + (std::size_t(y) * std::size_t(outWidth) + std::size_t(tileX)) * CHANNELS;
+                for (int x = tileX; x < endX; ++x, from += turn.stepX, to += CHANNELS)
+                    std::memcpy(to, source + from * CHANNELS, CHANNELS);
+            }
+        }
+    }
+}
+
+// The picture as its orientation says it is shown.
+void applyOrientation(Decoded& picture)
+{
+    if (picture.orientation <= 1 || picture.orientation > 8) return;
+    const bool exchanged = picture.orientation >= 5;
+    const int outWidth = exchanged ? picture.height : picture.width;
+    const int outHeight = exchanged ? picture.width : picture.height;
+    const Turn turn = turnOf(picture.orientation, picture.width, picture.height);
+    std::vector<unsigned char> turned(picture.pixels.size());
+    switch (picture.channels) {
+    case 1: turnPixels<1>(picture.pixels.data(), turned.data(), outWidth, outHeight, turn); break;
+    case 2: turnPixels<2>(picture.pixels.data(), turned.data(), outWidth, outHeight, turn); break;
+    case 3: turnPixels<3>(picture.pixels.data(), turned.data(), outWidth, outHeight, turn); break;
+    default: turnPixels<4>(picture.pixels.data(), turned.data(), outWidth, outHeight, turn); break;
+    }
+    picture.pixels = std::move(turned);
+    picture.width = outWidth;
+    picture.height = outHeight;
+}
+
+// --- BMP ---------------------------------------------------------------------------------------
+
+// One bit-field channel: its mask's lowest bit, and its values widened to 8 bits.
+struct Field {
+    std::uint32_t mask = 0;
+    int shift = 0;
+    unsigned char level[256] = {};
+};
+
+// False for a mask that is not one run of at most 8 bits (the reader refuses wider ones).
+bool makeField(std::uint32_t mask, Field& field)
+{
+    field.mask = mask;
+    if (!mask) return true;
+    while (!(mask >> field.shift & 1)) ++field.shift;
+    const std::uint32_t top = mask >> field.shift;
+    if ((top & (top + 1)) || top > 255) return false;
+    for (std::uint32_t v = 0; v <= top; ++v) field.level[v] = std::uint8_t((v * 255 + top / 2) / top);
+    return true;
+}
+
+// The true colours of what Image::Bmp read: palettes expanded (to grey where every entry is
+// grey), bit-field masks applied and widened to 8 bits, alpha where a mask gives it. Uncompressed
+// 32-bit pixels have no alpha: their fourth byte is unused, as the format has it.
+std::string fromBmp(const Bmp& bmp, Decoded& out)
+{
+    const std::size_t pixels = std::size_t(bmp.getWidth()) * std::size_t(bmp.getHeight());
+    const int bits = bmp.getBitCount();
+    out.width = bmp.getWidth();
+    out.height = bmp.getHeight();
+    if (bits == 8) {
+        const int entries = bmp.getPaletteSize();
+        if (entries == 0) return "BMP: the 8-bit picture has no colour table.";
+        // The format leaves indices past the table's end undefined: they show the grey of their
+        // own value, as Pillow shows them.
+        unsigned char table[256 * 3];
+        for (int i = 0; i < 256 * 3; ++i) table[i] = std::uint8_t(i / 3);
+        std::memcpy(table, bmp.getPalette(), std::size_t(entries) * 3);
+        bool grey = true;
+        for (int i = 0; i < entries; ++i) grey = grey && table[3 * i] == table[3 * i + 1] && table[3 * i] == table[3 * i + 2];
+        out.channels = grey ? 1 : 3;
+        out.pixels.resize(pixels * std::size_t(out.channels));
+        const unsigned char* index = bmp.getData();
+        unsigned char* to = out.pixels.data();
+        if (grey) {
+            for (std::size_t i = 0; i < pixels; ++i) to[i] = table[3 * index[i]];
+        } else {
+            for (std::size_t i = 0; i < pixels; ++i, to += 3) std::memcpy(to, table + 3 * index[i], 3);
+        }
+        return "";
+    }
+    if (bits != 16 && bits != 24 && bits != 32)
+        return "BMP: pictures of " + std::to_string(bits) + " bits a pixel are not supported.";
+    // The reader decodes the codes as bytes whatever the depth; no encoder writes such a file.
+    if (bmp.getCompression() == 1) return "BMP: run-length coding is defined for 8-bit pictures only.";
+
+    const std::uint32_t* masks = bmp.getBitMasks();
+    const std::size_t bytes = std::size_t(bits / 8);
+    // Where the reader's red-first pixels are the picture already.
+    const bool rgb = bits == 24 && masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF;
+    const bool rgba = bits == 32 && masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF && masks[3] == 0xFF000000;
+    if (rgb || rgba) {
+        out.channels = int(bytes);
+        out.pixels.assign(bmp.getDataRGB(), bmp.getDataRGB() + pixels * bytes);
+        return "";
+    }
+    Field fields[4];
+    std::uint32_t seen = 0;
+    for (int c = 0; c < 4; ++c) {
+        const std::uint64_t reach = std::uint64_t(1) << bits;
+        if (!makeField(masks[c], fields[c]) || masks[c] >= reach || (masks[c] & seen))
+            return "BMP: the bit-field masks are not separate runs of bits within the pixel.";
+        seen |= masks[c];
+    }
+    if (!(masks[0] | masks[1] | masks[2])) return "BMP: the bit-field masks select no colour.";
+    out.channels = masks[3] ? 4 : 3;
+    out.pixels.resize(pixels * std::size_t(out.channels));
+    const unsigned char* from = bmp.getData();
+    unsigned char* to = out.pixels.data();
+    for (std::size_t i = 0; i < pixels; ++i, from += bytes, to += out.channels) {
+        std::uint32_t value = 0;
+        for (std::size_t b = 0; b < bytes; ++b) value |= std::uint32_t(from[b]) << (8 * b);
+        for (int c = 0; c < out.channels; ++c) to[c] = fields[c].level[(value & fields[c].mask) >> fields[c].shift];
+    }
+    return "";
+}
+
+// --- PNG ---------------------------------------------------------------------------------------
+
+// A PNG from the reader's start; libpng then reads it again as a stream, from the descriptor fd,
+// or from `bytes` in memory when fd is -1.
+std::string readPng(imagefiles::Reader& in, std::uint64_t limit, int fd, const unsigned char* bytes, Decoded& out)
+{
+    imagefiles::PngLayout layout;
+    const std::string error = imagefiles::readPngLayout(in, limit, layout);
+    if (in.error()) return readFailure(in.error());
+    if (!error.empty()) return error;
+
+    std::unique_ptr<std::FILE, FileCloser> file;
+    if (fd >= 0) {
+        const int copy = ::dup(fd);
+        file.reset(copy >= 0 ? fdopen(copy, "rb") : nullptr);
+        if (!file) {
+            const int reason = errno;
+            if (copy >= 0) ::close(copy);
+            return readFailure(reason);
+        }
+        std::setvbuf(file.get(), nullptr, _IOFBF, PNG_BUFFER_BYTES);
+        if (std::fseek(file.get(), 0, SEEK_SET) != 0) return readFailure(errno);
+    }
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    const auto reason = [&] {
+        const std::string message = layout.truncated ? "PNG: the file ends inside its image data." : "PNG: " + std::string(image.message) + ".";
+        png_image_free(&image);
+        return message;
+    };
+    if (!(file ? png_image_begin_read_from_stdio(&image, file.get())
+               : png_image_begin_read_from_memory(&image, bytes, std::size_t(in.size()))))
+        return reason();
+    // Palettes are expanded; grey stays grey, and alpha is kept where the file has it.
+    const bool colour = image.format & PNG_FORMAT_FLAG_COLOR, alpha = image.format & PNG_FORMAT_FLAG_ALPHA;
+    image.format = (colour ? PNG_FORMAT_FLAG_COLOR : 0) | (alpha ? PNG_FORMAT_FLAG_ALPHA : 0);
+    std::vector<unsigned char> decoded(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, decoded.data(), 0, nullptr)) return reason();
+    out.width = int(image.width);
+    out.height = int(image.height);
+    out.channels = (colour ? 3 : 1) + (alpha ? 1 : 0);
+    out.pixels = std::move(decoded);
+    return "";
+}
+
+// --- JPEG --------------------------------------------------------------------------------------
+
+// The file turned upright losslessly: only where its size is whole blocks, since the transform
+// leaves partial edge blocks where they were.
+bool transformUpright(const std::vector<unsigned char>& stream, int orientation, std::vector<unsigned char>& out)
+{
+    static const int OPERATIONS[9] = {TJXOP_NONE, TJXOP_NONE,      TJXOP_HFLIP, TJXOP_ROT180, TJXOP_VFLIP,
+                                      TJXOP_TRANSPOSE, TJXOP_ROT90, TJXOP_TRANSVERSE, TJXOP_ROT270};
+    TurboJpeg transformer(tjInitTransform());
+    if (!transformer) return false;
+    tjtransform transform = {};
+    transform.op = OPERATIONS[orientation];
+    transform.options = TJXOPT_PERFECT | TJXOPT_COPYNONE;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    const int failed = tjTransform(transformer.get(), stream.data(), (unsigned long)stream.size(), 1, &buffer, &size, &transform, 0);
+    std::unique_ptr<unsigned char, TurboJpegFree> owned(buffer);
+    if (failed) return false;
+    out.assign(buffer, buffer + size);
+    return true;
+}
+
+// The upright pixels encoded again. Their colours come upsampled already: subsampling them a
+// second time would blur every colour edge twice, so chroma is kept whole.
+std::string encodeUpright(const Decoded& picture, std::vector<unsigned char>& out)
+{
+    const bool grey = picture.channels == 1;
+    TurboJpeg encoder(tjInitCompress());
+    if (!encoder) return "JPEG: the encoder could not start.";
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    const int failed = tjCompress2(encoder.get(), picture.pixels.data(), picture.width, 0, picture.height,
+                                   grey ? TJPF_GRAY : TJPF_RGB, &buffer, &size, grey ? TJSAMP_GRAY : TJSAMP_444,
+                                   JPEG_QUALITY, 0);
+    std::unique_ptr<unsigned char, TurboJpegFree> owned(buffer);
+    if (failed) return turboJpegReason(encoder.get());
+    out.assign(buffer, buffer + size);
+    return "";
+}
+
+std::string readJpeg(imagefiles::Reader& in, std::uint64_t limit, Decoded& out, std::vector<unsigned char>* jpeg)
+{
+    imagefiles::JpegLayout layout;
+    const std::string error = imagefiles::readJpegLayout(in, limit, layout);
+    if (in.error()) return readFailure(in.error());
+    if (!error.empty()) return error;
+
+    TurboJpeg decoder(tjInitDecompress());
+    if (!decoder) return "JPEG: the decoder could not start.";
+    const unsigned char* stream = layout.stream.data();
+    const unsigned long size = (unsigned long)layout.stream.size();
+    int w = 0, h = 0, subsampling = 0, colourSpace = 0;
+    if (tjDecompressHeader3(decoder.get(), stream, size, &w, &h, &subsampling, &colourSpace) != 0)
+        return turboJpegReason(decoder.get());
+    if (colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK) return "JPEG: CMYK pictures are not supported.";
+    const bool grey = colourSpace == TJCS_GRAY;
+    out.channels = grey ? 1 : 3;
+    out.pixels.resize(std::size_t(w) * std::size_t(h) * std::size_t(out.channels));
+    // Warnings (stray bytes, a file that ends early and is filled in) still give the picture, as
+    // every common viewer shows it. More than 500 scans is refused: no encoder writes that many.
+    if (tjDecompress2(decoder.get(), stream, size, out.pixels.data(), w, 0, h, grey ? TJPF_GRAY : TJPF_RGB,
+                      TJFLAG_LIMITSCANS) != 0 &&
+        tjGetErrorCode(decoder.get()) != TJERR_WARNING)
+        return turboJpegReason(decoder.get());
+    out.width = w;
+    out.height = h;
+    out.orientation = layout.orientation;
+    applyOrientation(out);
+
+    if (!jpeg) return "";
+    if (layout.orientation == 1) {
+        jpeg->resize(std::size_t(layout.end));
+        if (!in.seek(0) || !in.read(jpeg->data(), jpeg->size())) return readFailure(in.error() ? in.error() : EIO);
+        return "";
+    }
+    if (transformUpright(layout.stream, layout.orientation, *jpeg)) return "";
+    return encodeUpright(out, *jpeg);
+}
+
+// A PNG or JPEG, as the first bytes say, from the reader's start.
+std::string readStream(imagefiles::Reader& in, Format format, std::uint64_t limit, int fd, const unsigned char* bytes,
+                       Decoded& out, std::vector<unsigned char>* jpeg)
+{
+    if (format == Format::Png) return readPng(in, limit, fd, bytes, out);
+    return readJpeg(in, limit, out, jpeg);
+}
 
 }  // namespace
 
@@ -105,8 +394,21 @@ Picture::Picture(int pictureWidth, int pictureHeight, int pictureChannels, std::
 void Picture::clear()
 {
     width = height = channels = 0;
+    format = Format::None;
+    orientation = 1;
     std::vector<unsigned char>().swap(pixels);
     errorMessage = "No error.";
+}
+
+bool Picture::keep(Format kind, int w, int h, int n, int exifOrientation, std::vector<unsigned char>& decoded)
+{
+    width = w;
+    height = h;
+    channels = n;
+    orientation = exifOrientation;
+    pixels = std::move(decoded);
+    format = kind;
+    return true;
 }
 
 bool Picture::fail(const std::string& message)
@@ -116,136 +418,61 @@ bool Picture::fail(const std::string& message)
     return false;
 }
 
-bool Picture::load(const char* fileName)
+bool Picture::load(const char* fileName, std::vector<unsigned char>* jpeg)
 {
     clear();
+    if (jpeg) jpeg->clear();
     if (!fileName) return fail("File name is not defined (NULL pointer).");
 
     const imagefiles::OpenedFile opened = imagefiles::openRegularFile(fileName);
     if (opened.notRegular) return fail(std::string(OPEN_FAILED) + " " + opened.notRegular);
     if (opened.fd < 0) return fail(std::string(OPEN_FAILED) + " " + reasonOf(errno) + ".");
     Descriptor file(opened.fd);
-    if (opened.size > MAX_FILE_BYTES) return fail("Picture file is too large.");
 
-    // The first bytes tell the kind; a BMP is left to its reader, which reads the file itself.
-    unsigned char head[sizeof PNG_SIGNATURE];
-    const ssize_t headBytes = ::pread(file.fd, head, sizeof head, 0);
-    if (headBytes < 0) return fail("Failed to read the picture file: " + reasonOf(errno) + ".");
-    if (kindOf(head, std::size_t(headBytes)) != Kind::Bmp) {
-        std::vector<unsigned char> bytes(std::size_t(opened.size));
-        std::size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(file.fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return fail("Failed to read the picture file: " + reasonOf(errno) + ".");
-            if (n == 0) break;   // the file shrank while it was read
-            got += std::size_t(n);
+    imagefiles::Reader in(file.fd, opened.size);
+    std::size_t headBytes = 0;
+    const unsigned char* head = in.buffered(headBytes);
+    if (in.error()) return fail(readFailure(in.error()));
+    if (headBytes == 0) return fail("Picture file is empty.");
+    const Format kind = formatOf(head, headBytes);
+    if (kind == Format::None) return fail("Unknown picture format: not a BMP, PNG or JPEG file.");
+
+    Decoded decoded;
+    if (kind == Format::Bmp) {
+        // The reader opens the file itself and keeps its own reasons.
+        Bmp bmp;
+        bmp.setPixelLimit(pixelLimit);
+        if (!bmp.read(fileName)) return fail(bmp.getError());
+        const std::string error = fromBmp(bmp, decoded);
+        if (!error.empty()) return fail(error);
+    } else {
+        const std::string error = readStream(in, kind, pixelLimit, file.fd, nullptr, decoded, jpeg);
+        if (!error.empty()) {
+            if (jpeg) jpeg->clear();
+            return fail(error);
         }
-        bytes.resize(got);
-        return decode(bytes.data(), bytes.size());
     }
-
-    Bmp bmp;
-    bmp.setPixelLimit(pixelLimit);
-    if (!bmp.read(fileName)) return fail(bmp.getError());
-    switch (bmp.getBitCount()) {
-    case 8: channels = 1; break;   // palette indices, shown as grey
-    case 24: channels = 3; break;
-    case 32: channels = 4; break;
-    default: return fail("Only 8-, 24- and 32-bit BMP pictures are supported.");
-    }
-    width = bmp.getWidth();
-    height = bmp.getHeight();
-    pixels.assign(bmp.getDataRGB(), bmp.getDataRGB() + bmp.getDataSize());
-    return true;
+    return keep(kind, decoded.width, decoded.height, decoded.channels, decoded.orientation, decoded.pixels);
 }
 
-bool Picture::decode(const unsigned char* bytes, std::size_t size)
+bool Picture::decode(const unsigned char* bytes, std::size_t size, std::vector<unsigned char>* jpeg)
 {
     clear();
+    if (jpeg) jpeg->clear();
     if (!bytes && size) return fail("Picture data is not defined (NULL pointer).");
-    const Kind kind = kindOf(bytes, size);
-    if (kind == Kind::Bmp) return fail("BMP pictures are read from files only.");
-    if (kind == Kind::Unknown) return fail("Unknown picture format: not a BMP, PNG or JPEG file.");
-    if (size > MAX_FILE_BYTES) return fail("Picture file is too large.");
-    return kind == Kind::Png ? decodePng(bytes, size) : decodeJpeg(bytes, size);
-}
+    if (size == 0) return fail("Picture file is empty.");
+    const Format kind = formatOf(bytes, size);
+    if (kind == Format::Bmp) return fail("BMP pictures are read from files only.");
+    if (kind == Format::None) return fail("Unknown picture format: not a BMP, PNG or JPEG file.");
 
-bool Picture::checkSize(const char* kind, std::uint64_t w, std::uint64_t h, bool tooShort)
-{
-    if (w * h > pixelLimit)
-        return fail(std::string(kind) + ": " + std::to_string(w) + " x " + std::to_string(h) +
-                    " pixels are more than the limit of " + std::to_string(pixelLimit) + ".");
-    if (tooShort) return fail(std::string(kind) + ": image data is too short for the picture size.");
-    return true;
-}
-
-bool Picture::decodePng(const unsigned char* bytes, std::size_t size)
-{
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes, size)) {
-        const std::string reason = image.message;
-        png_image_free(&image);
-        return fail("PNG: " + reason + ".");
+    imagefiles::Reader in(bytes, size);
+    Decoded decoded;
+    const std::string error = readStream(in, kind, pixelLimit, -1, bytes, decoded, jpeg);
+    if (!error.empty()) {
+        if (jpeg) jpeg->clear();
+        return fail(error);
     }
-    std::uint64_t stored = 0, needed = 0;
-    pngDataSizes(bytes, size, stored, needed);
-    if (!checkSize("PNG", image.width, image.height, stored * DEFLATE_MAX_EXPANSION < needed)) {
-        png_image_free(&image);
-        return false;
-    }
-    // Palettes are expanded; grey stays grey, and alpha is kept where the file has it.
-    const bool colour = image.format & PNG_FORMAT_FLAG_COLOR, alpha = image.format & PNG_FORMAT_FLAG_ALPHA;
-    image.format = (colour ? PNG_FORMAT_FLAG_COLOR : 0) | (alpha ? PNG_FORMAT_FLAG_ALPHA : 0);
-    const int n = (colour ? 3 : 1) + (alpha ? 1 : 0);
-    std::vector<unsigned char> decoded(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, decoded.data(), 0, nullptr)) {
-        const std::string reason = image.message;
-        png_image_free(&image);
-        return fail("PNG: " + reason + ".");
-    }
-    width = int(image.width);
-    height = int(image.height);
-    channels = n;
-    pixels = std::move(decoded);
-    return true;
-}
-
-bool Picture::decodeJpeg(const unsigned char* bytes, std::size_t size)
-{
-    struct Handle {
-        Handle() : h(tjInitDecompress()) {}
-        ~Handle()
-        {
-            if (h) tjDestroy(h);
-        }
-        tjhandle h;
-    } jpeg;
-    if (!jpeg.h) return fail("JPEG: the decoder could not start.");
-    const auto reason = [&jpeg] { return "JPEG: " + std::string(tjGetErrorStr2(jpeg.h)) + "."; };
-
-    int w = 0, h = 0, subsampling = 0, colourSpace = 0;
-    if (tjDecompressHeader3(jpeg.h, bytes, (unsigned long)size, &w, &h, &subsampling, &colourSpace) != 0)
-        return fail(reason());
-    if (!checkSize("JPEG", std::uint64_t(w), std::uint64_t(h),
-                   std::uint64_t(w) * std::uint64_t(h) > std::uint64_t(size) * JPEG_MAX_PIXELS_PER_BYTE))
-        return false;
-    if (colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK) return fail("JPEG: CMYK pictures are not supported.");
-
-    const bool grey = colourSpace == TJCS_GRAY;
-    const int n = grey ? 1 : 3;
-    std::vector<unsigned char> decoded(std::size_t(w) * std::size_t(h) * std::size_t(n));
-    // Warnings (extra bytes, a file that ends early and is filled in) still give the picture, as
-    // every common viewer shows it.
-    if (tjDecompress2(jpeg.h, bytes, (unsigned long)size, decoded.data(), w, 0, h, grey ? TJPF_GRAY : TJPF_RGB, 0) != 0 &&
-        tjGetErrorCode(jpeg.h) != TJERR_WARNING)
-        return fail(reason());
-    width = w;
-    height = h;
-    channels = n;
-    pixels = std::move(decoded);
-    return true;
+    return keep(kind, decoded.width, decoded.height, decoded.channels, decoded.orientation, decoded.pixels);
 }
 
 bool Picture::encodePng(std::vector<unsigned char>& out)

@@ -13,11 +13,14 @@ namespace icosphere {
 namespace Image {
 
 // Pixels in rows top-down without padding, `channels` bytes a pixel: 1 grey, 2 grey and alpha,
-// 3 RGB, 4 RGBA. Failures return false and keep the reason in getError().
+// 3 RGB, 4 RGBA, as the picture is meant to be shown. Failures return false and keep the reason
+// in getError().
 class Picture {
 public:
     // The BMP reader's, for every kind of file.
     static constexpr std::uint64_t DEFAULT_PIXEL_LIMIT = Bmp::DEFAULT_PIXEL_LIMIT;
+
+    enum class Format { None, Bmp, Png, Jpeg };
 
     Picture() = default;
     // Takes width * height * channels bytes; an inconsistent size leaves the picture empty with
@@ -25,11 +28,23 @@ public:
     Picture(int width, int height, int channels, std::vector<unsigned char> pixels);
 
     // Reads a BMP, PNG or JPEG file, chosen by its first bytes, not its name. Only regular files
-    // are read. Picture sizes above the pixel limit are refused from the header, before anything
-    // is allocated for them. On failure the picture is empty.
-    bool load(const char* fileName);
+    // are read, as a stream: memory follows the picture's size, not the file's. Sizes above the
+    // pixel limit, and sizes more than the file's image data could hold, are refused from the
+    // headers, before anything is allocated for the pixels. A JPEG's EXIF orientation is applied
+    // to the pixels; a BMP's palette or bit-field masks give its true colours. On failure the
+    // picture is empty.
+    //
+    // With `jpeg` given, reading a JPEG file also gives the bytes to put it in another file as a
+    // JPEG (a glTF image, a texture beside an OBJ), upright: the file's own bytes up to its
+    // end-of-image marker when its orientation is 1 or it has none; else the file turned upright
+    // with no EXIF or other metadata left: losslessly where the turn moves no partial block of
+    // 8 or 16 pixels (phone photos are whole blocks), else encoded again from the pixels at
+    // quality 95 without chroma subsampling. Those bytes decode to this picture: the same pixels
+    // where kept, within the rounding of the transform or the encoder else. `jpeg` is emptied
+    // for other formats and on failure.
+    bool load(const char* fileName, std::vector<unsigned char>* jpeg = nullptr);
     // The same from bytes in memory (PNG and JPEG; BMP files only through load).
-    bool decode(const unsigned char* bytes, std::size_t size);
+    bool decode(const unsigned char* bytes, std::size_t size, std::vector<unsigned char>* jpeg = nullptr);
 
     // Appends the picture as a PNG file's bytes to `out`; false for an empty picture.
     bool encodePng(std::vector<unsigned char>& out);
@@ -42,6 +57,12 @@ public:
     void setPixelLimit(std::uint64_t limit) { pixelLimit = limit; }
     std::uint64_t getPixelLimit() const { return pixelLimit; }
 
+    // The format of the file or bytes read last; None while empty and for pictures made in memory.
+    Format getFormat() const { return format; }
+    // The EXIF orientation (1 to 8) of the JPEG read last, already applied to the pixels: 6, for
+    // one, means the stored rows were turned a quarter clockwise. 1 for other pictures.
+    int getOrientation() const { return orientation; }
+
     bool empty() const { return pixels.empty(); }
     int getWidth() const { return width; }
     int getHeight() const { return height; }
@@ -52,15 +73,15 @@ public:
 
 private:
     bool fail(const std::string& message);
-    // False, with the reason kept, for a size above the limit or one the data cannot hold.
-    bool checkSize(const char* kind, std::uint64_t w, std::uint64_t h, bool tooShort);
-    bool decodePng(const unsigned char* bytes, std::size_t size);
-    bool decodeJpeg(const unsigned char* bytes, std::size_t size);
+    // Takes a decoded picture; true.
+    bool keep(Format kind, int w, int h, int n, int exifOrientation, std::vector<unsigned char>& decoded);
     void clear();
 
     int width = 0;
     int height = 0;
     int channels = 0;
+    Format format = Format::None;
+    int orientation = 1;
     std::vector<unsigned char> pixels;
     std::uint64_t pixelLimit = DEFAULT_PIXEL_LIMIT;
     std::string errorMessage = "No error.";

@@ -289,6 +289,7 @@ struct TextureCase {
     GLint redSize, greenSize, alphaSize;   // 0: the channel must be absent
     bool wrap;
     bool png = false;                      // written as a PNG instead of a BMP
+    int shownChannels = 0;                 // the texture's, where not `channels`
 };
 
 TEST_F(ViewerGl, LoadsBmpAndPngFilesAsTexturesOfTheirSizeAndFormat)
@@ -298,7 +299,7 @@ TEST_F(ViewerGl, LoadsBmpAndPngFilesAsTexturesOfTheirSizeAndFormat)
     bmptest::TempDir dir;
     const TextureCase cases[] = {
         {"24-bit", 8, 4, 3, 8, 8, 0, true},
-        {"32-bit with alpha", 4, 4, 4, 8, 8, 8, true},
+        {"32-bit, its fourth byte unused", 4, 4, 4, 8, 8, 0, true, false, 3},
         {"8-bit grey", 6, 3, 1, 8, 0, 0, true},
         {"odd width, rows of 15 bytes", 5, 3, 3, 8, 8, 0, false},
         {"PNG grey", 7, 3, 1, 8, 0, 0, true, true},
@@ -341,12 +342,15 @@ TEST_F(ViewerGl, LoadsBmpAndPngFilesAsTexturesOfTheirSizeAndFormat)
         EXPECT_EQ(wrapS, c.wrap ? GL_REPEAT : GL_CLAMP_TO_EDGE);
 
         const GLenum formats[] = {GL_RED, GL_RG, GL_RGB, GL_RGBA};
-        const GLenum format = formats[c.channels - 1];
-        std::vector<unsigned char> back(pixels.size());
+        const int shown = c.shownChannels ? c.shownChannels : c.channels;
+        const GLenum format = formats[shown - 1];
+        std::vector<unsigned char> back(size_t(c.width) * c.height * shown), expected;
+        for (size_t i = 0; i < pixels.size(); ++i)
+            if (int(i % size_t(c.channels)) < shown) expected.push_back(pixels[i]);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glGetTexImage(GL_TEXTURE_2D, 0, format, GL_UNSIGNED_BYTE, back.data());
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        EXPECT_EQ(back, pixels) << "rows arrive whole, top row first";
+        EXPECT_EQ(back, expected) << "rows arrive whole, top row first";
 
         // Grey is read from red into every colour channel; its alpha, if any, from green.
         GLint swizzle[4] = {};
@@ -354,7 +358,7 @@ TEST_F(ViewerGl, LoadsBmpAndPngFilesAsTexturesOfTheirSizeAndFormat)
         const GLint greyAndAlpha[] = {GL_RED, GL_RED, GL_RED, GL_GREEN};
         const GLint grey[] = {GL_RED, GL_RED, GL_RED, GL_ONE};
         const GLint none[] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
-        const GLint* want = c.channels == 1 ? grey : c.channels == 2 ? greyAndAlpha : none;
+        const GLint* want = shown == 1 ? grey : shown == 2 ? greyAndAlpha : none;
         EXPECT_TRUE(std::equal(swizzle, swizzle + 4, want));
         GLint unpack = 0;
         glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
@@ -382,11 +386,11 @@ TEST_F(ViewerGl, UnreadableOrUnsupportedFilesGiveNoTextureAndOneErrorLineWithThe
     auto viewer = start();
     ASSERT_TRUE(viewer->ok()) << startErrors;
     bmptest::TempDir dir;
-    // A valid 16-bit file, 2 x 1: it reads, but is no texture format of ours.
-    const std::string sixteen = dir.write("16-bit.bmp", bmptest::makeBmp({2, 1, 16}, bmptest::Bytes(4, 0)));
+    // A valid 64-bit file, 2 x 1: the BMP reader takes it, but it is no picture of ours.
+    const std::string sixtyFour = dir.write("64-bit.bmp", bmptest::makeBmp({2, 1, 64}, bmptest::Bytes(16, 0)));
     Image::Bmp check;
-    ASSERT_TRUE(check.read(sixteen.c_str())) << check.getError();
-    for (const std::string& file : {std::string("no such file.bmp"), sixteen}) {
+    ASSERT_TRUE(check.read(sixtyFour.c_str())) << check.getError();
+    for (const std::string& file : {std::string("no such file.bmp"), sixtyFour}) {
         SCOPED_TRACE(file);
         GLint before = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &before);
@@ -401,8 +405,8 @@ TEST_F(ViewerGl, UnreadableOrUnsupportedFilesGiveNoTextureAndOneErrorLineWithThe
         EXPECT_EQ(after, before) << "nothing was created or bound";
     }
     Image::Picture picture;
-    picture.load(sixteen.c_str());
-    EXPECT_NE(picture.getError().find("24- and 32-bit"), std::string::npos) << picture.getError();
+    picture.load(sixtyFour.c_str());
+    EXPECT_NE(picture.getError().find("64 bits a pixel are not supported"), std::string::npos) << picture.getError();
 }
 
 TEST_F(ViewerGl, APictureWiderThanTheLargestTextureIsScaledDownToFitAndSaysSo)

@@ -1,7 +1,8 @@
 // Image::Bmp on files that Debian's encoders write at test time (ImageMagick, Pillow, netpbm),
-// each compared with Pillow's decode of the same file.
+// each compared with Pillow's decode of the same file, and so is Image::Picture's true colours.
 #include "image/Bmp.h"
 #include "tests/unit/BmpFixture.h"
+#include "tests/unit/PictureJudge.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,7 @@ using bmptest::put32;
 
 namespace {
 
-// Debian's own Python, where Pillow is installed; the python3 on PATH may be another.
-const char* PYTHON = "/usr/bin/python3";
+using bmptest::PYTHON;
 
 // `write MODE W H RGBA_FILE OUT`: Pillow saves the RGBA pixels as a BMP of MODE (P: 16 colours).
 // `decode FILE`: a line "MODE W H", then Pillow's pixels (P and L: indices; RGB; RGBA).
@@ -126,6 +126,14 @@ protected:
         image.mode = mode;
         image.pixels.assign(end + 1, out.end());
         return image;
+    }
+
+    // Image::Picture's true colours of the file against Pillow's.
+    void expectPictureAsPillow(const std::string& path)
+    {
+        Image::Picture picture;
+        ASSERT_TRUE(picture.load(path.c_str())) << picture.getError();
+        bmptest::expectSameColours(picture, bmptest::pillowTrueColours({path}, dir)[0]);
     }
 
     bmptest::TempDir dir;
@@ -265,6 +273,7 @@ TEST_F(EncoderTest, ReadsWhatEveryEncoderWritesAsPillowDoes)
         ASSERT_TRUE(bmp.read(path.c_str())) << bmp.getError();
         EXPECT_EQ(bmp.getBitCount(), c.bitCount);
         expectSameAsPillow(bmp, file, pillowDecode(path), alpha);
+        expectPictureAsPillow(path);
     }
 }
 
@@ -289,6 +298,7 @@ TEST_F(EncoderTest, ReadsRgb565BehindA40ByteHeaderAsPillowDoes)
     Image::Bmp bmp;
     ASSERT_TRUE(bmp.read(path.c_str())) << bmp.getError();
     expectSameAsPillow(bmp, file, pillowDecode(path), {});
+    expectPictureAsPillow(path);
 }
 
 // Encoders that leave out the end-of-bitmap code: ImageMagick's RLE8 file without it (and
@@ -310,6 +320,7 @@ TEST_F(EncoderTest, ReadsRle8WithoutItsEndCodeOnlyWhenComplete)
         ASSERT_TRUE(bmp.read(path.c_str())) << bmp.getError();
         EXPECT_EQ(bytesOf(bmp.getData(), bmp.getDataSize()), bytesOf(reference.getData(), reference.getDataSize()));
         expectSameAsPillow(bmp, original, pillowDecode(path), {});
+        expectPictureAsPillow(path);
     }
     const size_t half = get32(original, 10) + (original.size() - get32(original, 10)) / 2;
     const std::string shortPath = dir.write("short.bmp", Bytes(original.begin(), original.begin() + long(half)));

@@ -1,5 +1,8 @@
-// Image::Bmp against the public BMP suite: every file gets the outcome its manifest row gives.
+// Image::Bmp against the public BMP suite: every file gets the outcome its manifest row gives;
+// and Image::Picture's true colours of every file the reader takes, judged by Pillow and ImageMagick.
 #include "image/Bmp.h"
+#include "image/Picture.h"
+#include "tests/unit/PictureJudge.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +90,7 @@ TEST(Sha256, KnownDigests)
 }
 
 struct Row {
-    std::string path, outcome;
+    std::string path, compression, outcome;
     std::vector<std::string> f;  // f1..f4
 };
 
@@ -105,7 +108,7 @@ std::vector<Row> readManifest()
             ADD_FAILURE() << "short manifest line " << lineNumber;
             continue;
         }
-        rows.push_back({cols[0], cols[8], {cols[9], cols[10], cols[11], cols[12]}});
+        rows.push_back({cols[0], cols[5], cols[8], {cols[9], cols[10], cols[11], cols[12]}});
     }
     return rows;
 }
@@ -145,6 +148,53 @@ TEST(BmpSuite, EveryFileMeetsItsManifestRow)
     }
     EXPECT_GT(accepted, 0);
     EXPECT_GT(rejected, 0);
+}
+
+// The significant bits of each channel a mask gives, 8 where there is no mask.
+void maskBits(const Image::Bmp& bmp, int bits[4])
+{
+    for (int c = 0; c < 4; ++c) {
+        int n = 0;
+        for (uint32_t m = bmp.getBitMasks()[c]; m; m &= m - 1) ++n;
+        bits[c] = n ? n : 8;
+    }
+}
+
+// Pillow judges every file it decodes, ImageMagick those with the bit-field layouts Pillow
+// refuses (g/rgb32bf.bmp among them), and the run-length files: Pillow 9.4 misplaces the rows
+// after a delta code, where ImageMagick and the suite's own pictures agree. A file neither
+// decodes, or one of the broken files whose manifest row leaves the outcome free, may be read or
+// refused.
+TEST(BmpSuite, EveryFileTheReaderTakesHasTheColoursTheJudgesShow)
+{
+    const std::vector<Row> rows = readManifest();
+    std::vector<std::string> paths;
+    for (const Row& row : rows) paths.push_back(std::string(BMPSUITE_DIR) + "/" + row.path);
+    bmptest::TempDir dir;
+    const std::vector<bmptest::Judged> pillow = bmptest::pillowTrueColours(paths, dir);
+    int byPillow = 0, byImageMagick = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].path);
+        Image::Bmp bmp;
+        if (!bmp.read(paths[i].c_str())) continue;
+        Image::Picture picture;
+        const bool loaded = picture.load(paths[i].c_str());
+        const bool byPillowHere = pillow[i].decoded && rows[i].compression != "1";
+        const bmptest::Judged judge = byPillowHere ? pillow[i] : bmptest::imageMagickTrueColours(paths[i], dir);
+        if (!judge.decoded || rows[i].outcome == "reject-free") {
+            std::printf("%s: not judged (Pillow: %s); ours: %s\n", rows[i].path.c_str(),
+                        pillow[i].decoded ? "decodes" : pillow[i].reason.c_str(), loaded ? "read" : picture.getError().c_str());
+            continue;
+        }
+        ASSERT_TRUE(loaded) << picture.getError();
+        EXPECT_EQ(picture.getFormat(), Image::Picture::Format::Bmp);
+        int bits[4];
+        maskBits(bmp, bits);
+        bmptest::expectSameColours(picture, judge, 1, byPillowHere ? nullptr : bits);
+        ++(byPillowHere ? byPillow : byImageMagick);
+    }
+    EXPECT_GE(byPillow, 36);
+    EXPECT_GE(byImageMagick, 11);
 }
 
 TEST(BmpSuite, ManifestCoversEveryFile)

@@ -54,6 +54,14 @@ Bytes with16(Bytes b, size_t offset, uint32_t v)
 
 Bytes prefix(const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + long(n)); }
 
+// Run-length delta codes that move nothing, 4 bytes each.
+Bytes emptyDeltas(int count)
+{
+    Bytes codes;
+    for (int i = 0; i < count; ++i) codes.insert(codes.end(), {0, 2, 0, 0});
+    return codes;
+}
+
 void expectEmpty(const Image::Bmp& bmp)
 {
     EXPECT_EQ(bmp.getWidth(), 0);
@@ -62,6 +70,9 @@ void expectEmpty(const Image::Bmp& bmp)
     EXPECT_EQ(bmp.getDataSize(), 0);
     EXPECT_EQ(bmp.getData(), nullptr);
     EXPECT_EQ(bmp.getDataRGB(), nullptr);
+    EXPECT_EQ(bmp.getPaletteSize(), 0);
+    EXPECT_EQ(Bytes(bmp.getBitMasks(), bmp.getBitMasks() + 4), Bytes(4, 0));
+    EXPECT_EQ(bmp.getCompression(), 0);
 }
 
 class BmpTest : public ::testing::Test {
@@ -150,6 +161,9 @@ std::vector<ReadCase> readCases()
          {2, 2, 2, 2, 1, 1, 1, 1}, {2, 2, 2, 2, 1, 1, 1, 1}},
         {"RLE8 whole picture and end of line, without end of bitmap", makeBmp({4, 1, 8, 1}, {0, 4, 1, 2, 3, 4, 0, 0}),
          4, 1, 8, {1, 2, 3, 4}, {1, 2, 3, 4}},
+        // Five empty deltas and the row fill the 22 bytes read of a 4 x 1 picture's codes.
+        {"RLE8 pixels at the end of the bytes read", makeBmp({4, 1, 8, 1}, concat({emptyDeltas(5), {4, 9, 0, 1}})), 4, 1, 8,
+         {9, 9, 9, 9}, {9, 9, 9, 9}},
     };
 }
 
@@ -171,6 +185,73 @@ TEST_F(BmpTest, ReadsPicturesTopDownInBothChannelOrders)
 
 // Widths around the eight 24-bit pixels the channel exchange takes at a time and its tail,
 // rows padded as stored: dataRGB is data with bytes 0 and 2 of each pixel exchanged.
+// The colour table of an 8-bit image, the masks that 16-, 24- and 32-bit pixels follow and the
+// compression, for Image::Picture to give their true colours; getData() stays as stored.
+TEST_F(BmpTest, KeepsTheColourTableTheChannelMasksAndTheCompression)
+{
+    const std::vector<Bytes> indexRows = {{0, 1, 2}, {2, 1, 0}};
+    const Bytes indices = storeRows(indexRows, true);
+    // Entry 1 of a 40-byte header's table is blue 10, green 20, red 30.
+    Bytes coloured = makeBmp({3, 2, 8, 0, {}, 3}, indices);
+    coloured[58] = 10;
+    coloured[59] = 20;
+    coloured[60] = 30;
+    // A count of 0 means 256, but the pixels start after 4 entries.
+    const Bytes uncounted = with32(makeBmp({3, 2, 8, 0, {}, 4}, indices), 46, 0);
+    const Bytes overcounted = with32(makeBmp({3, 2, 8, 0, {}, 256}, indices), 46, 300);
+    const std::vector<Bytes> words = {{1, 2, 3, 4, 5, 6, 7, 8}};
+    const uint32_t RGB555[4] = {0x7C00, 0x03E0, 0x001F, 0}, RGB888[4] = {0xFF0000, 0xFF00, 0xFF, 0};
+    const uint32_t XBGR[4] = {0xFF, 0xFF00, 0xFF0000, 0}, RGB565[4] = {0xF800, 0x07E0, 0x001F, 0};
+    const uint32_t BGRA[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, NONE[4] = {0, 0, 0, 0};
+    const struct {
+        const char* name;
+        Bytes file;
+        int paletteSize;
+        Bytes firstEntries;  // red, green, blue of the first two entries
+        const uint32_t* masks;
+        int compression = 0;
+    } cases[] = {
+        {"8-bit, three entries counted", coloured, 3, {0, 0, 0, 30, 20, 10}, NONE},
+        {"8-bit, 256 entries", makeBmp({3, 2, 8, 0, {}, 256}, indices), 256, {0, 0, 0, 1, 1, 1}, NONE},
+        {"8-bit, a count of 0 and room for 4", uncounted, 4, {0, 0, 0, 1, 1, 1}, NONE},
+        {"8-bit, a count past 256", overcounted, 256, {0, 0, 0, 1, 1, 1}, NONE},
+        {"8-bit without a table", makeBmp({3, 2, 8}, indices), 0, {}, NONE},
+        {"OS/2 1.x, 3-byte entries", makeOs2Bmp(3, 2, 8, 5, indices), 5, {3, 2, 1, 4, 3, 2}, NONE},
+        {"16-bit uncompressed", makeBmp({2, 1, 16}, storeRows({{1, 2, 3, 4}}, true)), 0, {}, RGB555},
+        {"16-bit bit fields", makeBmp({2, 1, 16, 3, {0xF800, 0x07E0, 0x001F}}, storeRows({{1, 2, 3, 4}}, true)), 0, {},
+         RGB565, 3},
+        {"8-bit run-length", makeBmp({3, 2, 8, 1, {}, 256}, {0, 3, 2, 1, 0, 0, 0, 0, 0, 3, 0, 1, 2, 0, 0, 1}), 256,
+         {0, 0, 0, 1, 1, 1}, NONE, 1},
+        {"24-bit", base24(), 0, {}, RGB888},
+        {"32-bit uncompressed", makeBmp({2, 1, 32}, storeRows(words, true)), 0, {}, RGB888},
+        // A 40-byte header holds no alpha mask, whatever follows its three masks.
+        {"32-bit bit fields, 40-byte header", makeBmp({2, 1, 32, 3, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}}, storeRows(words, true)),
+         0, {}, XBGR, 3},
+        {"32-bit bit fields, 56-byte header", makeBmp({2, 1, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 0, 56}, storeRows(words, true)),
+         0, {}, BGRA, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image::Bmp bmp;
+        ASSERT_TRUE(bmp.read(dir.write("in.bmp", c.file).c_str())) << bmp.getError();
+        EXPECT_EQ(bmp.getPaletteSize(), c.paletteSize);
+        if (!c.firstEntries.empty()) {
+            EXPECT_EQ(bytesOf(bmp.getPalette(), 6), c.firstEntries);
+        }
+        EXPECT_EQ(std::vector<uint32_t>(bmp.getBitMasks(), bmp.getBitMasks() + 4), std::vector<uint32_t>(c.masks, c.masks + 4));
+        EXPECT_EQ(bmp.getCompression(), c.compression);
+        if (c.paletteSize) {
+            EXPECT_EQ(bytesOf(bmp.getData(), 6), concat(indexRows)) << "indices as stored";
+        }
+
+        const Image::Bmp copy(bmp);
+        EXPECT_EQ(copy.getPaletteSize(), c.paletteSize);
+        EXPECT_EQ(bytesOf(copy.getPalette(), 3 * c.paletteSize), bytesOf(bmp.getPalette(), 3 * c.paletteSize));
+        EXPECT_EQ(copy.getBitMasks()[2], c.masks[2]);
+        EXPECT_EQ(copy.getCompression(), c.compression);
+    }
+}
+
 TEST_F(BmpTest, ReadsEveryWidthOfWholePixelsExactly)
 {
     for (int bits : {24, 32}) {
@@ -281,6 +362,10 @@ std::vector<RejectCase> rejectCases()
         {"run-length codes past the last row", makeBmp({4, 1, 8, 1}, {4, 1, 0, 0, 4, 2, 0, 1}),
          "Run-length data is truncated or corrupt."},
         {"run-length absolute run cut short", makeBmp({4, 1, 8, 1}, {0, 4, 1, 2}),
+         "Run-length data is truncated or corrupt."},
+        // 4 x 1 pixels: codes are read up to 4 bytes a pixel and a row, and 2 more (22 bytes);
+        // six empty deltas (24 bytes) leave the row unwritten there.
+        {"run-length pixels past the bytes read", makeBmp({4, 1, 8, 1}, concat({emptyDeltas(6), {4, 9, 0, 1}})),
          "Run-length data is truncated or corrupt."},
     };
 }

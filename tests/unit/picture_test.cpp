@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -44,17 +48,62 @@ void put32BigEndian(Bytes& b, size_t offset, uint32_t v)
     for (int i = 0; i < 4; ++i) b[offset + size_t(i)] = uint8_t(v >> (24 - 8 * i));
 }
 
-// The header chunk's width and height, with its checksum made right again.
-void setPngSize(Bytes& png, uint32_t width, uint32_t height)
+// The header chunk's checksum made right again after a change to its fields.
+Bytes withHeaderChecksum(Bytes png)
 {
-    put32BigEndian(png, 16, width);
-    put32BigEndian(png, 20, height);
     uint32_t crc = 0xFFFFFFFFu;
     for (size_t i = 12; i < 29; ++i) {   // chunk name and 13 bytes of data
         crc ^= png[i];
         for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
     }
     put32BigEndian(png, 29, ~crc);
+    return png;
+}
+
+// The header chunk's width and height, with its checksum made right again.
+void setPngSize(Bytes& png, uint32_t width, uint32_t height)
+{
+    put32BigEndian(png, 16, width);
+    put32BigEndian(png, 20, height);
+    png = withHeaderChecksum(png);
+}
+
+// One byte of the header chunk's data (width 0-3, height 4-7, depth 8, colour type 9, compression
+// 10, filter 11, interlace 12), checksum kept right.
+Bytes withHeaderByte(Bytes png, size_t field, uint8_t value)
+{
+    png[16 + field] = value;
+    return withHeaderChecksum(png);
+}
+
+// Where a JPEG's header ends: just past its first scan header.
+size_t jpegHeaderEnd(const Bytes& jpeg)
+{
+    size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+        const size_t next = at + 2 + (size_t(jpeg[at + 2]) << 8 | jpeg[at + 3]);
+        if (jpeg[at + 1] == 0xDA) return next;
+        at = next;
+    }
+    ADD_FAILURE() << "no scan header";
+    return 0;
+}
+
+// The offset of a JPEG's first segment with this marker.
+size_t jpegSegment(const Bytes& jpeg, uint8_t marker)
+{
+    for (size_t at = 2; at + 4 <= jpeg.size() && jpeg[at] == 0xFF; at += 2 + (size_t(jpeg[at + 2]) << 8 | jpeg[at + 3]))
+        if (jpeg[at + 1] == marker) return at;
+    ADD_FAILURE() << "no segment " << int(marker);
+    return 0;
+}
+
+Bytes spliced(const Bytes& b, size_t at, size_t removed, const Bytes& inserted)
+{
+    Bytes out(b.begin(), b.begin() + std::ptrdiff_t(at));
+    out.insert(out.end(), inserted.begin(), inserted.end());
+    out.insert(out.end(), b.begin() + std::ptrdiff_t(at + removed), b.end());
+    return out;
 }
 
 void expectEmpty(const Image::Picture& picture)
@@ -105,7 +154,8 @@ TEST(Picture, ReadsTheCommittedPngAndJpegFilesOfEveryKind)
         {"rgb.png", 6, 4, 3},         {"grey.png", 6, 4, 1},      {"rgba.png", 5, 3, 4},
         {"palette.png", 7, 5, 3},     {"deep.png", 4, 4, 3},      {"interlaced.png", 9, 9, 3},
         {"baseline.jpg", 17, 9, 3},   {"progressive.jpg", 17, 9, 3}, {"grey.jpg", 16, 16, 1},
-        {"subsampled.jpg", 16, 16, 3},
+        {"subsampled.jpg", 16, 16, 3},  {"quadrants.jpg", 32, 16, 3}, {"quadrants-odd.jpg", 22, 13, 3},
+        {"rotated.jpg", 16, 32, 3},    // stored 32 x 16, EXIF orientation 6
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,7 +184,7 @@ TEST(Picture, RefusesBrokenDataWithItsReason)
     badPng[12] = 'X';   // the header chunk's name
     struct Case { const char* name; Bytes bytes; const char* error; };
     const Case cases[] = {
-        {"nothing", {}, "Unknown picture format: not a BMP, PNG or JPEG file."},
+        {"nothing", {}, "Picture file is empty."},
         {"gif", unknown, "Unknown picture format: not a BMP, PNG or JPEG file."},
         {"png signature only", Bytes(png.begin(), png.begin() + 8), "PNG: "},
         {"no header chunk", badPng, "PNG: "},
@@ -146,6 +196,106 @@ TEST(Picture, RefusesBrokenDataWithItsReason)
         Image::Picture picture;
         EXPECT_FALSE(picture.decode(c.bytes.data(), c.bytes.size()));
         EXPECT_EQ(picture.getError().rfind(c.error, 0), 0u) << picture.getError();
+        expectEmpty(picture);
+    }
+}
+
+// Cut at every byte up to its image data, a file is refused with where it ends; the decoders never
+// see a cut header.
+TEST(Picture, EveryCutOfAHeaderSaysWhereTheFileEnds)
+{
+    const char* const PNG_HEADER = "PNG: the file ends inside its header.";
+    const char* const PNG_BEFORE_DATA = "PNG: the file ends before its image data.";
+    const char* const PNG_IN_DATA = "PNG: the file ends inside its image data.";
+    const char* const JPEG_HEADER = "JPEG: the file ends inside its header.";
+    const char* const JPEG_BEFORE_DATA = "JPEG: the file ends before its image data.";
+    // The PNG: signature, header chunk, an sRGB chunk, then the image data chunk.
+    const Bytes png = encoded(6, 5, 4);
+    size_t dataStart = 8, length = 0;
+    for (;; dataStart += length + 12) {
+        length = size_t(png[dataStart]) << 24 | png[dataStart + 1] << 16 | png[dataStart + 2] << 8 | png[dataStart + 3];
+        if (std::string(png.begin() + std::ptrdiff_t(dataStart) + 4, png.begin() + std::ptrdiff_t(dataStart) + 8) == "IDAT") break;
+    }
+    dataStart += 8;
+    ASSERT_GT(dataStart, 33u + 8);
+    for (size_t cut = 0; cut < dataStart + length; ++cut) {
+        SCOPED_TRACE("PNG cut at " + std::to_string(cut));
+        const char* expected = cut == 0 ? "Picture file is empty." : cut < dataStart ? PNG_HEADER : cut == dataStart ? PNG_BEFORE_DATA : PNG_IN_DATA;
+        Image::Picture picture;
+        EXPECT_FALSE(picture.decode(png.data(), cut));
+        EXPECT_EQ(picture.getError(), expected);
+    }
+    // Baseline and progressive JPEGs: application segments, tables, frame header, scan header.
+    for (const char* name : {"baseline.jpg", "progressive.jpg", "grey.jpg"}) {
+        const Bytes jpeg = readFile(std::string(PICTURES_DIR) + "/" + name);
+        const size_t headerEnd = jpegHeaderEnd(jpeg);
+        ASSERT_GT(headerEnd, 150u);
+        for (size_t cut = 1; cut <= headerEnd; ++cut) {
+            SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(cut));
+            Image::Picture picture;
+            EXPECT_FALSE(picture.decode(jpeg.data(), cut));
+            EXPECT_EQ(picture.getError(), cut < headerEnd ? JPEG_HEADER : JPEG_BEFORE_DATA);
+        }
+        // Cut inside its image data, a JPEG is shown with the rest filled in, as viewers show it.
+        Image::Picture picture;
+        EXPECT_TRUE(picture.decode(jpeg.data(), headerEnd + 4)) << name << ": " << picture.getError();
+    }
+}
+
+// Headers that no encoder writes, one fault a row, each refused with its own reason before a
+// decoder reads them.
+TEST(Picture, RefusesMalformedHeadersWithTheirReason)
+{
+    const Bytes png = encoded(8, 8, 3);
+    Bytes pngNoData(png.begin(), png.begin() + 33);
+    pngNoData.insert(pngNoData.end(), png.end() - 12, png.end());   // the end chunk right after the header
+    Bytes badChecksum = png;
+    badChecksum[30] ^= 1;
+    Bytes longChunk = png;
+    put32BigEndian(longChunk, 33, 0x80000000u);
+    Bytes wrongLength = png;
+    put32BigEndian(wrongLength, 8, 12);
+
+    const Bytes jpeg = readFile(PICTURES_DIR "/baseline.jpg");
+    const size_t frame = jpegSegment(jpeg, 0xC0), table = jpegSegment(jpeg, 0xDB), scan = jpegSegment(jpeg, 0xDA);
+    const auto jpegWith = [&](size_t at, Bytes bytes) { return spliced(jpeg, at, bytes.size(), bytes); };
+    Bytes cmyk = spliced(jpeg, frame + 19, 0, {4, 0x11, 0});   // a fourth component after the third
+    cmyk[frame + 3] = 20;
+    cmyk[frame + 9] = 4;
+    Bytes noData(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(scan));
+    noData.insert(noData.end(), {0xFF, 0xD9});
+
+    struct Case { const char* name; Bytes bytes; const char* error; };
+    const Case cases[] = {
+        {"PNG: no header chunk first", [&] { Bytes b = png; b[12] = 'X'; return b; }(),
+         "PNG: the file does not start with a header chunk (IHDR)."},
+        {"PNG: header chunk of 12 bytes", wrongLength, "PNG: the header chunk has the wrong length."},
+        {"PNG: header checksum", badChecksum, "PNG: the header chunk is corrupt (its checksum is wrong)."},
+        {"PNG: width 0", withHeaderByte(withHeaderByte(png, 3, 0), 2, 0), "PNG: the header gives a width or height of 0."},
+        {"PNG: height 2^31", withHeaderByte(png, 4, 0x80), "PNG: the header gives a width or height beyond the format's limit."},
+        {"PNG: colour type 5", withHeaderByte(png, 9, 5), "PNG: the header gives an unknown colour type (5)."},
+        {"PNG: RGB of 4 bits", withHeaderByte(png, 8, 4), "PNG: the header gives a bit depth (4) that its colour type does not allow."},
+        {"PNG: compression method 1", withHeaderByte(png, 10, 1), "PNG: the header names an unknown compression or filter method."},
+        {"PNG: interlace method 2", withHeaderByte(png, 12, 2), "PNG: the header names an unknown interlace method."},
+        {"PNG: no image data chunk", pngNoData, "PNG: the file has no image data."},
+        {"PNG: a chunk of 2 GB", longChunk, "PNG: a chunk claims a length beyond the format's limit."},
+        {"JPEG: width 0", jpegWith(frame + 7, {0, 0}), "JPEG: the frame header gives a width or height of 0."},
+        {"JPEG: 12-bit samples", jpegWith(frame + 4, {12}), "JPEG: 12-bit samples are not supported, only 8-bit."},
+        {"JPEG: lossless", jpegWith(frame + 1, {0xC3}), "JPEG: lossless and hierarchical JPEG files are not supported."},
+        {"JPEG: 2 components in a frame of 3", jpegWith(frame + 9, {2}), "JPEG: the frame header is corrupt."},
+        {"JPEG: sampling factor 0", jpegWith(frame + 11, {0x00}), "JPEG: the frame header is corrupt."},
+        {"JPEG: CMYK", cmyk, "JPEG: CMYK pictures are not supported."},
+        {"JPEG: a segment of length 1", jpegWith(table + 2, {0, 1}), "JPEG: a header segment has an impossible length."},
+        {"JPEG: a second start of image", jpegWith(2, {0xFF, 0xD8}), "JPEG: the header is corrupt (a second start-of-image marker)."},
+        {"JPEG: a second frame header", jpegWith(jpegSegment(jpeg, 0xC4) + 1, {0xC1}), "JPEG: the file has two frame headers."},
+        {"JPEG: scan before frame", spliced(jpeg, frame, scan - frame, {}), "JPEG: the image data starts before the frame header."},
+        {"JPEG: end of image before any scan", noData, "JPEG: the file has no image data."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image::Picture picture;
+        EXPECT_FALSE(picture.decode(c.bytes.data(), c.bytes.size()));
+        EXPECT_EQ(picture.getError(), c.error);
         expectEmpty(picture);
     }
 }
@@ -176,10 +326,16 @@ TEST(Picture, RefusesSizesBeyondTheLimitFromTheHeader)
     EXPECT_FALSE(picture.decode(huge.data(), huge.size()));
     EXPECT_EQ(picture.getError(), "PNG: 100000 x 100000 pixels are more than the limit of 134217728.");
 
-    // Within the limit, but far more rows than its few bytes of image data could inflate to.
+    // Within the limit, but far more rows than its few bytes of image data could inflate to; the
+    // same behind a megabyte of other chunks, which carry no image data.
     Bytes large = huge;
     setPngSize(large, 16384, 8192);
     EXPECT_FALSE(picture.decode(large.data(), large.size()));
+    EXPECT_EQ(picture.getError(), "PNG: image data is too short for the picture size.");
+    Bytes chunk = {0, 0x10, 0, 0, 'r', 'u', 'S', 't'};
+    chunk.resize(8 + 0x100000 + 4, 0);
+    const Bytes padded = spliced(large, 33, 0, chunk);
+    EXPECT_FALSE(picture.decode(padded.data(), padded.size()));
     EXPECT_EQ(picture.getError(), "PNG: image data is too short for the picture size.");
 
     // A lowered limit applies to the real size too.
@@ -190,23 +346,64 @@ TEST(Picture, RefusesSizesBeyondTheLimitFromTheHeader)
     EXPECT_TRUE(picture.decode(small.data(), small.size())) << picture.getError();
 }
 
-TEST(Picture, RefusesAJpegClaimingMorePixelsThanItsBytesHold)
+// Only the bytes that carry image data count against the size a header claims: scan data for a
+// JPEG, however many other segments the file holds; and scan data past what the picture's blocks
+// could hold is refused, so a file's size never sets the memory.
+TEST(Picture, WeighsAJpegsSizeAgainstItsScanDataAlone)
 {
-    Bytes jpeg = readFile(PICTURES_DIR "/baseline.jpg");
+    const Bytes jpeg = readFile(PICTURES_DIR "/baseline.jpg");
     ASSERT_FALSE(jpeg.empty());
-    // The start-of-frame segment holds the height and width, big-endian, after its precision.
-    for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
-            jpeg[i + 5] = 0x20;   // 8192 rows
-            jpeg[i + 6] = 0x00;
-            jpeg[i + 7] = 0x40;   // 16384 columns
-            jpeg[i + 8] = 0x00;
-            break;
-        }
+    const size_t frame = jpegSegment(jpeg, 0xC0);
+    const auto sized = [&](uint8_t h0, uint8_t h1, uint8_t w0, uint8_t w1) { return spliced(jpeg, frame + 5, 4, {h0, h1, w0, w1}); };
+    // 11000 x 11000 behind four comment segments of 64 KB: 263 KB, of which 25 bytes are scan data.
+    Bytes comments = sized(0x2A, 0xF8, 0x2A, 0xF8);
+    for (int i = 0; i < 4; ++i) {
+        Bytes comment = {0xFF, 0xFE, 0xFF, 0xFF};
+        comment.resize(2 + 0xFFFF, 'c');
+        comments = spliced(comments, 2, 0, comment);
+    }
+    ASSERT_GT(comments.size(), 262000u);
+    struct Case { const char* name; Bytes bytes; uint64_t limit; const char* error; };
+    const Case cases[] = {
+        {"16384 x 8192 in 316 bytes", sized(0x20, 0x00, 0x40, 0x00), Image::Picture::DEFAULT_PIXEL_LIMIT,
+         "JPEG: image data is too short for the picture size."},
+        {"11000 x 11000 in comments", comments, Image::Picture::DEFAULT_PIXEL_LIMIT,
+         "JPEG: image data is too short for the picture size."},
+        {"1 x 1 with 3000 more bytes of scan data", spliced(sized(0, 1, 0, 1), jpegHeaderEnd(jpeg), 0, Bytes(3000, 0x55)),
+         Image::Picture::DEFAULT_PIXEL_LIMIT, "JPEG: the file holds more image data than a picture of its size can."},
+        {"17 x 9 over a limit of 152", jpeg, 152, "JPEG: 17 x 9 pixels are more than the limit of 152."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image::Picture picture;
+        picture.setPixelLimit(c.limit);
+        EXPECT_FALSE(picture.decode(c.bytes.data(), c.bytes.size()));
+        EXPECT_EQ(picture.getError(), c.error);
     }
     Image::Picture picture;
-    EXPECT_FALSE(picture.decode(jpeg.data(), jpeg.size()));
-    EXPECT_EQ(picture.getError(), "JPEG: image data is too short for the picture size.");
+    picture.setPixelLimit(153);
+    EXPECT_TRUE(picture.decode(jpeg.data(), jpeg.size())) << picture.getError();
+}
+
+// A file padded far past its picture (a sparse 1.9 GB file) costs no more to read than the
+// picture: only what the format walks to is read.
+TEST(Picture, ReadsFilesPaddedFarPastTheirPicture)
+{
+    bmptest::TempDir dir;
+    const Bytes png = encoded(5, 3, 3);
+    const Bytes jpeg = readFile(PICTURES_DIR "/baseline.jpg");
+    // A 4 x 2 run-length BMP.
+    const Bytes bmp = bmptest::makeBmp({4, 2, 8, 1, {}, 256}, {4, 1, 0, 0, 4, 2, 0, 1});
+    const off_t PADDED = off_t(1900) << 20;
+    for (const auto& [name, bytes] : {std::pair<const char*, Bytes>{"padded.png", png}, {"padded.jpg", jpeg}, {"padded.bmp", bmp}}) {
+        SCOPED_TRACE(name);
+        Image::Picture whole, padded;
+        ASSERT_TRUE(whole.load(dir.write(std::string("whole-") + name, bytes).c_str())) << whole.getError();
+        const std::string path = dir.write(name, bytes);
+        ASSERT_EQ(truncate(path.c_str(), PADDED), 0);
+        ASSERT_TRUE(padded.load(path.c_str())) << padded.getError();
+        EXPECT_EQ(bytesOf(padded.getPixels(), padded.getSize()), bytesOf(whole.getPixels(), whole.getSize()));
+    }
 }
 
 TEST(Picture, LoadRefusesWhatIsNotARegularFileAtOnce)
@@ -233,7 +430,7 @@ TEST(Picture, LoadRefusesWhatIsNotARegularFileAtOnce)
     EXPECT_EQ(picture.getError(), "File name is not defined (NULL pointer).");
 }
 
-TEST(Picture, LoadPassesOnTheBmpReadersReasonAndRefusesSixteenBits)
+TEST(Picture, LoadPassesOnTheBmpReadersReason)
 {
     bmptest::TempDir dir;
     const Bytes rgb = pattern(4, 4, 3);
@@ -246,13 +443,71 @@ TEST(Picture, LoadPassesOnTheBmpReadersReasonAndRefusesSixteenBits)
     Image::Picture picture;
     EXPECT_FALSE(picture.load(dir.path("short.bmp").c_str()));
     EXPECT_EQ(picture.getError(), "Pixel data is truncated.");
-
-    Bytes deep = readFile(dir.path("full.bmp"));
-    deep[28] = 16;   // the same bytes read as 16-bit words
-    dir.write("deep.bmp", deep);
-    EXPECT_FALSE(picture.load(dir.path("deep.bmp").c_str()));
-    EXPECT_EQ(picture.getError(), "Only 8-, 24- and 32-bit BMP pictures are supported.");
     expectEmpty(picture);
+}
+
+// Every BMP the reader takes, in true colours: palettes expanded, masks applied and widened to 8
+// bits, alpha only where a mask gives it; or refused with the reason where no picture is meant.
+TEST(PictureFromBmp, GivesTrueColoursOrSaysWhyNot)
+{
+    using bmptest::makeBmp;
+    using bmptest::storeRows;
+    const Bytes indices = storeRows({{0, 1, 200}}, true);
+    Bytes coloured = makeBmp({3, 1, 8, 0, {}, 2}, indices);
+    coloured[58] = 10;   // entry 1: blue 10, green 20, red 30
+    coloured[59] = 20;
+    coloured[60] = 30;
+    // Little-endian 16-bit words: white, red, the least blue, 16 of 31 green.
+    const Bytes words555 = storeRows({{0xFF, 0x7F, 0x00, 0x7C, 0x01, 0x00, 0x00, 0x02}}, true);
+    const Bytes words4444 = storeRows({{0x0F, 0xF0, 0x00, 0x0F}}, true);
+    const Bytes bgrx = storeRows({{1, 2, 3, 4, 5, 6, 7, 8}}, true);
+    struct Case { const char* name; Bytes file; int channels; Bytes pixels; const char* error; };
+    const Case cases[] = {
+        {"8-bit, grey table: one channel", makeBmp({3, 1, 8, 0, {}, 256}, indices), 1, {0, 1, 200}, nullptr},
+        // Index 200 lies past the two entries: the grey of its own value.
+        {"8-bit, coloured table", coloured, 3, {0, 0, 0, 30, 20, 10, 200, 200, 200}, nullptr},
+        {"8-bit, OS/2 1.x table", bmptest::makeOs2Bmp(3, 1, 8, 2, indices), 3, {3, 2, 1, 4, 3, 2, 200, 200, 200}, nullptr},
+        {"16-bit 5-5-5", makeBmp({4, 1, 16}, words555), 3, {255, 255, 255, 255, 0, 0, 0, 0, 8, 0, 132, 0}, nullptr},
+        {"16-bit 5-6-5 masks", makeBmp({4, 1, 16, 3, {0xF800, 0x07E0, 0x001F}}, words555), 3,
+         {123, 255, 255, 123, 130, 0, 0, 0, 8, 0, 65, 0}, nullptr},
+        {"16-bit 4-4-4-4 with alpha", makeBmp({2, 1, 16, 3, {0x0F00, 0x00F0, 0x000F, 0xF000}, 0, 56}, words4444), 4,
+         {0, 0, 255, 255, 255, 0, 0, 0}, nullptr},
+        // The fourth byte of an uncompressed pixel is unused, whatever it holds.
+        {"32-bit uncompressed", makeBmp({2, 1, 32}, bgrx), 3, {3, 2, 1, 7, 6, 5}, nullptr},
+        {"32-bit, red in the lowest byte", makeBmp({2, 1, 32, 3, {0xFF, 0xFF00, 0xFF0000}}, bgrx), 3, {1, 2, 3, 5, 6, 7}, nullptr},
+        {"32-bit with an alpha mask", makeBmp({2, 1, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 0, 56}, bgrx), 4,
+         {3, 2, 1, 4, 7, 6, 5, 8}, nullptr},
+        {"24-bit, red in the lowest byte", makeBmp({2, 1, 24, 3, {0xFF, 0xFF00, 0xFF0000}}, storeRows({{1, 2, 3, 4, 5, 6}}, true)),
+         3, {1, 2, 3, 4, 5, 6}, nullptr},
+        {"8-bit without a table", makeBmp({3, 1, 8}, indices), 0, {}, "BMP: the 8-bit picture has no colour table."},
+        {"a mask with a gap", makeBmp({4, 1, 16, 3, {0x7C00, 0x03E0, 0x0015}}, words555), 0, {},
+         "BMP: the bit-field masks are not separate runs of bits within the pixel."},
+        {"masks that overlap", makeBmp({4, 1, 16, 3, {0x7C00, 0x7C00, 0x001F}}, words555), 0, {},
+         "BMP: the bit-field masks are not separate runs of bits within the pixel."},
+        {"a mask past the pixel's 16 bits", makeBmp({4, 1, 16, 3, {0x7C00, 0x03E0, 0x1F0000}}, words555), 0, {},
+         "BMP: the bit-field masks are not separate runs of bits within the pixel."},
+        {"no colour mask", makeBmp({4, 1, 16, 3, {0, 0, 0}}, words555), 0, {}, "BMP: the bit-field masks select no colour."},
+        {"64 bits a pixel", makeBmp({1, 1, 64}, Bytes(8, 7)), 0, {}, "BMP: pictures of 64 bits a pixel are not supported."},
+        {"24-bit run-length", makeBmp({1, 1, 24, 1}, {3, 7, 0, 1}), 0, {}, "BMP: run-length coding is defined for 8-bit pictures only."},
+    };
+    bmptest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image::Bmp bmp;
+        ASSERT_TRUE(bmp.read(dir.write("in.bmp", c.file).c_str())) << "the reader takes it: " << bmp.getError();
+        Image::Picture picture;
+        const bool loaded = picture.load(dir.path("in.bmp").c_str());
+        if (c.error) {
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(picture.getError(), c.error);
+            expectEmpty(picture);
+            continue;
+        }
+        ASSERT_TRUE(loaded) << picture.getError();
+        EXPECT_EQ(picture.getFormat(), Image::Picture::Format::Bmp);
+        EXPECT_EQ(picture.getChannels(), c.channels);
+        EXPECT_EQ(bytesOf(picture.getPixels(), picture.getSize()), c.pixels);
+    }
 }
 
 TEST(Picture, SavePngWritesAFileThatLoadsBackAndLeavesNothingOnFailure)
@@ -275,6 +530,176 @@ TEST(Picture, SavePngWritesAFileThatLoadsBackAndLeavesNothingOnFailure)
     int entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) entries += entry.path().filename() != "out.png";
     EXPECT_EQ(entries, 0);
+}
+
+// --- EXIF orientation and the bytes kept for embedding ------------------------------------------
+
+// An APP1 segment holding IFD0 with one orientation tag, in either byte order, after the SOI.
+Bytes withOrientation(const Bytes& jpeg, int orientation, bool bigEndian = false)
+{
+    auto u16 = [&](unsigned v) { return bigEndian ? Bytes{uint8_t(v >> 8), uint8_t(v)} : Bytes{uint8_t(v), uint8_t(v >> 8)}; };
+    auto u32 = [&](uint32_t v) {
+        Bytes high = u16(v >> 16), low = u16(v & 0xFFFF);
+        Bytes out = bigEndian ? high : low;
+        const Bytes& rest = bigEndian ? low : high;
+        out.insert(out.end(), rest.begin(), rest.end());
+        return out;
+    };
+    Bytes tiff = {uint8_t(bigEndian ? 'M' : 'I'), uint8_t(bigEndian ? 'M' : 'I')};
+    for (const Bytes& part : {u16(42), u32(8), u16(1), u16(0x0112), u16(3), u32(1), u16(unsigned(orientation)), u16(0), u32(0)})
+        tiff.insert(tiff.end(), part.begin(), part.end());
+    Bytes segment = {0xFF, 0xE1, 0, uint8_t(2 + 6 + tiff.size()), 'E', 'x', 'i', 'f', 0, 0};
+    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), segment.begin(), segment.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+// The colour of the quadrant around one corner of a picture: R, G, B or W, '?' for none.
+char quadrant(const Image::Picture& p, bool right, bool bottom)
+{
+    const int x = right ? p.getWidth() * 3 / 4 : p.getWidth() / 4, y = bottom ? p.getHeight() * 3 / 4 : p.getHeight() / 4;
+    const unsigned char* px = p.getPixels() + (size_t(y) * size_t(p.getWidth()) + size_t(x)) * 3;
+    const auto high = [&](int c) { return px[c] > 200; };
+    const auto low = [&](int c) { return px[c] < 55; };
+    if (high(0) && high(1) && high(2)) return 'W';
+    if (high(0) && low(1) && low(2)) return 'R';
+    if (low(0) && high(1) && low(2)) return 'G';
+    if (low(0) && low(1) && high(2)) return 'B';
+    return '?';
+}
+
+std::string corners(const Image::Picture& p)
+{
+    return {quadrant(p, false, false), quadrant(p, true, false), quadrant(p, false, true), quadrant(p, true, true)};
+}
+
+// Mean and largest difference of two pictures' bytes, which must be the same size.
+void expectClose(const Image::Picture& a, const Image::Picture& b, double mean, int largest)
+{
+    ASSERT_EQ(a.getWidth(), b.getWidth());
+    ASSERT_EQ(a.getHeight(), b.getHeight());
+    ASSERT_EQ(a.getSize(), b.getSize());
+    double sum = 0;
+    int most = 0;
+    for (size_t i = 0; i < a.getSize(); ++i) {
+        const int d = std::abs(int(a.getPixels()[i]) - int(b.getPixels()[i]));
+        sum += d;
+        most = std::max(most, d);
+    }
+    EXPECT_LE(sum / double(a.getSize()), mean);
+    EXPECT_LE(most, largest);
+}
+
+TEST(PictureOrientation, TurnsTheStoredPixelsUprightAndKeepsUprightBytesForEmbedding)
+{
+    // Stored: red top left, green top right, blue bottom left, white bottom right. The corners
+    // as shown, for each orientation: mirrors, turns, and the two transpositions.
+    struct Case { int orientation; const char* shown; };
+    const Case cases[] = {{1, "RGBW"}, {2, "GRWB"}, {3, "WBGR"}, {4, "BWRG"},
+                          {5, "RBGW"}, {6, "BRWG"}, {7, "WGBR"}, {8, "GWRB"}};
+    // Whole 16 x 16 blocks turn losslessly; a 22 x 13 picture is encoded again (but transposed,
+    // which keeps the partial blocks at the right and bottom edges).
+    struct File { const char* name; double mean; int largest; };
+    for (const File& f : {File{"quadrants.jpg", 0.5, 4}, File{"quadrants-odd.jpg", 2.0, 16}}) {
+        const char* name = f.name;
+        const Bytes stored = readFile(std::string(PICTURES_DIR) + "/" + name);
+        ASSERT_FALSE(stored.empty());
+        Image::Picture plain;
+        ASSERT_TRUE(plain.decode(stored.data(), stored.size())) << plain.getError();
+        ASSERT_EQ(corners(plain), "RGBW");
+        for (const Case& c : cases) {
+            for (bool bigEndian : {false, true}) {
+                SCOPED_TRACE(std::string(name) + ", orientation " + std::to_string(c.orientation) + (bigEndian ? ", MM" : ", II"));
+                const Bytes file = withOrientation(stored, c.orientation, bigEndian);
+                Image::Picture picture;
+                Bytes jpeg;
+                ASSERT_TRUE(picture.decode(file.data(), file.size(), &jpeg)) << picture.getError();
+                EXPECT_EQ(picture.getFormat(), Image::Picture::Format::Jpeg);
+                EXPECT_EQ(picture.getOrientation(), c.orientation);
+                const bool turned = c.orientation >= 5;
+                EXPECT_EQ(picture.getWidth(), turned ? plain.getHeight() : plain.getWidth());
+                EXPECT_EQ(picture.getHeight(), turned ? plain.getWidth() : plain.getHeight());
+                EXPECT_EQ(corners(picture), c.shown);
+
+                // The bytes to embed: the file's own when it is upright, else an upright JPEG
+                // with no orientation left, which decodes to the same picture.
+                if (c.orientation == 1) {
+                    EXPECT_EQ(jpeg, file);
+                    continue;
+                }
+                Image::Picture embedded;
+                ASSERT_TRUE(embedded.decode(jpeg.data(), jpeg.size())) << embedded.getError();
+                EXPECT_EQ(embedded.getOrientation(), 1);
+                expectClose(embedded, picture, f.mean, f.largest);
+            }
+        }
+    }
+}
+
+// Every shown pixel of a grey picture is the stored pixel the orientation names, exactly.
+TEST(PictureOrientation, MovesEveryPixelOfAGreyPictureWhereItsOrientationSays)
+{
+    const Bytes stored = readFile(PICTURES_DIR "/grey.jpg");
+    Image::Picture plain;
+    ASSERT_TRUE(plain.decode(stored.data(), stored.size())) << plain.getError();
+    ASSERT_EQ(plain.getChannels(), 1);
+    const int w = plain.getWidth(), h = plain.getHeight();
+    // The stored pixel (x, y) behind shown pixel (u, v), as the EXIF tag's definitions give it.
+    struct Source { int x, y; };
+    const std::function<Source(int, int)> sources[9] = {
+        nullptr,
+        [&](int u, int v) { return Source{u, v}; },
+        [&](int u, int v) { return Source{w - 1 - u, v}; },
+        [&](int u, int v) { return Source{w - 1 - u, h - 1 - v}; },
+        [&](int u, int v) { return Source{u, h - 1 - v}; },
+        [&](int u, int v) { return Source{v, u}; },
+        [&](int u, int v) { return Source{v, h - 1 - u}; },
+        [&](int u, int v) { return Source{w - 1 - v, h - 1 - u}; },
+        [&](int u, int v) { return Source{w - 1 - v, u}; },
+    };
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const Bytes file = withOrientation(stored, orientation);
+        Image::Picture shown;
+        ASSERT_TRUE(shown.decode(file.data(), file.size())) << shown.getError();
+        int wrong = 0;
+        for (int v = 0; v < shown.getHeight(); ++v)
+            for (int u = 0; u < shown.getWidth(); ++u) {
+                const Source s = sources[orientation](u, v);
+                wrong += shown.getPixels()[size_t(v) * size_t(shown.getWidth()) + size_t(u)] != plain.getPixels()[size_t(s.y) * size_t(w) + size_t(s.x)];
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(PictureOrientation, TheFilesOwnBytesEndAtItsEndOfImageAndOnlyJpegsGiveThem)
+{
+    bmptest::TempDir dir;
+    Bytes jpeg = readFile(PICTURES_DIR "/baseline.jpg");
+    ASSERT_FALSE(jpeg.empty());
+    Bytes padded = jpeg;
+    padded.insert(padded.end(), 1000, 0x5A);   // what some cameras append: a video, a second picture
+    Bytes kept = {1, 2, 3};
+    Image::Picture picture;
+    ASSERT_TRUE(picture.load(dir.write("padded.jpg", padded).c_str(), &kept)) << picture.getError();
+    EXPECT_EQ(kept, jpeg);
+
+    // An unknown orientation value is taken as upright.
+    const Bytes odd = withOrientation(jpeg, 9);
+    ASSERT_TRUE(picture.decode(odd.data(), odd.size(), &kept)) << picture.getError();
+    EXPECT_EQ(picture.getOrientation(), 1);
+    EXPECT_EQ(kept, odd);
+
+    kept = {1, 2, 3};
+    ASSERT_TRUE(picture.load(PICTURES_DIR "/rgb.png", &kept)) << picture.getError();
+    EXPECT_EQ(picture.getFormat(), Image::Picture::Format::Png);
+    EXPECT_TRUE(kept.empty());
+    kept = {1, 2, 3};
+    EXPECT_FALSE(picture.load(dir.write("cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + 100)).c_str(), &kept));
+    EXPECT_TRUE(kept.empty());
+    EXPECT_EQ(picture.getFormat(), Image::Picture::Format::None);
 }
 
 TEST(Picture, FlipRowsAndTheConstructorsSizeCheck)
