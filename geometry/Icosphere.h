@@ -33,7 +33,9 @@ public:
     // Nine summary lines on standard output, the last one flushed.
     void printSelf() const;
 
-    // Fixed-function drawing from client-side arrays; needs a compatibility context.
+    // Fixed-function drawing from client-side arrays; needs a compatibility context. Defined in
+    // the geometry-gl library (Icosphere::geometry-gl, icosphere-geometry-gl), which links the
+    // system's libGL, so that geometry itself needs no OpenGL.
     // lineColor is 4 floats (RGBA). drawLines leaves lighting and 2D texturing enabled.
     void draw() const;
     void drawLines(const float* lineColor) const;

@@ -46,7 +46,10 @@ std::atomic<pid_t> slotsOwner{0};
 
 const int TERMINATING[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-extern "C" void removeTemporariesAndEnd(int signalNumber)
+// static: a C function is global even in an unnamed namespace, and no library of ours defines a
+// global name that a program could define too.
+extern "C" {
+static void removeTemporariesAndEnd(int signalNumber)
 {
     for (Slot& s : slots) {
         if (slotsOwner.load(std::memory_order_acquire) != getpid()) break;
@@ -56,6 +59,7 @@ extern "C" void removeTemporariesAndEnd(int signalNumber)
     // Blocked while this handler runs: delivered with the default action on return.
     signal(signalNumber, SIG_DFL);
     raise(signalNumber);
+}
 }
 
 // Takes over the signals whose action is the default (ending the process) while temporary files

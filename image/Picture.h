@@ -1,7 +1,7 @@
 // A decoded picture of any common file kind: BMP, PNG or JPEG in, PNG out.
 #pragma once
 
-#include "image/Bmp.h"
+#include "Bmp.h"  // relative, so that <icosphere/image/Picture.h> compiles too
 
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,7 @@
 // Inverting a numerically singular matrix (|determinant| <= 0.00001) gives the identity.
 #pragma once
 
-#include "math/Vectors.h"
+#include "Vectors.h"  // relative, so that <icosphere/math/Matrices.h> compiles too
 
 namespace icosphere {
 

@@ -11,9 +11,9 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     libx11-dev libxtst-dev xvfb openbox imagemagick python3-pil netpbm
-    libfreetype-dev fonts-freefont-ttf
+    libfreetype-dev fonts-dejavu-core
     libpng-dev libturbojpeg0-dev libcli11-dev
-    dpkg-dev file lintian
+    dpkg-dev file lintian python3-debian
     assimp-utils
 )
 # Node and npm run the glTF validator that judges the exporter's files; Debian's come in only where
@@ -37,7 +37,8 @@ install_packages() {
             # Run as root, the whole script would leave a build folder its user cannot rebuild.
             echo "Missing Debian packages: ${missing[*]}" >&2
             echo "There is no sudo here: install them once as root with" >&2
-            echo "  su -c 'apt-get install -y ${missing[*]}'" >&2
+            # The same steps as the install below, so that following it downloads the same.
+            echo "  su -c 'apt-get update && apt-get install -y --no-install-recommends ${missing[*]}'" >&2
             echo "then run $0 again as $(id -un)." >&2
             return 1
         fi

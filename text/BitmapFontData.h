@@ -1,8 +1,9 @@
 // A bitmap font read from a BMFont-style text descriptor, drawn glyph by glyph with its own GL program.
 #pragma once
 
-#include "math/Matrices.h"
-#include "math/Vectors.h"
+// Relative, so that <icosphere/text/BitmapFontData.h> compiles too.
+#include "../math/Matrices.h"
+#include "../math/Vectors.h"
 
 #include <cstdint>
 #include <map>

@@ -1,4 +1,5 @@
-// Renders FreeMono with FreeType into the built-in font: a descriptor text and a 256 x 80 sheet, as C++.
+// Renders a monospaced TrueType font (DejaVu Sans Mono) with FreeType into the built-in font: a
+// descriptor text and a 256 x 80 sheet, as C++.
 //
 //   make_font FONT.ttf OUT.cpp          write the source file
 //   make_font --check FONT.ttf OUT.cpp  compare OUT.cpp with a fresh rendering: exit 0 when equal,
@@ -6,9 +7,7 @@
 //                                       versions (then no comparison is possible)
 //
 // Every glyph is rendered 1-bit (FreeType's monochrome target with the font's own hints, no
-// antialiasing), cropped to its ink and packed with one pixel of spacing. A few glyphs have a
-// rectangle and offsets fixed in advance because the rest of the program and its tests rely on
-// them; those whose natural rendering differs are fitted to their box (see fitGlyph).
+// antialiasing), cropped to its ink and packed with one pixel of spacing.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -26,12 +25,14 @@
 
 namespace {
 
-// How the sheet is made; the info line of the descriptor repeats these values.
-const int FONT_SIZE = 18;          // em height in pixels
-const int STRETCH_H = 94;          // width in percent of the height: 17 px per em horizontally
+// How the sheet is made; the info line of the descriptor repeats these values. At 16 pixels to the
+// em DejaVu Sans Mono's capitals are 12 pixels tall, its accented capitals reach 15 pixels above
+// the baseline (the top of the line), its descenders 4 below, and its hinted advance is 10.
+const int FONT_SIZE = 16;          // em height in pixels
+const int STRETCH_H = 100;         // width in percent of the height
 const int LINE_HEIGHT = 20;
 const int BASE = 15;               // rows from the top of a line to the baseline
-const int ADVANCE = 10;            // FreeMono's 600/1000 em at 17 px, rounded by its hints
+const int ADVANCE = 10;
 const int SHEET_W = 256;
 const int SHEET_H = 80;
 const int SPACING = 1;             // empty pixels between two rectangles
@@ -49,23 +50,6 @@ struct Glyph {
     int xoffset = 0, yoffset = 0;  // from the pen to the box's left edge, from the line's top to its top
     int x = -1, y = -1;            // place on the sheet, -1 until packed
     std::vector<unsigned char> ink;  // width * height, 1 where inked, rows top-down
-    bool fixed = false;
-    std::string note;              // how a fixed glyph was brought to its box, for the file's comment
-};
-
-// Rectangles and offsets that are decided in advance: the blank spaces, and glyphs whose metrics
-// the program's layout and tests take as known values.
-struct FixedBox {
-    int id, x, y, width, height, xoffset, yoffset;
-};
-const FixedBox FIXED[] = {
-    {32, 51, 73, 3, 1, -1, 19},    // space: blank, its advance is what matters
-    {65, 95, 40, 10, 10, 0, 5},    // A: cap height 10, standing on the baseline
-    {95, 18, 75, 10, 1, 0, 19},    // underscore: 4 rows below the baseline
-    {103, 158, 28, 8, 11, 1, 7},   // g: x-height 8, descends 3
-    {106, 22, 0, 5, 15, 2, 3},     // j: the tallest box
-    {160, 55, 72, 3, 1, -1, 19},   // no-break space: blank like the space
-    {255, 211, 0, 10, 13, 0, 5},   // y with diaeresis: the highest id
 };
 
 bool fail(const std::string& message)
@@ -119,64 +103,8 @@ bool renderHinted(FT_Face face, int id, Glyph& glyph)
     return true;
 }
 
-bool matches(const Glyph& g, const FixedBox& box)
-{
-    return g.width == box.width && g.height == box.height && g.xoffset == box.xoffset && g.yoffset == box.yoffset;
-}
-
-// Brings a glyph whose hinted rendering has another box to its fixed one. A box of the right size
-// that only sits elsewhere is moved as it is. Otherwise the outline is rendered unhinted under a
-// small scale about its centre and a sub-pixel shift, searched in a fixed order,
-// and the transform nearest to none whose cropped ink equals the box is taken.
-bool fitGlyph(FT_Face face, const FixedBox& box, Glyph& glyph)
-{
-    if (matches(glyph, box)) {
-        glyph.note = "as rendered";
-        return true;
-    }
-    if (glyph.width == box.width && glyph.height == box.height) {
-        glyph.note = "moved by (" + std::to_string(box.xoffset - glyph.xoffset) + ", " +
-                     std::to_string(box.yoffset - glyph.yoffset) + ") px";
-        glyph.xoffset = box.xoffset;
-        glyph.yoffset = box.yoffset;
-        return true;
-    }
-    const int MAX_SCALE_STEPS = 30;  // scales from 0.70 to 1.30 in hundredths
-    const int SHIFT_STEP = 8;        // sub-pixel shifts of -1/2 to 3/8 px in eighths (26.6 units)
-    const FT_Int32 UNHINTED = FT_LOAD_TARGET_MONO | FT_LOAD_NO_HINTING;
-    if (FT_Load_Char(face, FT_ULong(box.id), UNHINTED)) return fail("cannot load glyph " + std::to_string(box.id));
-    FT_BBox outline;
-    FT_Outline_Get_CBox(&face->glyph->outline, &outline);
-    long centerX = (outline.xMin + outline.xMax) / 2, centerY = (outline.yMin + outline.yMax) / 2;
-    // Costs in rising order, so the first transform that fits is the one nearest to none.
-    for (int cost = 0; cost <= 2 * MAX_SCALE_STEPS; ++cost)
-        for (int sy = -MAX_SCALE_STEPS; sy <= MAX_SCALE_STEPS; ++sy)
-            for (int sx = -MAX_SCALE_STEPS; sx <= MAX_SCALE_STEPS; ++sx) {
-                if (std::abs(sx) + std::abs(sy) != cost) continue;
-                for (int dy = -32; dy < 32; dy += SHIFT_STEP)
-                    for (int dx = -32; dx < 32; dx += SHIFT_STEP) {
-                        // Scales about the centre of the outline's box, then shifts.
-                        FT_Matrix m = {FT_Fixed((100 + sx) * 65536 / 100), 0, 0, FT_Fixed((100 + sy) * 65536 / 100)};
-                        FT_Vector d = {FT_Pos(-centerX * sx / 100 + dx), FT_Pos(-centerY * sy / 100 + dy)};
-                        FT_Set_Transform(face, &m, &d);
-                        FT_Error error = FT_Load_Char(face, FT_ULong(box.id), FT_LOAD_RENDER | UNHINTED);
-                        FT_Set_Transform(face, nullptr, nullptr);
-                        if (error) return fail("cannot render glyph " + std::to_string(box.id));
-                        Glyph candidate = cropSlot(face->glyph, box.id);
-                        if (!matches(candidate, box)) continue;
-                        char note[96];
-                        std::snprintf(note, sizeof note, "unhinted, scaled %.2f x %.2f, shifted (%d/64, %d/64) px",
-                                      (100 + sx) / 100.0, (100 + sy) / 100.0, dx, dy);
-                        glyph = candidate;
-                        glyph.note = note;
-                        return true;
-                    }
-            }
-    return fail("no rendering of glyph " + std::to_string(box.id) + " fits its box");
-}
-
-// First fit around what is already placed: the topmost, then leftmost, free place of the box
-// with SPACING empty pixels to every other box. Sheet edges need no spacing.
+// First fit: the topmost, then leftmost, free place of a box with SPACING empty pixels to every
+// other box. Sheet edges need no spacing.
 class Packer {
 public:
     Packer() : used(size_t(PACK_W) * PACK_H, 0) {}
@@ -219,41 +147,25 @@ bool renderAll(FT_Face face, std::vector<Glyph>& glyphs)
         if (id == 127) id = 160;  // DEL and the C1 controls have no glyph
         Glyph g;
         if (!renderHinted(face, id, g)) return false;
-        for (const FixedBox& box : FIXED) {
-            if (box.id != id) continue;
-            if (g.width == 0) {  // a blank glyph gets its fixed box, left empty
-                g.width = box.width;
-                g.height = box.height;
-                g.xoffset = box.xoffset;
-                g.yoffset = box.yoffset;
-                g.ink.assign(size_t(g.width) * g.height, 0);
-                g.note = "blank";
-            } else if (!fitGlyph(face, box, g)) {
-                return false;
-            }
-            g.fixed = true;
-            g.x = box.x;
-            g.y = box.y;
+        if (g.width == 0) {
+            // A blank glyph (the spaces) gets an empty one-pixel box on the baseline: every glyph
+            // has a rectangle, and only its advance matters.
+            g.width = g.height = 1;
+            g.yoffset = BASE - 1;
+            g.ink.assign(1, 0);
         }
-        if (g.width == 0) return fail("glyph " + std::to_string(id) + " has no ink and no fixed box");
         glyphs.push_back(g);
     }
     return true;
 }
 
+// Tall boxes first, each at the topmost, then leftmost, free place, so that the short ones fill
+// the gaps left beside them.
 bool pack(std::vector<Glyph>& glyphs)
 {
     Packer packer;
-    for (const Glyph& g : glyphs)
-        if (g.fixed) {
-            if (!packer.isFree(g.x, g.y, g.width, g.height))
-                return fail("fixed box of glyph " + std::to_string(g.id) + " overlaps another");
-            packer.take(g.x, g.y, g.width, g.height);
-        }
-    // Tall boxes first, so that the short ones fill the gaps left beside them.
     std::vector<Glyph*> order;
-    for (Glyph& g : glyphs)
-        if (!g.fixed) order.push_back(&g);
+    for (Glyph& g : glyphs) order.push_back(&g);
     std::stable_sort(order.begin(), order.end(), [](const Glyph* a, const Glyph* b) {
         if (a->height != b->height) return a->height > b->height;
         return a->width > b->width;
@@ -315,9 +227,6 @@ std::string sourceFile(const std::vector<Glyph>& glyphs, const std::string& desc
     out << "// The built-in font: " << glyphs.size() << " glyphs rendered 1-bit at " << FONT_SIZE << " px ("
         << STRETCH_H << " % wide) with the font's hints, cropped to their ink; a descriptor of "
         << descriptor.size() << " characters.\n";
-    out << "// Glyphs whose box is fixed in advance:\n";
-    for (const Glyph& g : glyphs)
-        if (g.fixed) out << "//   " << g.id << ": " << g.note << "\n";
     out << "#include \"" << HEADER << "\"\n\n";
     out << "namespace icosphere {\n\n";
     out << "// " << SHEET_W << " x " << SHEET_H << " pixels, one byte each (0 or 255), top row first.\n";
@@ -374,7 +283,6 @@ int main(int argc, char** argv)
         FT_Done_FreeType(library);
         return exitFailure(std::string("cannot open ") + fontPath);
     }
-    // The hints round the horizontal size to whole pixels; the fitted glyphs see the exact width.
     FT_F26Dot6 height = FONT_SIZE * 64;
     FT_F26Dot6 width = (height * STRETCH_H + 50) / 100;
     bool ok = FT_Set_Char_Size(face, width, height, 72, 72) == 0 || fail("cannot set the size");

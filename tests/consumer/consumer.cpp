@@ -1,9 +1,11 @@
-// A program outside the project that uses the installed libraries the way another project would.
-#include "export/MeshWriters.h"
-#include "geometry/Icosphere.h"
-#include "image/Bmp.h"
+// A program outside the project that uses the installed libraries the way another project would:
+// headers in both include styles, and types of its own whose names ours have too.
+#include <icosphere/export/MeshWriters.h>
+#include <icosphere/geometry/Icosphere.h>
+#include <icosphere/image/Bmp.h>
+#include <icosphere/math/Matrices.h>
 #include "image/Picture.h"
-#include "math/Matrices.h"
+#include "math/Matrices.h"  // the same header in the other style: included once
 #include "text/BitmapFontData.h"
 #include "text/Courier20.h"
 #include "timing/Timer.h"
@@ -17,7 +19,37 @@
 
 #include <unistd.h>
 
-using namespace icosphere;
+// The program's own Timer and Matrix4, with members named as ours are: they live beside ours in
+// the global namespace, and the calls below reach these definitions, not the libraries'.
+class Timer {
+public:
+    void start();
+    void stop();
+    double getElapsedTimeInMicroSec() const;
+
+private:
+    int starts = 0;
+    int stops = 0;
+};
+
+class Matrix4 {
+public:
+    Matrix4& invert();
+    float operator[](int i) const { return m[i]; }
+
+private:
+    float m[16] = {2};
+};
+
+void Timer::start() { ++starts; }
+void Timer::stop() { ++stops; }
+double Timer::getElapsedTimeInMicroSec() const { return 1000.0 * starts + stops; }
+
+Matrix4& Matrix4::invert()
+{
+    m[0] = -m[0];
+    return *this;
+}
 
 static int failures = 0;
 
@@ -29,7 +61,7 @@ static void check(bool ok, const char* what)
 
 static bool smoothSphereOnItsRadius()
 {
-    Icosphere sphere(2.0f, 2, true);
+    icosphere::Icosphere sphere(2.0f, 2, true);
     if (!sphere.getSmooth() || sphere.getTriangleCount() != 20 * 4 * 4) return false;
     const float* v = sphere.getVertices();
     for (unsigned int i = 0; i < sphere.getVertexCount(); ++i) {
@@ -43,9 +75,9 @@ static bool smoothSphereOnItsRadius()
 
 static bool plyHeaderCountsTheMesh()
 {
-    Icosphere sphere(1.0f, 1, false);
+    icosphere::Icosphere sphere(1.0f, 1, false);
     std::ostringstream ply;
-    return Export::writePly(sphere, true, ply) &&
+    return icosphere::Export::writePly(sphere, true, ply) &&
            ply.str().rfind("ply\nformat ascii 1.0\n", 0) == 0 &&
            ply.str().find("element face " + std::to_string(sphere.getTriangleCount()) + "\n") != std::string::npos;
 }
@@ -53,11 +85,11 @@ static bool plyHeaderCountsTheMesh()
 static bool inverseGivesIdentity()
 {
     // A projective bottom row sends invert() down the general path.
-    Matrix4 m(2, 0, 0, 0.5f, 0, 3, 1, 0, 0, 1, 4, 0, 5, 6, 7, 1);
-    Matrix4 inverse = m;
+    icosphere::Matrix4 m(2, 0, 0, 0.5f, 0, 3, 1, 0, 0, 1, 4, 0, 5, 6, 7, 1);
+    icosphere::Matrix4 inverse = m;
     inverse.invert();
-    Matrix4 product = m * inverse;
-    Matrix4 identity;
+    icosphere::Matrix4 product = m * inverse;
+    icosphere::Matrix4 identity;
     for (int i = 0; i < 16; ++i)
         if (std::fabs(product[i] - identity[i]) > 1e-5f) return false;
     return true;
@@ -70,7 +102,7 @@ static bool bmpReadsBackWhatWasWritten()
     int fd = mkstemp(path);
     if (fd < 0) return false;
     close(fd);
-    Image::Bmp bmp;
+    icosphere::Image::Bmp bmp;
     bool ok = bmp.save(path, 3, -2, 3, rgb) && bmp.read(path) && bmp.getWidth() == 3 && bmp.getHeight() == 2 &&
               bmp.getBitCount() == 24 && std::memcmp(bmp.getDataRGB(), rgb, sizeof rgb) == 0;
     unlink(path);
@@ -80,9 +112,9 @@ static bool bmpReadsBackWhatWasWritten()
 static bool pngDecodesBackWhatWasEncoded()
 {
     const std::vector<unsigned char> rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 9, 8, 7, 6};
-    Image::Picture picture(2, 2, 4, rgba);
+    icosphere::Image::Picture picture(2, 2, 4, rgba);
     std::vector<unsigned char> png;
-    Image::Picture back;
+    icosphere::Image::Picture back;
     return picture.encodePng(png) && back.decode(png.data(), png.size()) && back.getWidth() == 2 &&
            back.getHeight() == 2 && back.getChannels() == 4 &&
            std::vector<unsigned char>(back.getPixels(), back.getPixels() + back.getSize()) == rgba;
@@ -90,14 +122,25 @@ static bool pngDecodesBackWhatWasEncoded()
 
 static bool builtInFontMeasures()
 {
-    BitmapFontData font;
-    font.parseDescriptor(fontCourier20);
+    icosphere::BitmapFontData font;
+    font.parseDescriptor(icosphere::fontCourier20);
     return font.lineHeight > 0 && font.getTextWidth("icosphere") > 0;
+}
+
+static bool ownTypesAreTheProgramsOwn()
+{
+    Timer own;
+    own.start();
+    own.stop();
+    own.stop();
+    Matrix4 mine;
+    mine.invert();
+    return own.getElapsedTimeInMicroSec() == 1002.0 && mine[0] == -2.0f && mine[5] == 0.0f;
 }
 
 int main()
 {
-    Timer timer;
+    icosphere::Timer timer;
     timer.start();
     check(smoothSphereOnItsRadius(), "smooth icosphere of level 2 on its radius");
     check(plyHeaderCountsTheMesh(), "an ASCII PLY of the mesh");
@@ -105,6 +148,7 @@ int main()
     check(bmpReadsBackWhatWasWritten(), "a BMP written and read back");
     check(pngDecodesBackWhatWasEncoded(), "a PNG encoded and decoded back");
     check(builtInFontMeasures(), "the built-in font's descriptor measures text");
+    check(ownTypesAreTheProgramsOwn(), "the program's own Timer and Matrix4 beside the libraries'");
     timer.stop();
     check(timer.getElapsedTimeInMicroSec() >= 0, "the timer measures");
     return failures == 0 ? 0 : 1;

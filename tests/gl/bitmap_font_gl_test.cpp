@@ -97,20 +97,21 @@ TEST_F(FontDrawing, GlyphCoversExactlyItsQuad)
     int width = 0;
     Picture p = draw(font, 10, 20, "A", &width);
     EXPECT_EQ(width, 10);
+    // 'A' (x=18 y=32 width=8 height=12 xoffset=1 yoffset=3): with the pen at (10, 20) its quad
+    // spans x 11 to 19 and y 20 to 32; its top row shows the rectangle's top row.
     const BitmapCharacter& a = font.characters.at(65);
-    // The quad spans x 10 to 20 and y 20 to 30; its top row shows the rectangle's top row.
-    ASSERT_NO_FATAL_FAILURE(expectInkOfQuad(p, 10, 20, 10, 10, bitmapCourier20, 256, a.x, a.y));
+    ASSERT_NO_FATAL_FAILURE(expectInkOfQuad(p, 11, 20, 8, 12, bitmapCourier20, 256, a.x, a.y));
     Box box;
     ASSERT_TRUE(litBox(p, box));
-    EXPECT_EQ(box.left, 10);
+    EXPECT_EQ(box.left, 11);
     EXPECT_EQ(box.bottom, 20);
-    EXPECT_EQ(box.right, 19);
-    EXPECT_EQ(box.top, 29);
+    EXPECT_EQ(box.right, 18);
+    EXPECT_EQ(box.top, 31);
 
     // The last quad uploaded: (left, top), (left, bottom), (right, top), (right, bottom).
     const float* q = BitmapFontData::getQuadVertices();
-    const float expected[20] = {0,  10, 0, a.s1, 0.5f, 0,  0, 0, a.s1, 0.625f,
-                                10, 10, 0, a.s2, 0.5f, 10, 0, 0, a.s2, 0.625f};
+    const float expected[20] = {1, 12, 0, a.s1, 0.4f, 1, 0, 0, a.s1, 0.55f,
+                                9, 12, 0, a.s2, 0.4f, 9, 0, 0, a.s2, 0.55f};
     for (int i = 0; i < 20; ++i) EXPECT_EQ(q[i], expected[i]) << i;
 }
 
@@ -118,10 +119,16 @@ TEST_F(FontDrawing, DrawsInTheFontColour)
 {
     font.setColor(1, 1, 0, 1);
     Picture p = draw(font, 10, 20, "A");
-    const uint8_t* inked = p.at(10, H - 1 - 20);  // the bottom-left serif of 'A'
-    EXPECT_EQ(inked[0], 255);
-    EXPECT_EQ(inked[1], 255);
-    EXPECT_EQ(inked[2], 0);
+    // The sheet's ink is 0 or 255, so every pixel is the background or the whole colour.
+    int yellow = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const uint8_t* c = p.at(x, y);
+            if (p.isBlack(x, y, 0)) continue;
+            ASSERT_TRUE(c[0] == 255 && c[1] == 255 && c[2] == 0) << x << "," << y;
+            ++yellow;
+        }
+    EXPECT_GT(yellow, 20);
 }
 
 TEST_F(FontDrawing, KerningPairMakesAVTwoPixelsNarrower)
@@ -163,13 +170,14 @@ TEST_F(FontDrawing, InstructionLineWidthFollowsTheHorizontalScale)
 
 TEST_F(FontDrawing, PenStartsAtTheRoundedPosition)
 {
+    // 'A' inks the 8 columns from 1 to 8 past the pen, from the baseline up.
     Box box;
     ASSERT_TRUE(litBox(draw(font, 10.5f, 20.49f, "A"), box));
-    EXPECT_EQ(box.left, 11);
+    EXPECT_EQ(box.left, 12);
     EXPECT_EQ(box.bottom, 20);
     ASSERT_TRUE(litBox(draw(font, -3.7f, 20, "A"), box));
     EXPECT_EQ(box.left, 0);
-    EXPECT_EQ(box.right, 6);  // the pen at -3: the quad spans -3 to 7
+    EXPECT_EQ(box.right, 5);  // the pen at -3: the quad spans -2 to 6
 }
 
 TEST_F(FontDrawing, AngleNinetyRunsUpward)
@@ -177,11 +185,12 @@ TEST_F(FontDrawing, AngleNinetyRunsUpward)
     font.setAngle(90);
     Box box;
     ASSERT_TRUE(litBox(draw(font, 30, 4, "AAAA"), box));
-    // Turned counter-clockwise about the pen: the glyphs stack upward, their tops to the left.
-    EXPECT_NEAR(box.left, 20, 1);
+    // Turned counter-clockwise about the pen: the glyphs stack upward, their tops (12 pixels above
+    // the baseline) to the left; the first ink is 1 pixel past the pen, the last 39.
+    EXPECT_NEAR(box.left, 18, 1);
     EXPECT_NEAR(box.right, 29, 1);
-    EXPECT_NEAR(box.bottom, 4, 1);
-    EXPECT_NEAR(box.top, 43, 1);
+    EXPECT_NEAR(box.bottom, 5, 1);
+    EXPECT_NEAR(box.top, 42, 1);
 }
 
 TEST_F(FontDrawing, MirroredScaleHangsBelowTheBaselineAndFacesBack)
@@ -190,7 +199,7 @@ TEST_F(FontDrawing, MirroredScaleHangsBelowTheBaselineAndFacesBack)
     Box box;
     ASSERT_TRUE(litBox(draw(font, 10, 40, "A"), box));
     EXPECT_EQ(box.top, 39);
-    EXPECT_EQ(box.bottom, 30);
+    EXPECT_EQ(box.bottom, 28);
     glEnable(GL_CULL_FACE);
     Picture culled = draw(font, 10, 40, "A");
     glDisable(GL_CULL_FACE);

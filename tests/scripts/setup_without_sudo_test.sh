@@ -25,7 +25,7 @@ user="$("${as_user[@]}" id -un)"
 
 expected="Missing Debian packages: icosphere-fake-one icosphere-fake-two
 There is no sudo here: install them once as root with
-  su -c 'apt-get install -y icosphere-fake-one icosphere-fake-two'
+  su -c 'apt-get update && apt-get install -y --no-install-recommends icosphere-fake-one icosphere-fake-two'
 then run scripts/test again as $user."
 if [ "$status" -ne 1 ] || [ "$out" != "$expected" ]; then
     echo "exit status $status (expected 1); printed:"

@@ -106,14 +106,14 @@ TEST(BitmapFontData, ReadsTheBuiltInDescriptor)
     EXPECT_EQ(font.invScaleH, 0.0125f);
 
     const BitmapCharacter& a = font.characters.at(65);
-    EXPECT_EQ(a.x, 95);
-    EXPECT_EQ(a.y, 40);
-    EXPECT_EQ(a.width, 10);
-    EXPECT_EQ(a.height, 10);
-    EXPECT_EQ(a.s1, 0.37109375f);
-    EXPECT_EQ(a.t1, 0.5f);
-    EXPECT_EQ(a.s2, 0.41015625f);
-    EXPECT_EQ(a.t2, 0.625f);
+    EXPECT_EQ(a.x, 18);
+    EXPECT_EQ(a.y, 32);
+    EXPECT_EQ(a.width, 8);
+    EXPECT_EQ(a.height, 12);
+    EXPECT_EQ(a.s1, 0.0703125f);
+    EXPECT_EQ(a.t1, 0.4f);
+    EXPECT_EQ(a.s2, 0.1015625f);
+    EXPECT_EQ(a.t2, 0.55f);
 }
 
 TEST(BitmapFontData, MeasuresAdvancesAndKerningTimesTheHorizontalScale)

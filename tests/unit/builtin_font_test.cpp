@@ -79,13 +79,14 @@ TEST_F(BuiltInFont, DescriptorHasTheFixedShape)
 TEST_F(BuiltInFont, TellingRowsAreExact)
 {
     const char* rows[] = {
-        "char id=32 x=51 y=73 width=3 height=1 xoffset=-1 yoffset=19 xadvance=10 page=0 chnl=15",
-        "char id=65 x=95 y=40 width=10 height=10 xoffset=0 yoffset=5 xadvance=10 page=0 chnl=15",
-        "char id=95 x=18 y=75 width=10 height=1 xoffset=0 yoffset=19 xadvance=10 page=0 chnl=15",
-        "char id=103 x=158 y=28 width=8 height=11 xoffset=1 yoffset=7 xadvance=10 page=0 chnl=15",
-        "char id=106 x=22 y=0 width=5 height=15 xoffset=2 yoffset=3 xadvance=10 page=0 chnl=15",
-        "char id=160 x=55 y=72 width=3 height=1 xoffset=-1 yoffset=19 xadvance=10 page=0 chnl=15",
-        "char id=255 x=211 y=0 width=10 height=13 xoffset=0 yoffset=5 xadvance=10 page=0 chnl=15",
+        "char id=32 x=252 y=41 width=1 height=1 xoffset=0 yoffset=14 xadvance=10 page=0 chnl=15",
+        "char id=65 x=18 y=32 width=8 height=12 xoffset=1 yoffset=3 xadvance=10 page=0 chnl=15",
+        "char id=95 x=54 y=70 width=10 height=1 xoffset=0 yoffset=18 xadvance=10 page=0 chnl=15",
+        "char id=103 x=99 y=44 width=8 height=12 xoffset=1 yoffset=6 xadvance=10 page=0 chnl=15",
+        "char id=106 x=50 y=16 width=4 height=15 xoffset=2 yoffset=3 xadvance=10 page=0 chnl=15",
+        "char id=160 x=254 y=41 width=1 height=1 xoffset=0 yoffset=14 xadvance=10 page=0 chnl=15",
+        "char id=197 x=96 y=0 width=8 height=15 xoffset=1 yoffset=0 xadvance=10 page=0 chnl=15",
+        "char id=255 x=11 y=16 width=8 height=15 xoffset=1 yoffset=3 xadvance=10 page=0 chnl=15",
     };
     const std::string text = fontCourier20;
     for (const char* row : rows) EXPECT_NE(text.find(std::string("\n") + row + "\n"), std::string::npos) << row;
@@ -189,12 +190,16 @@ TEST_F(BuiltInFont, BlankAndTellingGlyphsHoldTheirInk)
     };
     EXPECT_EQ(inked(font.characters.at(32)), 0);
     EXPECT_EQ(inked(font.characters.at(160)), 0);
-    EXPECT_EQ(inked(font.characters.at(65)), 31);
-    EXPECT_EQ(inked(font.characters.at(95)), 10);  // one full row
-    // 'g' reaches from 8 rows above the baseline to 3 below it.
+    EXPECT_EQ(inked(font.characters.at(65)), 30);
+    EXPECT_EQ(inked(font.characters.at(95)), 10);  // one full row, 3 rows below the baseline
+    // 'A' stands on the baseline, 12 rows tall; 'g' reaches from 9 rows above it to 3 below it;
+    // the ring of 'Å' touches the top of the line.
+    const BitmapCharacter& a = font.characters.at(65);
+    EXPECT_EQ(font.base - a.yoffset - a.height, 0);
     const BitmapCharacter& g = font.characters.at(103);
-    EXPECT_EQ(font.base - g.yoffset, 8);
+    EXPECT_EQ(font.base - g.yoffset, 9);
     EXPECT_EQ(g.yoffset + g.height - font.base, 3);
+    EXPECT_EQ(font.characters.at(197).yoffset, 0);
 }
 
 }  // namespace
