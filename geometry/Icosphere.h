@@ -1,12 +1,9 @@
 // Icosphere mesh: a subdivided icosahedron, flat or smooth shaded, as attribute arrays and one interleaved array.
 #pragma once
 
+#include "UninitializedArray.h"  // relative, so that <icosphere/geometry/Icosphere.h> compiles too
+
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <memory>
-#include <new>
-#include <utility>
 #include <vector>
 
 namespace icosphere {
@@ -83,55 +80,28 @@ public:
     static bool isOnLineSegment(const float* a, const float* b, const float* c);
 
 protected:
-    // An allocator whose resize leaves new floats and indices unwritten, so the builders size an
-    // array once and write every element a single time.
-    template <typename T>
-    struct UninitializedAllocator : std::allocator<T> {
-        template <typename U> struct rebind { using other = UninitializedAllocator<U>; };
-        UninitializedAllocator() = default;
-        template <typename U> UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
-        template <typename U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
-        template <typename U, typename... Args> void construct(U* p, Args&&... args)
-        {
-            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-        }
-    };
-    using FloatArray = std::vector<float, UninitializedAllocator<float>>;
-    using IndexArray = std::vector<unsigned int, UninitializedAllocator<unsigned int>>;
+    using FloatArray = UninitializedArray<float>;
+    using IndexArray = UninitializedArray<unsigned int>;
 
     // The 12 corners of the icosahedron at the current radius, 3 floats each.
     std::vector<float> computeIcosahedronVertices() const;
-    // The build the shading asks for; the builders start from empty arrays.
+    // The build the shading asks for, into empty arrays (which may hold storage to reuse).
     void buildVertices();
     // True when every count and byte size of that level fits the getters' unsigned results.
     static bool levelFits(int subdivision, bool smooth);
     // Builds the level into a new object and swaps it in, or returns false for a level that
     // does not fit; a throw leaves this object untouched.
     bool rebuild(int subdivision, bool smooth);
+    // Both builds fill every array, the interleaved one too, from the generator of their shading
+    // (geometry/IcosphereGenerator.h), which the writers that stream a mesh use as well.
     void buildVerticesFlat();
-    // Also writes the interleaved array of the level it reaches.
-    void subdivideVerticesFlat();
     void buildVerticesSmooth();
-    void subdivideVerticesSmooth();
-    void buildInterleavedVertices();
     void updateRadius();
 
-    void addVertex(float x, float y, float z);
-    void addNormal(float nx, float ny, float nz);
-    void addTexCoord(float s, float t);
-    void addVertices(const float* a, const float* b, const float* c);
-    void addNormals(const float* a, const float* b, const float* c);
-    void addTexCoords(const float* a, const float* b, const float* c);
-    void addIndices(unsigned int i1, unsigned int i2, unsigned int i3);
     // Seven segments of a split triangle: corners i1, i3, i5 and edge midpoints i2 (1-2), i4 (2-3),
     // i6 (3-1). The halves of the third edge are left to the triangle on its other side.
     void addSubLineIndices(unsigned int i1, unsigned int i2, unsigned int i3,
                            unsigned int i4, unsigned int i5, unsigned int i6);
-    // The vertex standing for this point: the one already registered for a shared texture
-    // coordinate, or a new one appended from v, n and t. (The subdivision does the same inline,
-    // computing v and n only for a vertex it appends.)
-    unsigned int addSubVertexAttribs(const float* v, const float* n, const float* t);
-    void appendVertex(const float* v, const float* n, const float* t);
 
     // An object with the parameters stored and nothing built, for rebuild.
     struct Unbuilt {};
@@ -145,53 +115,29 @@ protected:
     FloatArray texCoords;
     IndexArray indices;
     IndexArray lineIndices;
-    // Texture coordinate (s, t) to vertex number, for the smooth build. Keys match exactly, 0 and
-    // -0 being one key. Only lookups are made, so it is a hash table with the keys in its slots:
-    // one cache line per lookup where a tree would chase a dozen nodes.
-    class SharedIndexMap {
-    public:
-        struct Entry {
-            float s, t;
-            unsigned int index;
-            bool operator==(const Entry& o) const { return s == o.s && t == o.t && index == o.index; }
-        };
-        size_t size() const { return count; }
-        // Frees every entry and the table.
-        void clear();
-        void reserve(size_t entries);
-        void swap(SharedIndexMap& other) noexcept;
-        // Registers index under (s, t) unless the key is there; returns the number stored under it.
-        unsigned int insert(float s, float t, unsigned int index);
-        // The number stored under (s, t), or NONE.
-        unsigned int find(float s, float t) const;
-        // All entries ordered by s, then t.
-        std::vector<Entry> entries() const;
-        static constexpr unsigned int NONE = 0xFFFFFFFFu;   // also marks an empty slot
-
-    private:
-        struct Slot {
-            uint64_t key;
-            unsigned int index;
-        };
-        static uint64_t keyOf(float s, float t)
-        {
-            // Adding +0 turns -0 into +0, so equal floats have equal bits.
-            s += 0.0f;
-            t += 0.0f;
-            uint32_t sb, tb;
-            std::memcpy(&sb, &s, 4);
-            std::memcpy(&tb, &t, 4);
-            return uint64_t(sb) << 32 | tb;
-        }
-        size_t slotOf(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> shift); }
-        void grow(size_t capacity);
-        std::vector<Slot> slots;   // a power of two of them, or none
-        size_t count = 0;
-        int shift = 64;            // 64 - log2(slots), used only while there are slots
-    };
-    SharedIndexMap sharedIndices;
     FloatArray interleavedVertices;
     int interleavedStride;
+
+    // The arrays the mesh had before the last rebuild, emptied, their storage kept for the next
+    // rebuild to write into: a rebuild that fits in them touches no new page, where fresh
+    // storage would fault in every page it writes (what a key press in the viewer costs
+    // otherwise, once the allocator has handed the freed arrays back to the system). Kept only up
+    // to MAX_SPARE_BYTES; a copy of the object starts without any.
+    struct Spare {
+        FloatArray vertices, normals, texCoords, interleavedVertices;
+        IndexArray indices, lineIndices;
+        Spare() = default;
+        Spare(const Spare&) {}
+        Spare(Spare&&) = default;
+        Spare& operator=(const Spare&) { return *this; }
+        Spare& operator=(Spare&&) = default;
+    };
+    Spare spare;
+    static constexpr size_t MAX_SPARE_BYTES = size_t(64) << 20;
+    // f(x, y) for each array x of a (an Icosphere or its Spare) and the same array y of b.
+    template <typename A, typename B, typename F> static void eachArray(A& a, B& b, F&& f);
+    // Sizes every array for a build of that many vertices, indices and line indices.
+    void sizeArrays(size_t vertexCount, size_t indexCount, size_t lineIndexCount);
 };
 
 }  // namespace icosphere

@@ -61,6 +61,18 @@ install_gltf_validator() {
     npm install --prefix "$dir" --no-audit --no-fund --loglevel=error "gltf-validator@$GLTF_VALIDATOR_VERSION"
 }
 
+# install_bench_peers DIR: the other icosphere generators that build/main/geometry/icosphere_bench
+# times beside ours, pinned: icomesh and three.js from the npm registry into DIR/node_modules, and
+# Open3D from Debian (large, so not among the PACKAGES the two commands install).
+BENCH_NPM_PEERS=(icomesh@1.1.0 three@0.188.0)
+install_bench_peers() {
+    local dir="$1"
+    local PACKAGES=(python3-open3d)
+    install_packages || return 1
+    mkdir -p "$dir"
+    npm install --prefix "$dir" --no-audit --no-fund --loglevel=error "${BENCH_NPM_PEERS[@]}"
+}
+
 # configure_and_build DIR [cmake options...]
 configure_and_build() {
     local dir="$1"

@@ -495,7 +495,9 @@ TEST_F(SphereSession, ALongSessionOfPressesKeepsMemoryFlat)
         ASSERT_LT(differingPixels(now, begin), 500) << "cycle " << cycle << ": every press took effect";
         long rss = residentKb(session->process().id());
         ASSERT_GT(rss, 0);
-        if (cycle == 0) first = rss;
+        // A rebuild writes into the storage of the mesh before, which holds the largest level in
+        // both its arrays from the second cycle on.
+        if (cycle <= 1) first = rss;
         else EXPECT_LT(rss - first, first / 20) << "cycle " << cycle << ": " << rss << " kB against " << first;
     }
     ASSERT_NO_FATAL_FAILURE(closeNormally());

@@ -1,6 +1,7 @@
 // An icosphere that never breaks: rebuilds that run out of memory, refused levels and refused
 // radii all leave the object as it was, and it stays usable.
 #include "geometry/Icosphere.h"
+#include "geometry/IcosphereGenerator.h"
 #include "tests/unit/IcosphereFixture.h"
 
 #include <gtest/gtest.h>
@@ -41,21 +42,37 @@ namespace {
 
 using namespace icosphere_test;
 
-// Opens the lookup map and the level check to the tests.
+// Opens the level check and the spare storage to the tests.
 struct Probe : Icosphere {
     using Icosphere::Icosphere;
     using Icosphere::levelFits;
-    using Icosphere::sharedIndices;
+    using Icosphere::MAX_SPARE_BYTES;
+    using Icosphere::spare;
     using Icosphere::subdivision;
+
+    size_t spareBytes() const
+    {
+        return 4 * (spare.vertices.capacity() + spare.normals.capacity() + spare.texCoords.capacity() +
+                    spare.interleavedVertices.capacity() + spare.indices.capacity() + spare.lineIndices.capacity());
+    }
 };
 
-// Everything a user or a later build can see: parameters, every array, the lookup map.
+// Everything a user or a later build can see: parameters and every array.
 std::string stateOf(const Probe& s)
 {
-    std::string map;
-    for (const auto& e : s.sharedIndices.entries()) map += bytesOf(&e, 1);
     return std::to_string(s.getRadius()) + " " + std::to_string(s.getSubdivision()) + " " +
-           std::to_string(s.getSmooth()) + "|" + snapshot(s) + "|" + map;
+           std::to_string(s.getSmooth()) + "|" + snapshot(s);
+}
+
+// Allocations `change` makes, none of them refused.
+long allocationsOf(const std::function<void()>& change)
+{
+    const long plenty = 1L << 40;
+    allocationsLeft = plenty;
+    change();
+    const long made = plenty - allocationsLeft;
+    allocationsLeft = -1;
+    return made;
 }
 
 // setRadius on a copy stays inside the arrays (the sanitizers watch) and puts every position on
@@ -71,7 +88,9 @@ void expectRescalable(const Probe& s)
 
 }  // namespace
 
-// Every allocation of the rebuild fails in turn; each failure leaves the old mesh whole.
+// Every allocation of the rebuild fails in turn; each failure leaves the old mesh whole. A new
+// object allocates all it builds; one that has rebuilt before writes into the storage its last
+// mesh left, where the new mesh fits (then nothing is allocated and nothing can fail).
 TEST(IcosphereFailure, FailedRebuildLeavesTheMeshAsItWas)
 {
     struct Case { const char* name; int level; bool smooth; std::function<bool(Probe&)> change; };
@@ -85,37 +104,75 @@ TEST(IcosphereFailure, FailedRebuildLeavesTheMeshAsItWas)
         {"smooth to flat", 3, true, [](Probe& s) { return s.setSmooth(false); }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Probe sphere(1.0f, c.level, c.smooth);
-        // A flat sphere whose map a smooth build filled earlier, which the flat build keeps.
-        if (!c.smooth) {
+        for (bool rebuiltBefore : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (rebuiltBefore ? ", rebuilt before" : ", new object"));
+            Probe sphere(1.0f, c.level, c.smooth);
+            if (rebuiltBefore) {
+                sphere.setSmooth(!c.smooth);
+                sphere.setSmooth(c.smooth);
+                ASSERT_GT(sphere.spareBytes(), 0u);
+            }
+            const std::string before = stateOf(sphere);
+            long failures = 0;
+            for (long granted = 0;; ++granted) {
+                allocationsLeft = granted;
+                bool changed = false;
+                try {
+                    changed = c.change(sphere);
+                } catch (const std::bad_alloc&) {
+                    allocationsLeft = -1;
+                    ++failures;
+                    ASSERT_EQ(stateOf(sphere), before) << "after " << granted << " allocations";
+                    expectRescalable(sphere);
+                    continue;
+                }
+                allocationsLeft = -1;
+                EXPECT_TRUE(changed);
+                break;
+            }
+            if (!rebuiltBefore) {
+                EXPECT_GT(failures, 0);
+            }
+            // The rebuild that went through is the one a fresh object makes.
+            Probe fresh(1.0f, sphere.getSubdivision(), sphere.getSmooth());
+            EXPECT_EQ(snapshot(sphere), snapshot(fresh));
+            expectRescalable(sphere);
+        }
+    }
+}
+
+// Stepping through the levels as the viewer's keys do: once every level has been built twice,
+// a flat rebuild allocates nothing, and a smooth one only the generator's scratch storage.
+TEST(IcosphereFailure, RebuildsWriteIntoTheStorageTheyReplaced)
+{
+    Probe sphere(1.0f, 3, false);
+    for (int round = 0; round < 2; ++round)
+        for (int level = 0; level <= 6; ++level) {
+            sphere.setSubdivision(level);
             sphere.setSmooth(true);
             sphere.setSmooth(false);
         }
-        const std::string before = stateOf(sphere);
-        long failures = 0;
-        for (long granted = 0;; ++granted) {
-            allocationsLeft = granted;
-            bool changed = false;
-            try {
-                changed = c.change(sphere);
-            } catch (const std::bad_alloc&) {
-                allocationsLeft = -1;
-                ++failures;
-                ASSERT_EQ(stateOf(sphere), before) << "after " << granted << " allocations";
-                expectRescalable(sphere);
-                continue;
-            }
-            allocationsLeft = -1;
-            EXPECT_TRUE(changed);
-            break;
-        }
-        EXPECT_GT(failures, 0);
-        // The rebuild that went through is the one a fresh object makes.
-        Probe fresh(1.0f, sphere.getSubdivision(), sphere.getSmooth());
-        EXPECT_EQ(snapshot(sphere), snapshot(fresh));
-        expectRescalable(sphere);
+    for (int level = 0; level <= 6; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        EXPECT_EQ(allocationsOf([&] { sphere.setSubdivision(level); }), 0);
+        const long scratch = allocationsOf([&] { SmoothGenerator generator(1.0f, level); });
+        EXPECT_EQ(allocationsOf([&] { sphere.setSmooth(true); }), scratch);
+        EXPECT_EQ(allocationsOf([&] { sphere.setSmooth(false); }), 0);
+        EXPECT_EQ(snapshot(sphere), snapshot(Icosphere(1.0f, level, false)));
     }
+    // A copy has the mesh, not the spare.
+    Probe copy = sphere;
+    EXPECT_EQ(copy.spareBytes(), 0u);
+    EXPECT_EQ(snapshot(copy), snapshot(sphere));
+
+    // The arrays of a mesh above the limit are freed, not kept.
+    Probe large(1.0f, 7, false);
+    ASSERT_GT(4 * (16 * size_t(large.getVertexCount()) + large.getIndexCount() + large.getLineIndexCount()),
+              Probe::MAX_SPARE_BYTES);
+    large.setSubdivision(2);
+    EXPECT_EQ(large.spareBytes(), 0u);
+    large.setSubdivision(3);
+    EXPECT_GT(large.spareBytes(), 0u);
 }
 
 // The largest levels whose counts and byte sizes fit the getters' unsigned values: flat 10

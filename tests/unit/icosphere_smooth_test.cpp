@@ -1,4 +1,4 @@
-// Smooth icosphere: the shared base mesh, the net's cut lines, smooth subdivision and the lookup map.
+// Smooth icosphere: the shared base mesh, the net's cut lines and smooth subdivision.
 #include "geometry/Icosphere.h"
 #include "tests/unit/IcosphereFixture.h"
 
@@ -20,13 +20,10 @@ using namespace icosphere_test;
 constexpr float U = 1.0f / 11.0f;    // units of the cut-line table
 constexpr float W = 1.0f / 3.0f;
 
-// Opens the lookup map and the corners to the tests.
+// Opens the corners to the tests.
 struct Probe : Icosphere {
     using Icosphere::Icosphere;
-    using Icosphere::addSubVertexAttribs;
     using Icosphere::computeIcosahedronVertices;
-    using Icosphere::SharedIndexMap;
-    using Icosphere::sharedIndices;
 };
 
 std::vector<unsigned> range(const unsigned* data, unsigned from, unsigned count)
@@ -40,16 +37,24 @@ void expectTexCoord(const Icosphere& sphere, unsigned vertex, float s, float t)
     EXPECT_EQ(sphere.getTexCoords()[2 * vertex + 1], t) << "vertex " << vertex;
 }
 
-// Every entry maps its key to a vertex that carries exactly that texture coordinate.
-unsigned wrongEntries(const Probe& sphere)
+// The vertices that stand for a texture point where the net may share one (all but the pole and
+// seam copies of the base, 0 to 13, and the middles on a cut line), and how many of them repeat
+// the texture point of another: a shared point has one vertex.
+struct SharedPoints {
+    unsigned vertices = 0, repeated = 0;
+};
+
+SharedPoints sharedPoints(const Icosphere& sphere)
 {
-    unsigned wrong = 0;
-    for (const auto& e : sphere.sharedIndices.entries()) {
-        if (e.index >= sphere.getVertexCount() || sphere.getTexCoords()[2 * e.index] != e.s ||
-            sphere.getTexCoords()[2 * e.index + 1] != e.t)
-            ++wrong;
+    SharedPoints shared;
+    std::set<std::pair<float, float>> seen;
+    const float* t = sphere.getTexCoords();
+    for (unsigned k = 14; k < sphere.getVertexCount(); ++k) {
+        if (!Icosphere::isSharedTexCoord(t + 2 * k)) continue;
+        ++shared.vertices;
+        shared.repeated += !seen.emplace(t[2 * k], t[2 * k + 1]).second;
     }
-    return wrong;
+    return shared;
 }
 
 }  // namespace
@@ -58,7 +63,7 @@ unsigned wrongEntries(const Probe& sphere)
 
 TEST(IcosphereSmooth, SizeTable)
 {
-    struct Case { int level; unsigned vertices, triangles, indices, segments, entries, texPoints; };
+    struct Case { int level; unsigned vertices, triangles, indices, segments, shared, texPoints; };
     // Texture points inside the net that fall within the tolerance of a cut line are not shared,
     // so levels 5 and 6 have 12 and 104 vertices more than distinct texture points.
     const Case cases[] = {
@@ -81,8 +86,9 @@ TEST(IcosphereSmooth, SizeTable)
         EXPECT_EQ(sphere.getTriangleCount(), c.triangles);
         EXPECT_EQ(sphere.getIndexCount(), c.indices);
         EXPECT_EQ(sphere.getLineIndexCount(), 2 * c.segments);
-        EXPECT_EQ(sphere.sharedIndices.size(), c.entries);
-        EXPECT_EQ(wrongEntries(sphere), 0u);
+        const SharedPoints shared = sharedPoints(sphere);
+        EXPECT_EQ(shared.vertices, c.shared);
+        EXPECT_EQ(shared.repeated, 0u);
 
         std::set<std::pair<float, float>> points;
         for (unsigned k = 0; k < sphere.getVertexCount(); ++k)
@@ -131,44 +137,8 @@ TEST(IcosphereSmooth, BaseVertices)
     EXPECT_EQ(std::memcmp(v + 36, v + 39, 12), 0);
     EXPECT_EQ(std::memcmp(n + 36, n + 39, 12), 0);
 
-    // Only the eight corners stored once are in the map, each under its own vertex.
-    ASSERT_EQ(sphere.sharedIndices.size(), 8u);
-    for (unsigned k = 14; k < 22; ++k) EXPECT_EQ(sphere.sharedIndices.find(rows[k].s, rows[k].t), k);
-    for (unsigned k = 0; k < 14; ++k)
-        EXPECT_EQ(sphere.sharedIndices.find(rows[k].s, rows[k].t), Probe::SharedIndexMap::NONE) << k;
-}
-
-TEST(IcosphereSmooth, SharedIndexMapKeysAreExact)
-{
-    Probe::SharedIndexMap map;
-    EXPECT_EQ(map.find(0.5f, 0.5f), Probe::SharedIndexMap::NONE);
-    // Enough keys to grow the table several times; each is found under its own number.
-    for (unsigned i = 0; i < 1000; ++i) EXPECT_EQ(map.insert(float(i % 37) / 64, float(i / 37) / 32, i), i);
-    EXPECT_EQ(map.size(), 1000u);
-    unsigned wrong = 0;
-    for (unsigned i = 0; i < 1000; ++i) wrong += map.find(float(i % 37) / 64, float(i / 37) / 32) != i;
-    EXPECT_EQ(wrong, 0u);
-    // A key already there keeps its first number.
-    EXPECT_EQ(map.insert(1.0f / 64, 0, 5000), 1u);
-    EXPECT_EQ(map.size(), 1000u);
-    // No tolerance: the next float is another key. 0 and -0 are one key.
-    EXPECT_EQ(map.find(std::nextafter(1.0f / 64, 1.0f), 0), Probe::SharedIndexMap::NONE);
-    EXPECT_EQ(map.find(-0.0f, -0.0f), 0u);
-    EXPECT_EQ(map.insert(-0.0f, 0.0f, 7000), 0u);
-
-    // Ordered by s, then t.
-    std::vector<Probe::SharedIndexMap::Entry> entries = map.entries();
-    ASSERT_EQ(entries.size(), 1000u);
-    EXPECT_EQ(entries[0].index, 0u);
-    EXPECT_EQ(entries[1].index, 37u);
-    EXPECT_EQ(entries.back().index, 36u + 37u * 26u);
-    for (size_t i = 1; i < entries.size(); ++i)
-        ASSERT_TRUE(entries[i - 1].s < entries[i].s || (entries[i - 1].s == entries[i].s && entries[i - 1].t < entries[i].t));
-
-    map.clear();
-    EXPECT_EQ(map.size(), 0u);
-    EXPECT_EQ(map.find(0, 0), Probe::SharedIndexMap::NONE);
-    EXPECT_EQ(map.insert(0, 0, 3), 3u);
+    // The eight corners stored once sit where the net may share a vertex.
+    for (unsigned k = 14; k < 22; ++k) EXPECT_TRUE(Icosphere::isSharedTexCoord(sphere.getTexCoords() + 2 * k)) << k;
 }
 
 TEST(IcosphereSmooth, BaseTrianglesAndLines)
@@ -276,27 +246,6 @@ TEST(IcosphereSmooth, LineListCoversEveryEdge)
     }
 }
 
-TEST(IcosphereSmooth, SubVertexAttribsAppendsOrReuses)
-{
-    Probe sphere(1.0f, 0, true);
-    const float v[] = {0, 0.6f, 0.8f}, n[] = {0, 0.6f, 0.8f};
-    const float shared[] = {0.5f, 0.5f}, onCut[] = {U / 2, W / 2};
-
-    EXPECT_EQ(sphere.addSubVertexAttribs(v, n, shared), 22u);
-    EXPECT_EQ(sphere.sharedIndices.find(0.5f, 0.5f), 22u);
-    EXPECT_EQ(sphere.getTexCoordCount(), 23u);
-    // Found again: nothing is appended, whatever position comes with it.
-    const float other[] = {1, 0, 0};
-    EXPECT_EQ(sphere.addSubVertexAttribs(other, other, shared), 22u);
-    EXPECT_EQ(sphere.getTexCoordCount(), 23u);
-    // On a cut line: a new vertex every time, never registered.
-    EXPECT_EQ(sphere.addSubVertexAttribs(v, n, onCut), 23u);
-    EXPECT_EQ(sphere.addSubVertexAttribs(v, n, onCut), 24u);
-    EXPECT_EQ(sphere.sharedIndices.size(), 9u);
-    EXPECT_EQ(std::vector<float>(sphere.getVertices() + 66, sphere.getVertices() + 69),
-              std::vector<float>(v, v + 3));
-}
-
 // --- texture coordinate tests ----------------------------------------------------------------
 
 TEST(IcosphereSmooth, OnLineSegment)
@@ -397,36 +346,25 @@ TEST(IcosphereSmooth, HalfTexCoord)
 
 // --- rebuilding ------------------------------------------------------------------------------
 
-TEST(IcosphereSmooth, RebuildStartsAFreshMap)
+// A rebuild starts again from the base: nothing of the mesh before it shows.
+TEST(IcosphereSmooth, RebuildsFromTheBase)
 {
-    Probe sphere(1.0f, 3, true);
+    Icosphere sphere(1.0f, 3, true);
     const std::string level3 = snapshot(sphere);
-    auto entries3 = sphere.sharedIndices.entries();
-    ASSERT_EQ(entries3.size(), 713u);
-
     sphere.setSubdivision(1);
-    EXPECT_EQ(sphere.sharedIndices.size(), 49u);
-    EXPECT_EQ(wrongEntries(sphere), 0u);
-    EXPECT_EQ(sphere.sharedIndices.entries(), Probe(1.0f, 1, true).sharedIndices.entries());
-
+    EXPECT_EQ(snapshot(sphere), snapshot(Icosphere(1.0f, 1, true)));
     sphere.setSubdivision(3);
     EXPECT_EQ(snapshot(sphere), level3);
-    EXPECT_EQ(sphere.sharedIndices.entries(), entries3);
 }
 
 TEST(IcosphereSmooth, SwitchingToFlatAndBack)
 {
-    Probe sphere(1.0f, 2, true);
+    Icosphere sphere(1.0f, 2, true);
     const std::string smooth2 = snapshot(sphere);
-    auto entries = sphere.sharedIndices.entries();
-
     sphere.setSmooth(false);
     EXPECT_EQ(snapshot(sphere), snapshot(Icosphere(1.0f, 2, false)));
-    EXPECT_EQ(sphere.sharedIndices.entries(), entries);   // the flat build leaves the map alone
-
     sphere.setSmooth(true);
     EXPECT_EQ(snapshot(sphere), smooth2);
-    EXPECT_EQ(sphere.sharedIndices.entries(), entries);
 }
 
 // --- against the construction done level by level ---------------------------------------------

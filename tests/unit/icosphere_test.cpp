@@ -230,8 +230,15 @@ TEST(IcosphereHelpers, FaceNormal)
         {"clockwise", {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
         {"collinear", {0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {0, 0, 0}},
         {"coincident", {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {0, 0, 0}},
-        {"below the tolerance", {0, 0, 0}, {0.0005f, 0, 0}, {0, 0.0005f, 0}, {0, 0, 0}},
         {"scaled", {0, 0, 0}, {0, 0, 3}, {3, 0, 0}, {0, 1, 0}},
+        // Degenerate means degenerate at the triangle's own scale: the sine of the angle at p1
+        // under a millionth, whatever the size.
+        {"tiny", {0, 0, 0}, {0.0005f, 0, 0}, {0, 0.0005f, 0}, {0, 0, 1}},
+        {"a billionth", {1e-9f, 0, 0}, {2e-9f, 0, 0}, {1e-9f, 1e-9f, 0}, {0, 0, 1}},
+        {"huge", {-1e38f, 0, 0}, {1e38f, 0, 0}, {0, 1e38f, 0}, {0, 0, 1}},
+        {"thin, sine 5e-6", {0, 0, 0}, {1, 0, 0}, {2, 1e-5f, 0}, {0, 0, 1}},
+        {"nearly collinear, sine 5e-8", {0, 0, 0}, {1, 0, 0}, {2, 1e-7f, 0}, {0, 0, 0}},
+        {"nearly collinear and tiny", {0, 0, 0}, {1e-6f, 0, 0}, {2e-6f, 1e-13f, 0}, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
