@@ -1,11 +1,14 @@
-// The number spelling both programs accept, read with from_chars: it takes no plus sign, space or
-// hex prefix of its own, so the whole text being read is the only check left.
+// The number spelling both programs accept: whole numbers read with from_chars, which takes no
+// plus sign, space or hex prefix of its own, so the whole text being read is the only check left.
 #include "app/CommandLine.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <ostream>
 
 namespace icosphere {
@@ -24,11 +27,19 @@ bool parseWholeNumber(const std::string& text, int& value)
 
 bool parseRealNumber(const std::string& text, float& value)
 {
-    float v = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, v, std::chars_format::general);
-    // from_chars reads "inf" and "nan" as words; neither is a number a user means here.
-    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(v)) return false;
+    // strtof, since not every C++ library reads floats with from_chars (emscripten's does not).
+    // What strtof takes beyond the spelling above is refused before it reads: a leading space or
+    // plus sign, and hexadecimal.
+    const auto digitOrPoint = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; };
+    const size_t first = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (first >= text.size() || !digitOrPoint(text[first]) || text.find_first_of("xX") != std::string::npos)
+        return false;
+    char* stop = nullptr;
+    errno = 0;
+    const float v = std::strtof(text.c_str(), &stop);
+    // Out of range either way (ERANGE) is refused as from_chars refuses it; "inf" and "nan" cannot
+    // start with a digit or a point.
+    if (stop != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v)) return false;
     value = v;
     return true;
 }

@@ -15,13 +15,13 @@ struct ViewerOptions {
     static constexpr int MAX_LEVEL = 8;
     static constexpr int MAX_SIDE = 16384;     // the largest framebuffer side common drivers take
     static constexpr int MAX_MSAA = 16;
-    static constexpr int MAX_FRAMES = 1000000000;
     // SPACE steps through the levels 0 to this one, then back to 0.
     static constexpr int MAX_SPACE_LEVEL = 6;
     // Radii whose picture float arithmetic still draws: with the camera 1.2 to 40 radii away,
     // the squared eye-space lengths the shader takes stay well inside the normal floats.
     static constexpr float MIN_RADIUS = 1e-15f;
     static constexpr float MAX_RADIUS = 1e15f;
+    static constexpr int MAX_FRAMES = 1000000000;
 
     int level = 3;
     bool smooth = false;

@@ -11,6 +11,15 @@ void requestGlContext();
 // cannot be loaded.
 bool loadGlEntryPoints();
 
+// Whether textures take swizzles (OpenGL 3.3 does, WebGL 2 does not): without them grey pictures
+// are widened to red, green and blue before their upload.
+extern const bool TEXTURE_SWIZZLE;
+
+// Draws the first `indexCount` indices of the bound vertex array's element buffer as the edges
+// of their triangles, as a polygon mode of lines does; false when the platform has no polygon
+// modes (WebGL 2), and the viewer draws the edges from a list of lines.
+bool drawTriangleEdges(int indexCount);
+
 // The text put before every shader source of the viewer: the language version and what that
 // version needs declared, ending with a line feed.
 extern const char* const SHADER_PROLOGUE;

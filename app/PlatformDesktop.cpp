@@ -1,12 +1,15 @@
-// The desktop platform: an OpenGL 3.3 core context, its entry points through GLFW's resolver.
+// The desktop platform: an OpenGL 3.3 core context, its entry points through the gl library.
 #include "app/Platform.h"
 
+#include "gl/Gl.h"
 #include "gl/GlLoader.h"
+#include "gl/ShaderProgram.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-const char* const SHADER_PROLOGUE = "#version 330 core\n";
+const char* const SHADER_PROLOGUE = icosphere::GLSL_PROLOGUE;
+const bool TEXTURE_SWIZZLE = true;
 
 void requestGlContext()
 {
@@ -18,4 +21,12 @@ void requestGlContext()
 bool loadGlEntryPoints()
 {
     return icosphere::gl::load(glfwGetProcAddress);
+}
+
+bool drawTriangleEdges(int indexCount)
+{
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    return true;
 }

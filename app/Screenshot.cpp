@@ -1,12 +1,10 @@
-// Framebuffer to PNG through Image::Picture, and time-stamped file names.
+// Framebuffer to PNG through Image::Picture.
 #include "app/Screenshot.h"
 
 #include "image/Picture.h"
 
 #include "gl/Gl.h"
 
-#include <ctime>
-#include <filesystem>
 #include <vector>
 
 using namespace icosphere;
@@ -32,18 +30,4 @@ bool saveFramebufferPng(const std::string& fileName, int width, int height, std:
         return false;
     }
     return true;
-}
-
-std::string timestampedScreenshotName()
-{
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string base = std::string("icosphere-") + stamp;
-    std::string name = base + ".png";
-    std::error_code ignored;
-    for (int n = 2; std::filesystem::exists(name, ignored); ++n) name = base + "-" + std::to_string(n) + ".png";
-    return name;
 }

@@ -5,12 +5,12 @@
 #include "app/DataPath.h"
 #include "app/Platform.h"
 #include "app/Screenshot.h"
+#include "gl/Gl.h"
 #include "gl/ShaderProgram.h"
 #include "image/Picture.h"
 #include "image/Resample.h"
 #include "text/Courier20.h"
 
-#include "gl/Gl.h"
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -47,6 +47,7 @@ void main()
     osVertex = vertexPosition;
 #endif
     gl_Position = matrixModelViewProjection * vec4(vertexPosition, 1.0);
+    gl_PointSize = 1.0;   // the points of drawMode 2; GL ES leaves their size to the shader
 }
 )";
 
@@ -120,8 +121,6 @@ const float FIELD_OF_VIEW = 40.0f;            // vertical, degrees
 // From this many radii away the sphere still spans about 7 % of the window's height.
 const float FARTHEST_IN_RADII = 40.0f;
 const char* const INFO_TEXT = "Press SPACE to change the subdivision";
-const char* const TEMPLATE_FILE = "icosahedron_template1.bmp";
-const GLenum POLYGON_MODES[] = {GL_FILL, GL_LINE, GL_POINT};   // by drawMode
 
 Viewer* viewerOf(GLFWwindow* window)
 {
@@ -264,9 +263,11 @@ void Viewer::clearSharedMem()
 {
     if (vboId) { glDeleteBuffers(1, &vboId); vboId = 0; }
     if (iboId) { glDeleteBuffers(1, &iboId); iboId = 0; }
+    if (edgeIboId) { glDeleteBuffers(1, &edgeIboId); edgeIboId = 0; }
     if (vaoId) { glDeleteVertexArrays(1, &vaoId); vaoId = 0; }
     if (texId) { glDeleteTextures(1, &texId); texId = 0; }
-    vboCapacity = iboCapacity = 0;
+    vboCapacity = iboCapacity = edgeCapacity = 0;
+    edgesStale = true;
 }
 
 void Viewer::initGL()
@@ -338,6 +339,7 @@ void Viewer::initVBO()
     if (!iboId) glGenBuffers(1, &iboId);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, iboId);
     uploadBuffer(GL_ELEMENT_ARRAY_BUFFER, sphere.getIndexSize(), sphere.getIndices(), iboCapacity, keepIndexBytes);
+    edgesStale = true;
 
     // A program that failed to link reports -1 for every attribute; there is nothing to point.
     GLsizei stride = sphere.getInterleavedStride();
@@ -377,14 +379,29 @@ unsigned int Viewer::loadTexture(const char* fileName, bool wrap)
 unsigned int Viewer::makeTexture(const char* name, const Image::Picture& picture, bool wrap)
 {
     if (picture.empty()) return 0;
+    int width = picture.getWidth(), height = picture.getHeight();
+    int channels = picture.getChannels();
+    const unsigned char* pixels = picture.getPixels();
+    // Without swizzles (WebGL) grey becomes red, green and blue here, its alpha kept.
+    std::vector<unsigned char> widened;
+    if (channels < 3 && !TEXTURE_SWIZZLE) {
+        const size_t count = size_t(width) * size_t(height);
+        const int n = channels == 1 ? 3 : 4;
+        widened.resize(count * size_t(n));
+        for (size_t i = 0; i < count; ++i) {
+            const unsigned char* from = pixels + i * size_t(channels);
+            unsigned char* to = widened.data() + i * size_t(n);
+            to[0] = to[1] = to[2] = from[0];
+            if (n == 4) to[3] = from[1];
+        }
+        channels = n;
+        pixels = widened.data();
+    }
     // The core profile has no luminance formats: grey (and alpha) are read from red (and green).
     static const GLenum FORMATS[] = {GL_RED, GL_RG, GL_RGB, GL_RGBA};
-    const int channels = picture.getChannels();
     const GLenum format = FORMATS[channels - 1];
 
     // A picture larger than the implementation takes would give no texture at all.
-    int width = picture.getWidth(), height = picture.getHeight();
-    const unsigned char* pixels = picture.getPixels();
     std::vector<unsigned char> scaled;
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
@@ -407,8 +424,11 @@ unsigned int Viewer::makeTexture(const char* name, const Image::Picture& picture
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapMode);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapMode);
     if (format == GL_RED || format == GL_RG) {
-        const GLint grey[] = {GL_RED, GL_RED, GL_RED, format == GL_RG ? GL_GREEN : GL_ONE};
-        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, grey);
+        const GLint alpha = format == GL_RG ? GL_GREEN : GL_ONE;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_RED);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_RED);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, alpha);
     }
 
     // The picture's rows are unpadded; any row size must upload without reading past the array.
@@ -419,6 +439,17 @@ unsigned int Viewer::makeTexture(const char* name, const Image::Picture& picture
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glGenerateMipmap(GL_TEXTURE_2D);
     return id;
+}
+
+bool Viewer::replaceTexture(const char* name, const Image::Picture& replacement)
+{
+    const GLuint id = makeTexture(name, replacement, true);
+    if (!id) return false;
+    if (mapping == TextureMapping::Equirect) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (texId) glDeleteTextures(1, &texId);
+    texId = id;
+    return true;
 }
 
 // --- Frames ----------------------------------------------------------------------------------
@@ -468,11 +499,40 @@ void Viewer::drawScene()
     glUniformMatrix4fv(uniformMatrixNormal, 1, GL_FALSE, matrixNormal.get());
 
     glBindVertexArray(vaoId);
-    glDrawElements(GL_TRIANGLES, GLsizei(sphere.getIndexCount()), GL_UNSIGNED_INT, nullptr);
+    drawMesh();
 
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindVertexArray(0);
     glUseProgram(0);
+}
+
+void Viewer::drawMesh()
+{
+    if (drawMode != 1) {
+        glDrawElements(drawMode == 2 ? GL_POINTS : GL_TRIANGLES, GLsizei(sphere.getIndexCount()), GL_UNSIGNED_INT,
+                       nullptr);
+        return;
+    }
+    if (drawTriangleEdges(int(sphere.getIndexCount()))) return;
+    // Triangle (a, b, c) gives the lines a-b, b-c and c-a, in the triangles' order: the edges that
+    // a polygon mode of lines draws.
+    if (!edgeIboId) glGenBuffers(1, &edgeIboId);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, edgeIboId);   // the vertex array's, until put back below
+    const long long edgeIndices = 2LL * sphere.getIndexCount();
+    if (edgesStale) {
+        const unsigned int* triangles = sphere.getIndices();
+        std::vector<unsigned int> edges(static_cast<size_t>(edgeIndices));
+        for (size_t t = 0, e = 0; t < sphere.getIndexCount(); t += 3, e += 6) {
+            const unsigned int a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
+            const unsigned int line[6] = {a, b, b, c, c, a};
+            std::copy(line, line + 6, edges.begin() + std::ptrdiff_t(e));
+        }
+        uploadBuffer(GL_ELEMENT_ARRAY_BUFFER, edgeIndices * static_cast<long long>(sizeof(unsigned int)), edges.data(),
+                     edgeCapacity, 0);
+        edgesStale = false;
+    }
+    glDrawElements(GL_LINES, GLsizei(edgeIndices), GL_UNSIGNED_INT, nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, iboId);
 }
 
 void Viewer::requestScreenshot(const std::string& fileName)
@@ -529,8 +589,6 @@ void Viewer::toOrtho()
 void Viewer::showInfo()
 {
     toOrtho();
-    // The sphere's wireframe or points mode would draw the glyphs' quads as lines or dots.
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     bmFont.setWindowSize(windowWidth, windowHeight);
     bmFont.setColor(1, 1, 1, 1);
     // The lowest descender one row above the bottom edge, as the pen is one column from the left.
@@ -538,7 +596,6 @@ void Viewer::showInfo()
     // A picture taken before any rate was measured shows no figure rather than a made-up one.
     if (fpsPeriods > 1 || screenshotFile.empty()) showFPS();
     if (helpShown) showHelp();
-    glPolygonMode(GL_FRONT_AND_BACK, POLYGON_MODES[drawMode]);
     toPerspective();
 }
 
@@ -610,8 +667,8 @@ float Viewer::startCameraDistance(float radius)
 
 void Viewer::applyDrawMode()
 {
-    // 0 fill with depth test and culling; 1 wireframe, 2 points, both showing the back too.
-    glPolygonMode(GL_FRONT_AND_BACK, POLYGON_MODES[drawMode]);
+    // 0 fill with depth test and culling; 1 wireframe, 2 points, both showing the back too
+    // (drawMesh draws them).
     if (drawMode == 0) {
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_CULL_FACE);

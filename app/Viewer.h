@@ -29,6 +29,8 @@ public:
     // Where the camera starts and R puts it back, for radius 1 (other radii keep to the limits of
     // cameraDistanceLimits).
     static constexpr float START_CAMERA_DISTANCE = 4.0f;
+    // The texture without --texture, looked up in the data folders.
+    static constexpr const char* TEMPLATE_FILE = "icosahedron_template1.bmp";
 
     // Everything up to the first frame, printing as it goes: the picture --texture names, read
     // before anything else; the sphere's summary; GLFW, the window (hidden for --screenshot)
@@ -73,6 +75,7 @@ public:
     const icosphere::Icosphere& getSphere() const { return sphere; }
     TextureMapping getMapping() const { return mapping; }
     int getDrawMode() const { return drawMode; }
+    bool getTextureShown() const { return textureShown; }
     float getCameraAngleX() const { return cameraAngleX; }
     float getCameraAngleY() const { return cameraAngleY; }
     float getCameraDistance() const { return cameraDistance; }
@@ -106,6 +109,9 @@ public:
     static unsigned int makeTexture(const char* name, const icosphere::Image::Picture& picture, bool wrap);
     // Both: the texture of a file, or 0 after its reason.
     static unsigned int loadTexture(const char* fileName, bool wrap);
+    // The sphere's texture from now on, made from the picture (under its name, as makeTexture
+    // says); false, and the texture kept, when none could be made.
+    bool replaceTexture(const char* name, const icosphere::Image::Picture& replacement);
     // The sphere's program for a mapping, built from shader bodies that the platform's prologue
     // and the mapping's switch go before; logs as buildShaderProgram prints them.
     static unsigned int buildProgram(const char* vertexBody, const char* fragmentBody, TextureMapping mapping,
@@ -127,6 +133,9 @@ private:
     void rebuild(int level, bool smooth);
 
     void drawScene();
+    // The mesh as drawMode asks: its triangles, every triangle's three edges as lines, or every
+    // triangle's corners as points.
+    void drawMesh();
     void showInfo();
     // Counts the frame and refreshes the figure once a period of a second or more has passed.
     void updateFPS();
@@ -166,6 +175,11 @@ private:
     unsigned int vaoId = 0, vboId = 0, iboId = 0, texId = 0, progId = 0;
     // Bytes of storage the buffers have; a smaller mesh is written into it, not into new storage.
     long long vboCapacity = 0, iboCapacity = 0;
+    // The wireframe's lines, two indices an edge, made from the triangles when it is first drawn
+    // after a change of the mesh.
+    unsigned int edgeIboId = 0;
+    long long edgeCapacity = 0;
+    bool edgesStale = true;
     int uniformMatrixModelView = -1, uniformMatrixModelViewProjection = -1, uniformMatrixNormal = -1;
     int uniformTextureUsed = -1;
     int attribVertexPosition = -1, attribVertexNormal = -1, attribVertexTexCoord = -1;

@@ -6,6 +6,16 @@
 // gl/GlLoader.h's load() or ensureLoaded(); glad's generated header gives the types and constants,
 // names.h the gl* names as calls through the table. A platform whose GL header declares the
 // functions themselves (WebGL 2 through <GLES3/gl3.h>) includes that here instead.
+#ifdef __EMSCRIPTEN__
+// A web page's WebGL 2 is OpenGL ES 3.0: its functions come with emscripten and need no table.
+// The one desktop call ES spells otherwise is given its desktop name here.
+#include <GLES3/gl3.h>
+
+inline void glClearDepth(double depth)
+{
+    glClearDepthf(GLfloat(depth));
+}
+#else
 #include <glad/gl.h>
 #include <glad/names.h>
 
@@ -16,3 +26,4 @@ extern GladGLContext entryPoints;
 
 }  // namespace gl
 }  // namespace icosphere
+#endif

@@ -3,6 +3,11 @@
 
 namespace icosphere {
 
+// The first lines of every shader source on this platform: the GLSL version ("#version 330 core"
+// on the desktop; "#version 300 es" in a web page, with the float precision GLSL ES needs
+// declared), each ended by a line feed. Shader texts are kept without them.
+extern const char* const GLSL_PROLOGUE;
+
 // Compiles a vertex and a fragment shader from zero-terminated sources (vertex first) and links
 // them into a new program in the current GL context. A failed compile prints
 // "===== Vertex Shader Log =====" or "===== Fragment Shader Log =====", a failed link

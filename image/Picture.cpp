@@ -17,8 +17,11 @@
 
 #include <unistd.h>
 
+// The web page's build has neither library: the browser decodes PNG and JPEG files there.
+#ifndef ICOSPHERE_BMP_ONLY
 #include <png.h>
 #include <turbojpeg.h>
+#endif
 
 namespace icosphere {
 
@@ -70,6 +73,7 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+#ifndef ICOSPHERE_BMP_ONLY
 struct TurboJpegCloser {
     void operator()(void* handle) const { tjDestroy(handle); }
 };
@@ -87,6 +91,7 @@ std::string turboJpegReason(void* handle)
     if (call != std::string::npos && reason.compare(0, 2, "tj") == 0) reason.erase(0, call + 4);
     return "JPEG: " + reason + ".";
 }
+#endif
 
 struct Decoded {
     int width = 0;
@@ -244,6 +249,7 @@ std::string fromBmp(const Bmp& bmp, Decoded& out)
     return "";
 }
 
+#ifndef ICOSPHERE_BMP_ONLY
 // --- PNG ---------------------------------------------------------------------------------------
 
 // A PNG from the reader's start; libpng then reads it again as a stream, from the descriptor fd,
@@ -368,6 +374,18 @@ std::string readJpeg(imagefiles::Reader& in, std::uint64_t limit, Decoded& out, 
     return encodeUpright(out, *jpeg);
 }
 
+#else
+std::string readPng(imagefiles::Reader&, std::uint64_t, int, const unsigned char*, Decoded&)
+{
+    return "PNG: not read by this build.";
+}
+
+std::string readJpeg(imagefiles::Reader&, std::uint64_t, Decoded&, std::vector<unsigned char>*)
+{
+    return "JPEG: not read by this build.";
+}
+#endif
+
 // A PNG or JPEG, as the first bytes say, from the reader's start.
 std::string readStream(imagefiles::Reader& in, Format format, std::uint64_t limit, int fd, const unsigned char* bytes,
                        Decoded& out, std::vector<unsigned char>* jpeg)
@@ -475,6 +493,12 @@ bool Picture::decode(const unsigned char* bytes, std::size_t size, std::vector<u
     return keep(kind, decoded.width, decoded.height, decoded.channels, decoded.orientation, decoded.pixels);
 }
 
+#ifdef ICOSPHERE_BMP_ONLY
+bool Picture::encodePng(std::vector<unsigned char>&)
+{
+    return fail("PNG: not written by this build.");
+}
+#else
 bool Picture::encodePng(std::vector<unsigned char>& out)
 {
     errorMessage = "No error.";
@@ -506,6 +530,7 @@ bool Picture::encodePng(std::vector<unsigned char>& out)
     png_image_free(&image);
     return false;
 }
+#endif
 
 bool Picture::savePng(const char* fileName)
 {

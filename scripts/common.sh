@@ -15,6 +15,7 @@ PACKAGES=(
     libpng-dev libturbojpeg0-dev libcli11-dev
     dpkg-dev file lintian python3-debian
     assimp-utils
+    emscripten chromium chromium-headless-shell
 )
 # Node and npm run the glTF validator that judges the exporter's files; Debian's come in only where
 # neither is on PATH already.
@@ -49,16 +50,35 @@ install_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# install_gltf_validator DIR: the Khronos glTF validator from the npm registry, into DIR/node_modules.
-GLTF_VALIDATOR_VERSION=2.0.0-dev.3.10
-install_gltf_validator() {
-    local dir="$1"
-    local installed="$dir/node_modules/gltf-validator/package.json"
-    if [ -f "$installed" ] && grep -q "\"version\": \"$GLTF_VALIDATOR_VERSION\"" "$installed"; then
+# install_npm_package DIR NAME VERSION: one pinned package from the npm registry, into
+# DIR/node_modules, unless that version is there already.
+install_npm_package() {
+    local dir="$1" name="$2" version="$3"
+    local installed="$dir/node_modules/$name/package.json"
+    if [ -f "$installed" ] && grep -q "\"version\": \"$version\"" "$installed"; then
         return 0
     fi
     mkdir -p "$dir"
-    npm install --prefix "$dir" --no-audit --no-fund --loglevel=error "gltf-validator@$GLTF_VALIDATOR_VERSION"
+    npm install --prefix "$dir" --no-audit --no-fund --loglevel=error "$name@$version"
+}
+
+# install_gltf_validator DIR: the Khronos glTF validator, which judges the exporter's files.
+install_gltf_validator() {
+    install_npm_package "$1" gltf-validator 2.0.0-dev.3.10
+}
+
+# install_puppeteer DIR: puppeteer-core, which drives Debian's chromium for the page's tests and
+# downloads no browser of its own.
+install_puppeteer() {
+    install_npm_package "$1" puppeteer-core 24.43.1
+}
+
+# build_web DIR [cmake options...]: the web page with Debian's emscripten, into DIR/page.
+build_web() {
+    local dir="$1"
+    shift
+    emcmake cmake -S "$ROOT" -B "$dir" "$@"
+    cmake --build "$dir" -j "$(nproc)"
 }
 
 # install_bench_peers DIR: the other icosphere generators that build/main/geometry/icosphere_bench

@@ -6,6 +6,7 @@
 #include "gl/ShaderProgram.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace icosphere {
@@ -15,7 +16,6 @@ float BitmapFontData::quadVertices[20] = {};
 const char* BitmapFontData::vsSource =
     "\n"
     "// Text vertex shader: glyph quads in window pixels, texture coordinates passed on.\n"
-    "#version 330\n"
     "uniform mat4 matrixModelViewProjection;\n"
     "layout(location = 0) in vec3 vertexPosition;\n"
     "layout(location = 1) in vec2 vertexTexCoord;\n"
@@ -28,15 +28,15 @@ const char* BitmapFontData::vsSource =
 
 const char* BitmapFontData::fsSource =
     "\n"
-    "// Text fragment shader: the text colour with its alpha times the sheet's coverage.\n"
-    "#version 330\n"
+    "// Text fragment shader: the text colour with its alpha times the sheet's coverage, which is\n"
+    "// the red channel of the one-channel sheet.\n"
     "uniform vec4 materialDiffuse;\n"
     "uniform sampler2D map0;\n"
     "in vec2 texCoord0;\n"
     "out vec4 fragColor;\n"
     "void main()\n"
     "{\n"
-    "    fragColor = texture(map0, texCoord0) * materialDiffuse;\n"
+    "    fragColor = vec4(1.0, 1.0, 1.0, texture(map0, texCoord0).r) * materialDiffuse;\n"
     "}\n";
 
 namespace {
@@ -94,7 +94,9 @@ bool BitmapFontData::initShader()
     if (programId) return true;
     if (!gl::ensureLoaded()) return false;
     bool linked = false;
-    programId = buildShaderProgram(vsSource, fsSource, linked);
+    // The platform's version line first: the texts themselves carry none.
+    programId = buildShaderProgram((std::string(GLSL_PROLOGUE) + vsSource).c_str(),
+                                   (std::string(GLSL_PROLOGUE) + fsSource).c_str(), linked);
 
     glUseProgram(programId);
     locMatrixModelViewProjection = glGetUniformLocation(programId, "matrixModelViewProjection");
@@ -131,14 +133,12 @@ unsigned int BitmapFontData::generateTexture(const unsigned char* bitmap)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    // A sample reads (1, 1, 1, coverage): the shader's colour gets the sheet as its alpha.
-    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     // Rows are scaleW bytes with no padding, whatever alignment the application keeps.
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, scaleW, scaleH, 0, GL_RED, GL_UNSIGNED_BYTE, bitmap);
+    // A sized format, which WebGL 2 needs as well; the shader reads the coverage from red.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, scaleW, scaleH, 0, GL_RED, GL_UNSIGNED_BYTE, bitmap);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glBindTexture(GL_TEXTURE_2D, 0);
     return id;

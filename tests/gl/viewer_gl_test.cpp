@@ -172,21 +172,23 @@ TEST_F(ViewerGl, BuffersHoldRoomForSpacesLargestLevelAndNoMore)
     expectBuffersHoldTheSphere(*viewer);
 }
 
-TEST_F(ViewerGl, DCyclesPolygonModeDepthTestAndCulling)
+TEST_F(ViewerGl, DCyclesTheDrawModeDepthTestAndCulling)
 {
     auto viewer = start();
     ASSERT_TRUE(viewer->ok()) << startErrors;
-    struct Mode { GLint polygon; GLboolean depth, cull; };
-    const Mode modes[] = {{GL_LINE, GL_FALSE, GL_FALSE}, {GL_POINT, GL_FALSE, GL_FALSE}, {GL_FILL, GL_TRUE, GL_TRUE}};
+    struct Mode { int drawMode; GLboolean depth, cull; };
+    const Mode modes[] = {{1, GL_FALSE, GL_FALSE}, {2, GL_FALSE, GL_FALSE}, {0, GL_TRUE, GL_TRUE}};
     for (const Mode& m : modes) {
         press(*viewer, GLFW_KEY_D);
-        GLint polygon = 0;
-        glGetIntegerv(GL_POLYGON_MODE, &polygon);
-        EXPECT_EQ(polygon, m.polygon);
+        EXPECT_EQ(viewer->getDrawMode(), m.drawMode);
         EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), m.depth);
         EXPECT_EQ(glIsEnabled(GL_CULL_FACE), m.cull);
+        // Lines come from a polygon mode set only while they are drawn, points from GL_POINTS.
+        viewer->frame();
+        GLint polygon = 0;
+        glGetIntegerv(GL_POLYGON_MODE, &polygon);
+        EXPECT_EQ(polygon, GL_FILL);
     }
-    EXPECT_EQ(viewer->getDrawMode(), 0);
 }
 
 TEST_F(ViewerGl, EscapeReleasesTheSphereObjectsFlagsTheWindowAndDrawsNoMore)

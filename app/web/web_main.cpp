@@ -1,0 +1,258 @@
+// The viewer in a web page: the browser owns the loop and calls one frame per display refresh.
+// The page (app/web/page.js) passes its address's options, its input, its size and the user's
+// pictures to the exported functions below, each with the handle main() gave it.
+#include "app/Options.h"
+#include "app/Viewer.h"
+#include "geometry/IcosahedronNet.h"
+#include "image/Bmp.h"
+#include "gl/Gl.h"
+#include "image/Picture.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <emscripten.h>
+
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace icosphere;
+
+namespace {
+
+// Options of the command line that mean nothing in a page, and what the page has instead.
+const struct {
+    const char* name;
+    const char* instead;
+} NOT_IN_PAGE[] = {
+    {"--texture", "choose a picture or drop it on the sphere"},
+    {"--screenshot", "press S to download a PNG"},
+    {"--frames", "the page draws until Escape"},
+    {"--help", "the line below the canvas and H show the keys"},
+    {"--version", nullptr},   // the page says which version it is instead
+};
+
+// What the page shows: the shell's view of the viewer, and the line of state it last showed.
+struct Shell {
+    explicit Shell(const ViewerOptions& options) : viewer(options, "icosphere") {}
+    Viewer viewer;
+    std::string state;
+};
+
+void show(const std::string& text, const char* kind)
+{
+    EM_ASM(Module.page.show(UTF8ToString($0), UTF8ToString($1)), text.c_str(), kind);
+}
+
+// The parser's one line without the program's name before it and the pointer to --help after it.
+std::string pageLine(std::string line)
+{
+    const std::string program = "icosphere: ";
+    if (line.compare(0, program.size(), program) == 0) line.erase(0, program.size());
+    const size_t help = line.find(" (see icosphere --help)");
+    if (help != std::string::npos) line.erase(help);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '.')) line.pop_back();
+    return line;
+}
+
+// The address's options, read by the desktop's parser with the desktop's rules. Each one is
+// tried alone first, so that a bad one is named on the page and keeps its default while the
+// others still count. sizeGiven tells whether a good --size fixes the canvas's size.
+ViewerOptions pageOptions(int argc, char** argv, bool& sizeGiven)
+{
+    sizeGiven = false;
+    std::vector<const char*> good = {argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const std::string name = argument.substr(0, argument.find('='));
+        bool used = true;
+        for (const auto& option : NOT_IN_PAGE) {
+            if (name != option.name) continue;
+            const std::string instead = option.instead ? option.instead : std::string("this is icosphere ") + VIEWER_VERSION;
+            show(name.substr(2) + " is not an option of the page: " + instead + ".", "options");
+            used = false;
+        }
+        if (!used) continue;
+        ViewerOptions probe;
+        std::ostringstream out, err;
+        const char* alone[] = {argv[0], argv[i]};
+        if (parseOptions(2, alone, probe, out, err)) {
+            show(pageLine(err.str()) + "; the default is used.", "options");
+            continue;
+        }
+        good.push_back(argv[i]);
+        if (name == "--size") sizeGiven = true;
+    }
+    ViewerOptions options;
+    std::ostringstream out, err;
+    if (parseOptions(int(good.size()), good.data(), options, out, err)) {
+        // Each was good alone; together they were not (the same option twice, say).
+        show(pageLine(err.str()) + "; the defaults are used.", "options");
+        options = ViewerOptions();
+        sizeGiven = false;
+    }
+    return options;
+}
+
+// The texture template is drawn here, not downloaded: the net, as the build draws it for the
+// desktop, saved where the viewer looks for it.
+void drawTemplate()
+{
+    std::vector<unsigned char> pixels = drawIcosahedronNet(ICOSAHEDRON_NET_WIDTH, ICOSAHEDRON_NET_HEIGHT);
+    Image::Bmp bmp;
+    if (!bmp.save(Viewer::TEMPLATE_FILE, ICOSAHEDRON_NET_WIDTH, -ICOSAHEDRON_NET_HEIGHT, 3, pixels.data()))
+        std::cerr << "[ERROR] " << Viewer::TEMPLATE_FILE << ": " << bmp.getError() << std::endl;
+}
+
+std::string stateOf(const Viewer& viewer)
+{
+    static const char* const MODES[] = {"filled", "wireframe", "points"};
+    const Icosphere& sphere = viewer.getSphere();
+    std::ostringstream text;
+    text << "level " << sphere.getSubdivision() << ", " << sphere.getTriangleCount() << " triangles, "
+         << (sphere.getSmooth() ? "smooth" : "flat") << ", " << MODES[viewer.getDrawMode()]
+         << (viewer.getTextureShown() ? "" : ", no texture");
+    return text.str();
+}
+
+void frame(void* handle)
+{
+    Shell* shell = static_cast<Shell*>(handle);
+    if (shell->viewer.closing()) {
+        // Escape: the viewer releases its GL objects as on the desktop, and no frame follows.
+        emscripten_cancel_main_loop();
+        delete shell;
+        std::cout << "Terminate program" << std::endl;
+        EM_ASM(Module.page.stopped());
+        return;
+    }
+    shell->viewer.frame();
+    std::string state = stateOf(shell->viewer);
+    if (state != shell->state) {
+        shell->state = state;
+        EM_ASM(Module.page.state(UTF8ToString($0)), state.c_str());
+    }
+    EM_ASM(Module.page.frameDrawn());
+}
+
+// A picture the viewer takes, or its reason on the page; the sphere keeps its texture then.
+int usePicture(Shell* shell, const char* name, const Image::Picture& picture)
+{
+    if (picture.empty()) {
+        show(std::string(name) + ": " + picture.getError(), "picture");
+        return 0;
+    }
+    if (!shell->viewer.replaceTexture(name, picture)) {
+        show(std::string(name) + ": the picture could not be made a texture.", "picture");
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void icosphere_resize(Shell* shell)
+{
+    shell->viewer.windowSizeCallback();
+    shell->viewer.framebufferSizeCallback();
+}
+
+EMSCRIPTEN_KEEPALIVE void icosphere_key(Shell* shell, int key, int action)
+{
+    shell->viewer.keyCallback(key, action);
+}
+
+EMSCRIPTEN_KEEPALIVE void icosphere_mouse_button(Shell* shell, int button, int action)
+{
+    shell->viewer.mouseButtonCallback(button, action);
+}
+
+EMSCRIPTEN_KEEPALIVE void icosphere_cursor(Shell* shell, double x, double y)
+{
+    shell->viewer.cursorPosCallback(x, y);
+}
+
+// width x height RGBA pixels, rows top-down, as the browser decoded a PNG or JPEG file.
+EMSCRIPTEN_KEEPALIVE int icosphere_load_pixels(Shell* shell, const unsigned char* rgba, int width, int height,
+                                               const char* name)
+{
+    Image::Picture picture;
+    if (uint64_t(width) * uint64_t(height) > Image::Picture::DEFAULT_PIXEL_LIMIT) {
+        std::ostringstream reason;
+        reason << width << "x" << height << " pixels is more than the " << Image::Picture::DEFAULT_PIXEL_LIMIT
+               << " a picture may have.";
+        show(std::string(name) + ": " + reason.str(), "picture");
+        return 0;
+    }
+    const size_t size = size_t(width) * size_t(height) * 4;
+    picture = Image::Picture(width, height, 4, std::vector<unsigned char>(rgba, rgba + size));
+    return usePicture(shell, name, picture);
+}
+
+// A BMP file's bytes, read by Image::Bmp as the desktop reads the file.
+EMSCRIPTEN_KEEPALIVE int icosphere_load_bmp(Shell* shell, const unsigned char* bytes, int size, const char* name)
+{
+    // The reader takes regular files; the page's memory file system holds this one briefly.
+    const char* const file = "/picture.bmp";
+    FILE* out = std::fopen(file, "wb");
+    const bool written = out && std::fwrite(bytes, 1, size_t(size), out) == size_t(size);
+    if (out) std::fclose(out);
+    Image::Picture picture;
+    if (written) picture.load(file);
+    std::remove(file);
+    if (!written) {
+        show(std::string(name) + ": the page could not hold the file.", "picture");
+        return 0;
+    }
+    return usePicture(shell, name, picture);
+}
+
+// For the benchmark: the average milliseconds of `count` frames drawn and finished, or with
+// clearOnly of as many that only clear (the floor of any frame on this GL). WebGL's glFinish
+// does not wait for the GPU; reading a pixel back does.
+EMSCRIPTEN_KEEPALIVE double icosphere_time_frames(Shell* shell, int count, int clearOnly)
+{
+    unsigned char pixel[4];
+    const double start = emscripten_get_now();
+    for (int i = 0; i < count; ++i) {
+        if (clearOnly) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        else shell->viewer.frame();
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    }
+    return (emscripten_get_now() - start) / count;
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv)
+{
+    bool fixed = false;
+    ViewerOptions options = pageOptions(argc, argv, fixed);
+    EM_ASM(Module.page.openingSize($0, $1, $2), options.width, options.height, fixed);
+    options.width = EM_ASM_INT(return Module.page.windowSize()[0]);
+    options.height = EM_ASM_INT(return Module.page.windowSize()[1]);
+    drawTemplate();
+
+    Shell* shell = new Shell(options);
+    if (!shell->viewer.ok()) {
+        show("The viewer could not start: this browser gives no WebGL 2 context.", "stop");
+        delete shell;
+        return 1;
+    }
+    // The page's input and sizes come through the functions above, in CSS pixels as the desktop
+    // gives screen coordinates; emscripten's GLFW would deliver its own in canvas pixels as well.
+    GLFWwindow* window = shell->viewer.getWindow();
+    glfwSetKeyCallback(window, nullptr);
+    glfwSetMouseButtonCallback(window, nullptr);
+    glfwSetCursorPosCallback(window, nullptr);
+    glfwSetFramebufferSizeCallback(window, nullptr);
+    glfwSetWindowSizeCallback(window, nullptr);
+    EM_ASM(Module.page.started($0), shell);
+    // 0 frames per second: at the display's refresh, through requestAnimationFrame.
+    emscripten_set_main_loop_arg(frame, shell, 0, false);
+    return 0;
+}
