@@ -76,15 +76,17 @@ std::optional<int> parseOptions(int argc, const char* const* argv, ViewerOptions
         ->description("subdivision level at start, " + rangeText(0, ViewerOptions::MAX_LEVEL) + " (default " +
                       std::to_string(defaults.level) + ")");
     app.add_flag("--smooth", o.smooth, "smooth shading at start (default flat)")->disable_flag_override();
-    std::ostringstream radii;
+    std::ostringstream radii, radiusHelp;
     radii << ViewerOptions::MIN_RADIUS << " to " << ViewerOptions::MAX_RADIUS;
+    radiusHelp << "sphere radius, " << radii.str() << " (default " << defaults.radius << ")";
     app.add_option_function<std::string>("--radius", [&](const std::string& v) {
-           float r = 0;
-           if (!parseRealNumber(v, r) || !(r >= ViewerOptions::MIN_RADIUS && r <= ViewerOptions::MAX_RADIUS))
+           float radius = 0;
+           if (!parseRealNumber(v, radius) || radius < ViewerOptions::MIN_RADIUS || radius > ViewerOptions::MAX_RADIUS)
                reject("--radius", v, "a radius from " + radii.str());
-           o.radius = r;
+           o.radius = radius;
        })
-        ->type_name("R")->description("sphere radius, " + radii.str() + " (default 1)");
+        ->type_name("R")
+        ->description(radiusHelp.str());
     // Whether the picture can be read is found when it is loaded: a failure while running.
     addTextOption(app, "--texture", o.texture, "a file name")
         ->type_name("FILE")

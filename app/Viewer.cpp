@@ -7,6 +7,7 @@
 #include "app/Screenshot.h"
 #include "gl/Gl.h"
 #include "gl/ShaderProgram.h"
+#include "image/Picture.h"
 #include "image/Resample.h"
 #include "text/Courier20.h"
 
@@ -143,16 +144,22 @@ void flatMeshBytes(int level, long long& vertexBytes, long long& indexBytes)
 }
 
 // Replaces the bound buffer's contents by `size` bytes. Storage that is large enough is written
-// in place, so that stepping back to a level seen before touches no new pages; storage larger
-// than `keep` is not kept for a smaller mesh.
+// in place. New storage has room for `keep` bytes (the largest mesh SPACE makes), all of its
+// pages touched now, so that no press later waits for the system to supply them; storage larger
+// than that, for a larger mesh, is not kept for a smaller one.
 void uploadBuffer(GLenum target, long long size, const void* data, long long& capacity, long long keep)
 {
     if (size <= capacity && capacity <= std::max(size, keep)) {
         glBufferSubData(target, 0, GLsizeiptr(size), data);
         return;
     }
-    glBufferData(target, GLsizeiptr(size), data, GL_STATIC_DRAW);
-    capacity = size;
+    const long long storage = std::max(size, keep);
+    glBufferData(target, GLsizeiptr(storage), nullptr, GL_STATIC_DRAW);
+    glBufferSubData(target, 0, GLsizeiptr(size), data);
+    static const unsigned char zeros[64 * 1024] = {};
+    for (long long at = size; at < storage; at += static_cast<long long>(sizeof zeros))
+        glBufferSubData(target, GLintptr(at), GLsizeiptr(std::min(storage - at, static_cast<long long>(sizeof zeros))), zeros);
+    capacity = storage;
 }
 
 }  // namespace
@@ -163,17 +170,16 @@ Viewer::Viewer(const ViewerOptions& options, const char* title)
     : mapping(options.mapping), sphere(options.radius, options.level, options.smooth)
 {
     cameraDistance = startCameraDistance(sphere.getRadius());
-    sphere.printSelf();
-
-    // A picture the user names is read before any window opens: without it there is nothing they
-    // asked to see.
-    if (!options.texture.empty()) {
-        if (!readPicture(options.texture, picture)) {
-            failureCode = 1;
-            return;
-        }
-        pictureName = options.texture;
+    // A picture the user names is read before anything else: without it there is nothing they
+    // asked to see, and the run fails as the exporter's does.
+    Image::Picture picture;
+    if (!options.texture.empty() && !picture.load(options.texture.c_str())) {
+        std::cerr << "icosphere: cannot read the texture '" << options.texture << "': " << picture.getError()
+                  << std::endl;
+        failureCode = 1;
+        return;
     }
+    sphere.printSelf();
 
     // In place first, so that GLFW's reason for a failed start is printed.
     glfwSetErrorCallback(errorCallback);
@@ -230,12 +236,9 @@ Viewer::Viewer(const ViewerOptions& options, const char* title)
     });
 
     // The template is looked up in the data folders; a picture named on the command line is not.
-    if (pictureName.empty()) {
-        pictureName = findDataFile(Viewer::TEMPLATE_FILE);
-        readPicture(pictureName, picture);
-    }
-    texId = makeTexture(pictureName.c_str(), picture, true);
-    picture = Image::Picture();
+    const std::string textureName = options.texture.empty() ? findDataFile(TEMPLATE_FILE) : options.texture;
+    if (options.texture.empty()) readPicture(textureName, picture);
+    texId = makeTexture(textureName.c_str(), picture, true);
     if (texId && mapping == TextureMapping::Equirect) {
         // Longitude wraps around, latitude does not: the poles must not blend with each other.
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);

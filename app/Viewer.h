@@ -5,7 +5,6 @@
 
 #include "app/Options.h"
 #include "geometry/Icosphere.h"
-#include "image/Picture.h"
 #include "math/Matrices.h"
 #include "text/BitmapFontData.h"
 #include "timing/Timer.h"
@@ -13,6 +12,12 @@
 #include <string>
 
 struct GLFWwindow;
+
+namespace icosphere {
+namespace Image {
+class Picture;
+}
+}  // namespace icosphere
 
 class Viewer {
 public:
@@ -27,8 +32,8 @@ public:
     // The texture without --texture, looked up in the data folders.
     static constexpr const char* TEMPLATE_FILE = "icosahedron_template1.bmp";
 
-    // Everything up to the first frame, printing as it goes: the sphere's summary; the picture
-    // --texture names, read before any window opens; GLFW, the window (hidden for --screenshot)
+    // Everything up to the first frame, printing as it goes: the picture --texture names, read
+    // before anything else; the sphere's summary; GLFW, the window (hidden for --screenshot)
     // with its context current, the GL entry points, the versions; the GL state, the sphere's
     // program and buffers, the font, the window's callbacks, the texture, the projection. ok()
     // tells whether it got there; if not, the reason is on standard error and exitCode() is the
@@ -146,8 +151,6 @@ private:
     const TextureMapping mapping;
     icosphere::Icosphere sphere;
     icosphere::BitmapFontData bmFont;
-    icosphere::Image::Picture picture;   // the texture between its reading and its upload
-    std::string pictureName;
     icosphere::Matrix4 matrixModelView;
     icosphere::Matrix4 matrixProjection;
 

@@ -178,11 +178,12 @@ protected:
     {
         for (int i = 0; i < n; ++i) session->pressKey(key);
     }
-    // The picture once the viewer has drawn what it was sent so far.
-    Picture shown()
+    // The picture once the viewer has drawn what it was sent so far; a viewer that does not
+    // draw ends the test.
+    void shown(Picture& picture)
     {
-        EXPECT_TRUE(session->drawn()) << session->process().output();
-        return session->screenshot();
+        ASSERT_TRUE(session->drawn()) << session->process().output() << session->process().errors();
+        picture = session->screenshot();
     }
     std::unique_ptr<ViewerSession> session;
 };
@@ -240,7 +241,8 @@ TEST_F(SphereSession, RightDragUpMovesTheCameraAwayAndLeftDragTurnsTheSphere)
 
     // Ten pixels up: the distance grows by 10 x 0.2, from 4 to 6.
     session->drag(3, 250, 250, 250, 240);
-    Picture far = shown();
+    Picture far;
+    ASSERT_NO_FATAL_FAILURE(shown(far));
     Box b = sphereBox(far);
     EXPECT_NEAR(double(b.height()) / far.height, silhouetteFraction(6), 0.01);
     EXPECT_NEAR(b.centerX(), 250, 2);
@@ -248,12 +250,14 @@ TEST_F(SphereSession, RightDragUpMovesTheCameraAwayAndLeftDragTurnsTheSphere)
 
     // Back to 4 by a drag down; horizontal motion does not zoom.
     session->drag(3, 250, 240, 300, 250);
-    Picture back = shown();
+    Picture back;
+    ASSERT_NO_FATAL_FAILURE(shown(back));
     EXPECT_LT(differingPixels(back, before), 500) << "the same view again";
 
     // A left drag of 60 pixels turns the view by 60 degrees: same silhouette, other faces.
     session->drag(1, 200, 250, 260, 250);
-    Picture turned = shown();
+    Picture turned;
+    ASSERT_NO_FATAL_FAILURE(shown(turned));
     Box t = sphereBox(turned);
     EXPECT_NEAR(t.height(), sphereBox(before).height(), 2);
     EXPECT_GT(differingPixels(turned, before), 20000);
@@ -268,13 +272,15 @@ TEST_F(SphereSession, DCyclesWireframePointsAndFill)
     EdgeSamples edges = sampleEdges(level3, Camera());
 
     session->pressKey(XK_d);
-    Picture wire = shown();
+    Picture wire;
+    ASSERT_NO_FATAL_FAILURE(shown(wire));
     EXPECT_GT(litFraction(wire, edges.front), 0.9);
     EXPECT_GT(litBackFraction(wire, edges), 0.8) << "no depth test, no culling: the back shows";
     EXPECT_LT(litBetweenTextRows(wire), litBetweenTextRows(filled) * 0.7);
 
     session->pressKey(XK_d);
-    Picture points = shown();
+    Picture points;
+    ASSERT_NO_FATAL_FAILURE(shown(points));
     std::vector<ScreenPoint> corners;
     for (unsigned int i = 0; i < level3.getVertexCount(); ++i) {
         ScreenPoint q = project(Camera(), level3.getVertices() + 3 * i);
@@ -284,7 +290,8 @@ TEST_F(SphereSession, DCyclesWireframePointsAndFill)
     EXPECT_LT(litBetweenTextRows(points), litBetweenTextRows(wire) / 3);
 
     session->pressKey(XK_d);
-    Picture again = shown();
+    Picture again;
+    ASSERT_NO_FATAL_FAILURE(shown(again));
     EXPECT_LT(differingPixels(again, filled), 200);
     ASSERT_NO_FATAL_FAILURE(closeNormally());
 }
@@ -295,7 +302,8 @@ TEST_F(SphereSession, SpaceStepsTheLevelsFromTheBareIcosahedronToADenseMesh)
     session->waitForPicture(showsTheStartSphere);
     pressTimes(XK_space, 4);          // 3 -> 4, 5, 6, 0
     session->pressKey(XK_d);          // wireframe
-    Picture level0 = shown();
+    Picture level0;
+    ASSERT_NO_FATAL_FAILURE(shown(level0));
     Icosphere icosahedron(1.0f, 0, false);
     EdgeSamples edges = sampleEdges(icosahedron, Camera());
     EXPECT_GT(litFraction(level0, edges.front), 0.9) << "the icosahedron's front edges";
@@ -303,7 +311,8 @@ TEST_F(SphereSession, SpaceStepsTheLevelsFromTheBareIcosahedronToADenseMesh)
     EXPECT_LT(litBetweenTextRows(level0), 6000) << "30 edges, nothing else";
 
     pressTimes(XK_space, 6);          // 0 -> 1 ... 6
-    Picture level6 = shown();
+    Picture level6;
+    ASSERT_NO_FATAL_FAILURE(shown(level6));
     Box b = sphereBox(level6);
     int inside = 0, lit = 0;
     for (int y = b.top; y <= b.bottom; ++y)
@@ -374,7 +383,8 @@ TEST_F(SphereSession, NamesTheTextureAndTheReaderReasonAndRunsOnWithOnlyTheHighl
         EXPECT_NE(reader.getError().find(c.reasonHas), std::string::npos) << reader.getError();
         const std::string line = "[ERROR] icosahedron_template1.bmp: " + reader.getError();
         EXPECT_TRUE(session->process().waitForError(line, 10s)) << session->process().errors();
-        expectOnlyTheHighlight(session->waitForPicture([](const Picture& p) { return p.countLit() > 500; }));
+        ASSERT_NO_FATAL_FAILURE(
+            expectOnlyTheHighlight(session->waitForPicture([](const Picture& p) { return p.countLit() > 500; })));
         ASSERT_NO_FATAL_FAILURE(closeNormally());
         session.reset();
     }
@@ -444,12 +454,14 @@ TEST_F(SphereSession, LongRightDragsStopWhereTheSphereFillsTheWindowAndWhereItIs
 
     // 1000 pixels down would take the camera 200 nearer, through the sphere and out behind it.
     session->drag(3, 250, 10, 250, 1010);
-    Picture near = shown();
+    Picture near;
+    ASSERT_NO_FATAL_FAILURE(shown(near));
     EXPECT_TRUE(fills(near)) << "the sphere fills the window; the near plane cuts no hole in it";
 
     // And 490 up would put it 98 away, far beyond sight.
     session->drag(3, 250, 490, 250, 0);
-    Picture far = shown();
+    Picture far;
+    ASSERT_NO_FATAL_FAILURE(shown(far));
     Box b = sphereBox(far);
     EXPECT_GT(spans(far), 0.03) << "a few percent of the window: " << b;
     EXPECT_LT(spans(far), 0.1) << b;
@@ -458,19 +470,15 @@ TEST_F(SphereSession, LongRightDragsStopWhereTheSphereFillsTheWindowAndWhereItIs
 
     // The limit held the distance: 25 pixels down bring the sphere nearer at once.
     session->drag(3, 250, 10, 250, 35);
-    Picture nearer = shown();
+    Picture nearer;
+    ASSERT_NO_FATAL_FAILURE(shown(nearer));
     EXPECT_GT(spans(nearer), spans(far) + 0.005);
     ASSERT_NO_FATAL_FAILURE(closeNormally());
 }
 
 TEST_F(SphereSession, ALongSessionOfPressesKeepsMemoryFlat)
 {
-    // glibc moves its threshold for giving large blocks to the system as they are freed, so the
-    // resident size after a level-6 mesh depends on the order of frees, not on what the viewer
-    // holds: with a fixed threshold every large array goes back to the system when freed.
-    ViewerSession::Options options;
-    options.env = {"MALLOC_MMAP_THRESHOLD_=131072"};
-    ASSERT_NO_FATAL_FAILURE(start(options));
+    ASSERT_NO_FATAL_FAILURE(start());
     const Picture begin = session->waitForPicture(showsTheStartSphere);
     const int cycles = 30;
     long first = 0;
@@ -482,7 +490,9 @@ TEST_F(SphereSession, ALongSessionOfPressesKeepsMemoryFlat)
         session->drag(1, 230, 260, 200, 250, 3);
         session->drag(3, 250, 250, 250, 252, 2);
         session->drag(3, 250, 252, 250, 250, 2);
-        ASSERT_LT(differingPixels(shown(), begin), 500) << "cycle " << cycle << ": every press took effect";
+        Picture now;
+        ASSERT_NO_FATAL_FAILURE(shown(now));
+        ASSERT_LT(differingPixels(now, begin), 500) << "cycle " << cycle << ": every press took effect";
         long rss = residentKb(session->process().id());
         ASSERT_GT(rss, 0);
         // A rebuild writes into the storage of the mesh before, which holds the largest level in

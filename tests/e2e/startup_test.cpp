@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -132,8 +133,9 @@ TEST(Startup, ATextureThatCannotBeReadEndsTheStartWithItsReasonAndExitsWithOne)
         EXPECT_EQ(viewer.waitExit(20s), 1);
         icosphere::Image::Picture reader;
         ASSERT_FALSE(reader.load(file.c_str()));
-        EXPECT_EQ(viewer.outputLines(), SUMMARY) << "the summary, then nothing: no display was needed";
-        EXPECT_EQ(viewer.errorLines(), std::vector<std::string>{"[ERROR] " + file + ": " + reader.getError()});
+        EXPECT_EQ(viewer.output(), "") << "nothing before it: no display was needed";
+        EXPECT_EQ(viewer.errorLines(),
+                  std::vector<std::string>{"icosphere: cannot read the texture '" + file + "': " + reader.getError()});
     }
 }
 
@@ -162,6 +164,20 @@ TEST(Startup, WithoutAWindowPrintsGlfwsReasonThenTheFailureAndExitsWithOne)
         EXPECT_NE(errors[0].find(c.reasonHas), std::string::npos) << errors[0];
         EXPECT_EQ(errors[1], "[ERROR] Failed to create GLFW window");
     }
+}
+
+// The private servers of the tests go without a trace: no lock file, no socket left in /tmp.
+TEST(Startup, TestServersLeaveNothingInTheTemporaryFolder)
+{
+    std::string number;
+    {
+        testsupport::XvfbServer xvfb;
+        ASSERT_TRUE(xvfb.ok());
+        number = xvfb.display().substr(1);
+        ASSERT_TRUE(std::filesystem::exists("/tmp/.X11-unix/X" + number)) << "the server's socket, while it runs";
+    }
+    EXPECT_FALSE(std::filesystem::exists("/tmp/.X" + number + "-lock"));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X" + number));
 }
 
 }  // namespace

@@ -233,7 +233,8 @@ TEST(Screenshot, ThatCannotBeWrittenSaysWhyAndExitsOne)
 TEST(Screenshot, TheRounderSphereCoversMoreAndSmoothShadingHasNoFacets)
 {
     TempDir dir;
-    const std::string white = whiteTexture(dir);
+    std::string white;
+    ASSERT_NO_FATAL_FAILURE(white = whiteTexture(dir));
     const Shot level0 = screenshot(dir, {"--texture", white, "--level", "0"});
     const Shot level5 = screenshot(dir, {"--texture", white, "--level", "5"});
     ASSERT_EQ(level0.exitCode, 0) << level0.output;
@@ -268,15 +269,16 @@ TEST(Textures, PngAndJpegLoadByContentAndACorruptPngNamesItsReason)
     EXPECT_TRUE(hueIs(jpeg.picture, int(b.centerX()), b.top + 8, RED));
     EXPECT_TRUE(hueIs(jpeg.picture, int(b.centerX()), b.bottom - 8, BLUE));
 
-    // A PNG whose image data is cut short: the viewer says why and ends, as it cannot show it.
-    writeMap(dir.path("map.png"), 64, 32, compass);
+    // A PNG whose image data is cut short: the viewer says why and ends before anything else, as
+    // it cannot show what it was asked to.
+    ASSERT_NO_FATAL_FAILURE(writeMap(dir.path("map.png"), 64, 32, compass));
     const std::string bytes = testsupport::fileBytes(dir.path("map.png"));
     std::ofstream(dir.path("cut.png"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
     Image::Picture reference;
     ASSERT_FALSE(reference.load(dir.path("cut.png").c_str()));
     const Shot cut = screenshot(dir, {"--texture", "cut.png"});
     EXPECT_EQ(cut.exitCode, 1) << cut.output;
-    EXPECT_EQ(cut.errors, "[ERROR] cut.png: " + reference.getError() + "\n");
+    EXPECT_EQ(cut.errors, "icosphere: cannot read the texture 'cut.png': " + reference.getError() + "\n");
     EXPECT_EQ(cut.picture.width, 0) << "no screenshot";
 }
 
@@ -284,7 +286,7 @@ TEST(Textures, PngAndJpegLoadByContentAndACorruptPngNamesItsReason)
 TEST(Equirect, NorthIsUpEastIsRightWithNoSeamAndNoPoleSpike)
 {
     TempDir dir;
-    writeMap(dir.path("map.png"), 512, 256, compass);
+    ASSERT_NO_FATAL_FAILURE(writeMap(dir.path("map.png"), 512, 256, compass));
     ViewerSession::Options options;
     options.workDir = dir.path();
     options.extraArgs = {"--texture", "map.png", "--mapping", "equirect", "--level", "5", "--smooth"};

@@ -4,6 +4,7 @@
 #include "image/Bmp.h"
 #include "image/Picture.h"
 #include "tests/support/CoutCapture.h"
+#include "tests/support/FailingAllocator.h"
 #include "tests/support/GlTest.h"
 #include "tests/unit/BmpFixture.h"
 
@@ -149,17 +150,60 @@ TEST_F(ViewerGl, SpaceAndFRebuildAndUploadUnderTheOldNames)
     EXPECT_GE(bufferSize(GL_ARRAY_BUFFER, vbo), GLint(81920 * 3 * 32));
 }
 
-TEST_F(ViewerGl, StorageForALevelSpaceNeverReachesIsLetGo)
+TEST_F(ViewerGl, APressThatRunsOutOfMemoryKeepsTheSphereAndItsBuffersAndSaysSo)
 {
+    auto viewer = start();
+    ASSERT_TRUE(viewer->ok()) << startErrors;
+    const std::vector<float> uploaded = bufferContents<float>(GL_ARRAY_BUFFER, viewer->getVertexBufferId(),
+                                                              viewer->getSphere().getInterleavedVertexSize());
+    // The arrays of level 4 are larger than this; the message's few bytes are not.
+    struct Case { int key; const char* message; };
+    const Case cases[] = {
+        {GLFW_KEY_SPACE, "[ERROR] Not enough memory for the flat sphere of level 4; the sphere stays as it was\n"},
+        {GLFW_KEY_F, "[ERROR] Not enough memory for the smooth sphere of level 3; the sphere stays as it was\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string errors;
+        {
+            CoutCapture err(std::cerr);
+            testsupport::largestAllocation = 16 * 1024;
+            press(*viewer, c.key);   // a throw out of here would end the program
+            testsupport::largestAllocation = SIZE_MAX;
+            errors = err.str();
+        }
+        EXPECT_EQ(errors, c.message);
+        EXPECT_EQ(viewer->getSphere().getSubdivision(), 3);
+        EXPECT_FALSE(viewer->getSphere().getSmooth());
+        expectBuffersHoldTheSphere(*viewer);
+        EXPECT_EQ(bufferContents<float>(GL_ARRAY_BUFFER, viewer->getVertexBufferId(), uploaded.size() * sizeof(float)),
+                  uploaded);
+    }
+    press(*viewer, GLFW_KEY_SPACE);
+    EXPECT_EQ(viewer->getSphere().getSubdivision(), 4) << "with memory again, the press works";
+    expectBuffersHoldTheSphere(*viewer);
+}
+
+TEST_F(ViewerGl, BuffersHoldRoomForSpacesLargestLevelAndNoMore)
+{
+    // SPACE's largest mesh, flat level 6: its storage is there from the start.
+    const GLint vertexRoom = 81920 * 3 * 32, indexRoom = 81920 * 3 * 4;
+    auto viewer = start();
+    ASSERT_TRUE(viewer->ok()) << startErrors;
+    EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, viewer->getVertexBufferId()), vertexRoom);
+    EXPECT_EQ(bufferSize(GL_ELEMENT_ARRAY_BUFFER, viewer->getIndexBufferId()), indexRoom);
+    viewer.reset();
+
+    // A start at level 7 has storage of its own size, let go with the first smaller mesh.
     ViewerOptions options;
     options.level = 7;
-    auto viewer = start(options);
+    viewer = start(options);
     ASSERT_TRUE(viewer->ok()) << startErrors;
     EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, viewer->getVertexBufferId()), GLint(viewer->getSphere().getInterleavedVertexSize()));
     press(*viewer, GLFW_KEY_SPACE);
     ASSERT_EQ(viewer->getSphere().getSubdivision(), 0) << "from 7 to 0";
-    EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, viewer->getVertexBufferId()), GLint(viewer->getSphere().getInterleavedVertexSize()));
-    EXPECT_EQ(bufferSize(GL_ELEMENT_ARRAY_BUFFER, viewer->getIndexBufferId()), GLint(viewer->getSphere().getIndexSize()));
+    EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, viewer->getVertexBufferId()), vertexRoom);
+    EXPECT_EQ(bufferSize(GL_ELEMENT_ARRAY_BUFFER, viewer->getIndexBufferId()), indexRoom);
     expectBuffersHoldTheSphere(*viewer);
 }
 

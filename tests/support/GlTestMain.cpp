@@ -1,4 +1,5 @@
 // main() of every gl test program: a private Xvfb and GLFW before any test runs.
+#include "tests/support/GlTest.h"
 #include "tests/support/Xvfb.h"
 
 #define GLFW_INCLUDE_NONE
@@ -7,6 +8,46 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define GL_TESTS_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GL_TESTS_UNDER_ASAN 1
+#endif
+#endif
+
+#ifdef GL_TESTS_UNDER_ASAN
+// What the GL driver (Mesa's GLX, its DRI driver and the LLVM it compiles shaders with) still
+// holds when the process ends is its own business, not a leak of ours; only its libraries are
+// named here.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libGLX_mesa.so\nleak:libglapi.so\nleak:_dri.so\nleak:libLLVM\n";
+}
+
+namespace {
+
+// The DRI driver is unloaded with the last context; an allocation it made would then be reported
+// from an unknown module that no suppression can name. Kept loaded, its name stays known.
+int keepLoaded(dl_phdr_info* info, size_t, void*)
+{
+    if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+        dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
+void keepTheDriverLoaded()
+{
+    testsupport::HiddenContext context;
+    dl_iterate_phdr(keepLoaded, nullptr);
+}
+
+}  // namespace
+#endif
 
 int main(int argc, char** argv)
 {
@@ -24,6 +65,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "glfwInit failed on %s\n", server.display().c_str());
         return 1;
     }
+#ifdef GL_TESTS_UNDER_ASAN
+    keepTheDriverLoaded();
+#endif
     int result = RUN_ALL_TESTS();
     glfwTerminate();
     return result;

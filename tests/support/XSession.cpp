@@ -276,9 +276,20 @@ ViewerSession::ViewerSession(const Options& options)
 
 bool ViewerSession::startWindowManager()
 {
+    // Openbox manages no window before its start-up is over, and that start-up reads every font
+    // of the system through fontconfig: on a machine whose font cache was never built (a fresh
+    // root) it scans them all before the viewer's window can appear. Its fonts here are the one
+    // family the set-up installs, cached in the test's folder, and the viewer starts only once
+    // openbox runs its start-up command, after the start-up is over.
+    const fs::path fonts = fs::path(dir) / "openbox-fonts.conf";
+    std::ofstream(fonts) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                            "  <dir>/usr/share/fonts/truetype/freefont</dir>\n"
+                            "  <cachedir>" << (fs::path(dir) / "fontconfig").string() << "</cachedir>\n</fontconfig>\n";
+    const fs::path ready = fs::path(dir) / "openbox-started";
     // Its settings and caches go to the test's folder, not to the user's.
-    if (!windowManager.start({"/usr/bin/openbox"}, dir, {"DISPLAY=" + xvfb.display(), "HOME=" + dir,
-                                                        "XDG_CONFIG_HOME=" + dir, "XDG_CACHE_HOME=" + dir}))
+    if (!windowManager.start({"/usr/bin/openbox", "--sm-disable", "--startup", "/usr/bin/touch " + ready.string()}, dir,
+                             {"DISPLAY=" + xvfb.display(), "HOME=" + dir, "XDG_CONFIG_HOME=" + dir,
+                              "XDG_CACHE_HOME=" + dir, "FONTCONFIG_FILE=" + fonts.string()}))
         return false;
     // A window manager announces itself on the root window once it manages windows.
     Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
@@ -291,7 +302,8 @@ bool ViewerSession::startWindowManager()
         bool announced = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, XA_WINDOW, &type,
                                             &format, &count, &after, &data) == Success && count == 1;
         if (data) XFree(data);
-        if (announced) return true;
+        std::error_code ignored;
+        if (announced && fs::exists(ready, ignored)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;

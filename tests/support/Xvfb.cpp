@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -31,7 +32,8 @@ XvfbServer::XvfbServer(int width, int height)
     pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // A server told to stop removes its lock file and socket in /tmp; one killed leaves them.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         int devNull = open("/dev/null", O_RDWR);
         dup2(devNull, STDIN_FILENO);
         dup2(devNull, STDOUT_FILENO);
@@ -59,7 +61,8 @@ XvfbServer::XvfbServer(int width, int height)
         number += c;
     }
     close(fds[0]);
-    if (number.empty()) { killAndReap(pid); pid = -1; return; }
+    if (number.empty()) { stop(); return; }
+    displayNumber = number;
 
     std::string candidate = ":" + number;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -70,13 +73,33 @@ XvfbServer::XvfbServer(int width, int height)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    killAndReap(pid);
-    pid = -1;
+    stop();
 }
 
 XvfbServer::~XvfbServer()
 {
-    killAndReap(pid);
+    stop();
+}
+
+void XvfbServer::stop()
+{
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        const pid_t r = waitpid(pid, nullptr, WNOHANG);
+        ended = r == pid || (r < 0 && errno != EINTR);
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!ended) {
+        killAndReap(pid);
+        // A server that chose its display through -displayfd keeps no lock file; the socket it
+        // bound is still its own until it is reaped, so no other server can own it yet.
+        if (!displayNumber.empty()) std::remove(("/tmp/.X11-unix/X" + displayNumber).c_str());
+    }
+    pid = -1;
+    name.clear();
 }
 
 }  // namespace testsupport

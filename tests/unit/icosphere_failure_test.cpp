@@ -2,6 +2,7 @@
 // radii all leave the object as it was, and it stays usable.
 #include "geometry/Icosphere.h"
 #include "geometry/IcosphereGenerator.h"
+#include "tests/support/FailingAllocator.h"
 #include "tests/unit/IcosphereFixture.h"
 
 #include <gtest/gtest.h>
@@ -19,26 +20,8 @@ using namespace icosphere;
 
 namespace {
 
-// Allocations this program still grants before the next one throws; negative: no limit.
-long allocationsLeft = -1;
-
-}  // namespace
-
 // The program's own allocator, so that a test can make the n-th allocation of a rebuild fail.
-void* operator new(std::size_t size)
-{
-    if (allocationsLeft == 0) throw std::bad_alloc();
-    if (allocationsLeft > 0) --allocationsLeft;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
+using testsupport::allocationsLeft;
 
 using namespace icosphere_test;
 

@@ -102,8 +102,6 @@ TEST(Options, GoodValuesAreTaken)
         {{"--radius", "1e15"}, [](const ViewerOptions& o) { return o.radius == ViewerOptions::MAX_RADIUS; }},
         {{"--radius", "1e-15"}, [](const ViewerOptions& o) { return o.radius == ViewerOptions::MIN_RADIUS; }},
         {{"--texture", picture}, [&](const ViewerOptions& o) { return o.texture == picture; }},
-        // Whether it can be read is found at start-up, a failure then (exit 1), not an option error.
-        {{"--texture", "/no/such/picture.png"}, [](const ViewerOptions& o) { return o.texture == "/no/such/picture.png"; }},
         {{"--mapping", "equirect"}, [](const ViewerOptions& o) { return o.mapping == TextureMapping::Equirect; }},
         {{"--mapping", "net"}, [](const ViewerOptions& o) { return o.mapping == TextureMapping::Net; }},
         {{"--size", "640x360"}, [](const ViewerOptions& o) { return o.width == 640 && o.height == 360; }},
