@@ -158,6 +158,38 @@ TEST(IcosphereFailure, RebuildsWriteIntoTheStorageTheyReplaced)
     EXPECT_GT(large.spareBytes(), 0u);
 }
 
+// After reserve, even the first visit of every level up to it writes into storage the object
+// holds; a reserve that runs out of memory, or asks for more than a rebuild keeps, changes nothing.
+TEST(IcosphereFailure, ReservedRoomServesTheFirstRebuildsToo)
+{
+    Probe sphere(1.0f, 3, false);
+    const std::string before = stateOf(sphere);
+    for (long granted = 0;; ++granted) {
+        allocationsLeft = granted;
+        try {
+            ASSERT_TRUE(sphere.reserve(6));
+        } catch (const std::bad_alloc&) {
+            allocationsLeft = -1;
+            ASSERT_EQ(stateOf(sphere), before) << "after " << granted << " allocations";
+            continue;
+        }
+        allocationsLeft = -1;
+        break;
+    }
+    EXPECT_EQ(stateOf(sphere), before);
+    EXPECT_FALSE(sphere.reserve(7));
+    EXPECT_EQ(stateOf(sphere), before);
+
+    for (int level = 0; level <= 6; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        EXPECT_EQ(allocationsOf([&] { sphere.setSubdivision(level); }), 0);
+        const long scratch = allocationsOf([&] { SmoothGenerator generator(1.0f, level); });
+        EXPECT_EQ(allocationsOf([&] { sphere.setSmooth(true); }), scratch);
+        EXPECT_EQ(allocationsOf([&] { sphere.setSmooth(false); }), 0);
+    }
+    EXPECT_EQ(snapshot(sphere), snapshot(Icosphere(1.0f, 6, false)));
+}
+
 // The largest levels whose counts and byte sizes fit the getters' unsigned values: flat 10
 // (62914560 vertices, 2013265920 interleaved bytes), smooth 11 (at most 83886082 vertices).
 TEST(IcosphereFailure, LevelsThatFit)
