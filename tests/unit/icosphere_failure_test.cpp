@@ -69,6 +69,20 @@ void expectRescalable(const Probe& s)
     EXPECT_EQ(faults.notInterleaved, 0u);
 }
 
+// Levels 0 to 6 in turn, each flat, smooth and flat again: the flat builds allocate nothing, the
+// smooth ones only the generator's scratch storage, and each mesh is the one a new object builds.
+void expectLevelsUpToSixAllocateOnlyScratch(Probe& sphere)
+{
+    for (int level = 0; level <= 6; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        EXPECT_EQ(allocationsOf([&] { sphere.setSubdivision(level); }), 0);
+        const long scratch = allocationsOf([&] { SmoothGenerator generator(1.0f, level); });
+        EXPECT_EQ(allocationsOf([&] { sphere.setSmooth(true); }), scratch);
+        EXPECT_EQ(allocationsOf([&] { sphere.setSmooth(false); }), 0);
+        EXPECT_EQ(snapshot(sphere), snapshot(Icosphere(1.0f, level, false)));
+    }
+}
+
 }  // namespace
 
 // Every allocation of the rebuild fails in turn; each failure leaves the old mesh whole. A new
@@ -135,14 +149,7 @@ TEST(IcosphereFailure, RebuildsWriteIntoTheStorageTheyReplaced)
             sphere.setSmooth(true);
             sphere.setSmooth(false);
         }
-    for (int level = 0; level <= 6; ++level) {
-        SCOPED_TRACE("level " + std::to_string(level));
-        EXPECT_EQ(allocationsOf([&] { sphere.setSubdivision(level); }), 0);
-        const long scratch = allocationsOf([&] { SmoothGenerator generator(1.0f, level); });
-        EXPECT_EQ(allocationsOf([&] { sphere.setSmooth(true); }), scratch);
-        EXPECT_EQ(allocationsOf([&] { sphere.setSmooth(false); }), 0);
-        EXPECT_EQ(snapshot(sphere), snapshot(Icosphere(1.0f, level, false)));
-    }
+    expectLevelsUpToSixAllocateOnlyScratch(sphere);
     // A copy has the mesh, not the spare.
     Probe copy = sphere;
     EXPECT_EQ(copy.spareBytes(), 0u);
@@ -180,14 +187,7 @@ TEST(IcosphereFailure, ReservedRoomServesTheFirstRebuildsToo)
     EXPECT_FALSE(sphere.reserve(7));
     EXPECT_EQ(stateOf(sphere), before);
 
-    for (int level = 0; level <= 6; ++level) {
-        SCOPED_TRACE("level " + std::to_string(level));
-        EXPECT_EQ(allocationsOf([&] { sphere.setSubdivision(level); }), 0);
-        const long scratch = allocationsOf([&] { SmoothGenerator generator(1.0f, level); });
-        EXPECT_EQ(allocationsOf([&] { sphere.setSmooth(true); }), scratch);
-        EXPECT_EQ(allocationsOf([&] { sphere.setSmooth(false); }), 0);
-    }
-    EXPECT_EQ(snapshot(sphere), snapshot(Icosphere(1.0f, 6, false)));
+    expectLevelsUpToSixAllocateOnlyScratch(sphere);
 }
 
 // The largest levels whose counts and byte sizes fit the getters' unsigned values: flat 10
