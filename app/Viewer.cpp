@@ -219,6 +219,13 @@ Viewer::Viewer(const ViewerOptions& options, const char* title)
     initGL();
     initGLSL();
     initVBO();
+    // As the buffers, the mesh keeps room for SPACE's largest level, its pages in memory now, so
+    // that the first presses up to it are as quick as later ones. Without the room a press
+    // still works, only slower.
+    try {
+        sphere.reserve(MAX_SPACE_LEVEL);
+    } catch (const std::bad_alloc&) {
+    }
     bmFont.loadFont(fontCourier20, bitmapCourier20);
 
     glfwSetWindowUserPointer(window, this);

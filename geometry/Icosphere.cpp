@@ -94,6 +94,45 @@ bool Icosphere::rebuild(int level, bool smoothShading)
     return true;
 }
 
+bool Icosphere::reserve(int level)
+{
+    if (!levelFits(level, false)) return false;
+    const FlatGenerator generator(radius, level);
+    const size_t vertexCount = size_t(generator.getVertexCount());
+    const size_t lineIndexCount = 2 * size_t(generator.getLineSegmentCount());
+    const size_t bytes = vertexCount * (3 + 3 + 2 + 8) * sizeof(float) +
+                         (vertexCount + lineIndexCount) * sizeof(unsigned int);
+    if (bytes > MAX_SPARE_BYTES) return false;
+
+    // Every new array is made before any is swapped in, so a throw changes nothing.
+    Spare roomy, kept;
+    const auto grow = [](auto& to, const auto& from, size_t count) {
+        using Value = std::decay_t<decltype(from[0])>;
+        if (from.capacity() >= count) return;
+        to.resize(count);
+        // Written, not only reserved: an untouched page would still fault at the first rebuild.
+        std::fill(to.begin(), to.end(), Value());
+        std::copy(from.begin(), from.end(), to.begin());
+        to.resize(from.size());
+    };
+    const auto growAll = [&](Spare& to, const auto& from) {
+        grow(to.vertices, from.vertices, 3 * vertexCount);
+        grow(to.normals, from.normals, 3 * vertexCount);
+        grow(to.texCoords, from.texCoords, 2 * vertexCount);
+        grow(to.interleavedVertices, from.interleavedVertices, 8 * vertexCount);
+        grow(to.indices, from.indices, vertexCount);
+        grow(to.lineIndices, from.lineIndices, lineIndexCount);
+    };
+    growAll(roomy, spare);
+    growAll(kept, *this);
+    const auto take = [](auto& a, auto& b) {
+        if (b.capacity() > a.capacity()) a.swap(b);
+    };
+    eachArray(spare, roomy, take);
+    eachArray(*this, kept, take);
+    return true;
+}
+
 void Icosphere::sizeArrays(size_t vertexCount, size_t indexCount, size_t lineIndexCount)
 {
     vertices.resize(3 * vertexCount);

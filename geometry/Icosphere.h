@@ -25,6 +25,12 @@ public:
     bool setSubdivision(int subdivision);
     // Rebuilds only when the value changes, as setSubdivision does; true when nothing changes.
     bool setSmooth(bool smooth);
+    // Gives the mesh and the storage its rebuilds write into room for any build up to that level
+    // (the flat one, the larger), every page written once now, so that no later rebuild up to it
+    // waits for the system to supply pages. The arrays may move, as in a rebuild. Returns false and changes nothing for a level whose
+    // arrays are larger than a rebuild keeps (MAX_SPARE_BYTES) or the getters could count.
+    // Exhausted memory throws std::bad_alloc and leaves the object as it was.
+    bool reserve(int subdivision);
     // Flips every normal and the winding of every triangle; a rebuild undoes it.
     void reverseNormals();
     // Nine summary lines on standard output, the last one flushed.

@@ -152,36 +152,46 @@ TEST_F(ViewerGl, SpaceAndFRebuildAndUploadUnderTheOldNames)
 
 TEST_F(ViewerGl, APressThatRunsOutOfMemoryKeepsTheSphereAndItsBuffersAndSaysSo)
 {
-    auto viewer = start();
-    ASSERT_TRUE(viewer->ok()) << startErrors;
-    const std::vector<float> uploaded = bufferContents<float>(GL_ARRAY_BUFFER, viewer->getVertexBufferId(),
-                                                              viewer->getSphere().getInterleavedVertexSize());
-    // The arrays of level 4 are larger than this; the message's few bytes are not.
-    struct Case { int key; const char* message; };
+    // A smooth build needs scratch storage larger than 1 KiB; the message's few bytes are not. A
+    // flat one up to SPACE's largest level writes into room the viewer kept at start, so it needs
+    // no memory at all.
+    struct Case { bool smooth; int key; const char* message; };
     const Case cases[] = {
-        {GLFW_KEY_SPACE, "[ERROR] Not enough memory for the flat sphere of level 4; the sphere stays as it was\n"},
-        {GLFW_KEY_F, "[ERROR] Not enough memory for the smooth sphere of level 3; the sphere stays as it was\n"},
+        {true, GLFW_KEY_SPACE, "[ERROR] Not enough memory for the smooth sphere of level 4; the sphere stays as it was\n"},
+        {false, GLFW_KEY_F, "[ERROR] Not enough memory for the smooth sphere of level 3; the sphere stays as it was\n"},
+        {false, GLFW_KEY_SPACE, ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(std::string(c.smooth ? "smooth, " : "flat, ") + (c.key == GLFW_KEY_F ? "F" : "SPACE"));
+        ViewerOptions options;
+        options.smooth = c.smooth;
+        auto viewer = start(options);
+        ASSERT_TRUE(viewer->ok()) << startErrors;
+        const std::vector<float> uploaded = bufferContents<float>(GL_ARRAY_BUFFER, viewer->getVertexBufferId(),
+                                                                  viewer->getSphere().getInterleavedVertexSize());
         std::string errors;
         {
             CoutCapture err(std::cerr);
-            testsupport::largestAllocation = 16 * 1024;
+            testsupport::largestAllocation = 1024;
             press(*viewer, c.key);   // a throw out of here would end the program
             testsupport::largestAllocation = SIZE_MAX;
             errors = err.str();
         }
         EXPECT_EQ(errors, c.message);
-        EXPECT_EQ(viewer->getSphere().getSubdivision(), 3);
-        EXPECT_FALSE(viewer->getSphere().getSmooth());
         expectBuffersHoldTheSphere(*viewer);
+        if (*c.message == '\0') {
+            EXPECT_EQ(viewer->getSphere().getSubdivision(), 4);
+            continue;
+        }
+        EXPECT_EQ(viewer->getSphere().getSubdivision(), 3);
+        EXPECT_EQ(viewer->getSphere().getSmooth(), c.smooth);
         EXPECT_EQ(bufferContents<float>(GL_ARRAY_BUFFER, viewer->getVertexBufferId(), uploaded.size() * sizeof(float)),
                   uploaded);
+        press(*viewer, c.key);
+        EXPECT_FALSE(viewer->getSphere().getSubdivision() == 3 && viewer->getSphere().getSmooth() == c.smooth)
+            << "with memory again, the press works";
+        expectBuffersHoldTheSphere(*viewer);
     }
-    press(*viewer, GLFW_KEY_SPACE);
-    EXPECT_EQ(viewer->getSphere().getSubdivision(), 4) << "with memory again, the press works";
-    expectBuffersHoldTheSphere(*viewer);
 }
 
 TEST_F(ViewerGl, BuffersHoldRoomForSpacesLargestLevelAndNoMore)

@@ -69,6 +69,20 @@ void expectRescalable(const Probe& s)
     EXPECT_EQ(faults.notInterleaved, 0u);
 }
 
+// Levels 0 to 6 in turn, each flat, smooth and flat again: the flat builds allocate nothing, the
+// smooth ones only the generator's scratch storage, and each mesh is the one a new object builds.
+void expectLevelsUpToSixAllocateOnlyScratch(Probe& sphere)
+{
+    for (int level = 0; level <= 6; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        EXPECT_EQ(allocationsOf([&] { sphere.setSubdivision(level); }), 0);
+        const long scratch = allocationsOf([&] { SmoothGenerator generator(1.0f, level); });
+        EXPECT_EQ(allocationsOf([&] { sphere.setSmooth(true); }), scratch);
+        EXPECT_EQ(allocationsOf([&] { sphere.setSmooth(false); }), 0);
+        EXPECT_EQ(snapshot(sphere), snapshot(Icosphere(1.0f, level, false)));
+    }
+}
+
 }  // namespace
 
 // Every allocation of the rebuild fails in turn; each failure leaves the old mesh whole. A new
@@ -135,14 +149,7 @@ TEST(IcosphereFailure, RebuildsWriteIntoTheStorageTheyReplaced)
             sphere.setSmooth(true);
             sphere.setSmooth(false);
         }
-    for (int level = 0; level <= 6; ++level) {
-        SCOPED_TRACE("level " + std::to_string(level));
-        EXPECT_EQ(allocationsOf([&] { sphere.setSubdivision(level); }), 0);
-        const long scratch = allocationsOf([&] { SmoothGenerator generator(1.0f, level); });
-        EXPECT_EQ(allocationsOf([&] { sphere.setSmooth(true); }), scratch);
-        EXPECT_EQ(allocationsOf([&] { sphere.setSmooth(false); }), 0);
-        EXPECT_EQ(snapshot(sphere), snapshot(Icosphere(1.0f, level, false)));
-    }
+    expectLevelsUpToSixAllocateOnlyScratch(sphere);
     // A copy has the mesh, not the spare.
     Probe copy = sphere;
     EXPECT_EQ(copy.spareBytes(), 0u);
@@ -156,6 +163,31 @@ TEST(IcosphereFailure, RebuildsWriteIntoTheStorageTheyReplaced)
     EXPECT_EQ(large.spareBytes(), 0u);
     large.setSubdivision(3);
     EXPECT_GT(large.spareBytes(), 0u);
+}
+
+// After reserve, even the first visit of every level up to it writes into storage the object
+// holds; a reserve that runs out of memory, or asks for more than a rebuild keeps, changes nothing.
+TEST(IcosphereFailure, ReservedRoomServesTheFirstRebuildsToo)
+{
+    Probe sphere(1.0f, 3, false);
+    const std::string before = stateOf(sphere);
+    for (long granted = 0;; ++granted) {
+        allocationsLeft = granted;
+        try {
+            ASSERT_TRUE(sphere.reserve(6));
+        } catch (const std::bad_alloc&) {
+            allocationsLeft = -1;
+            ASSERT_EQ(stateOf(sphere), before) << "after " << granted << " allocations";
+            continue;
+        }
+        allocationsLeft = -1;
+        break;
+    }
+    EXPECT_EQ(stateOf(sphere), before);
+    EXPECT_FALSE(sphere.reserve(7));
+    EXPECT_EQ(stateOf(sphere), before);
+
+    expectLevelsUpToSixAllocateOnlyScratch(sphere);
 }
 
 // The largest levels whose counts and byte sizes fit the getters' unsigned values: flat 10
