@@ -25,7 +25,7 @@ const std::uint64_t DEFLATE_MAX_EXPANSION = 1032;
 const std::uint32_t PNG_MAX_DIMENSION = 0x7FFFFFFF;
 const std::uint32_t PNG_MAX_CHUNK = 0x7FFFFFFF;
 
-// The CRC-32 of the PNG specification, bit by bit: it checks only the 17 bytes of the header.
+// PNG's CRC-32, bit by bit: it checks only the 17 bytes of the header.
 std::uint32_t crc32(const unsigned char* p, std::size_t n)
 {
     std::uint32_t crc = 0xFFFFFFFFu;

@@ -301,7 +301,7 @@ std::string withOrientation(const std::string& jpeg, int orientation)
 // A script's one line of output, without its newline.
 std::string scriptLine(const Args& args)
 {
-    Args command = {"/usr/bin/python3", TEST_EXPORT_DIR "/inspect_texture.py"};
+    Args command = {"/usr/bin/python3", TEST_EXPORT_DIR "/texture_probe.py"};
     command.insert(command.end(), args.begin(), args.end());
     const Result r = run(command);
     EXPECT_EQ(r.code, 0) << r.err;

@@ -1,7 +1,7 @@
 # Reads back what an exported file holds of its texture, with Python's own JSON reader and Pillow.
-#   inspect_texture.py glb FILE.glb OUT   writes the embedded picture's bytes to OUT; prints its
+#   texture_probe.py glb FILE.glb OUT   writes the embedded picture's bytes to OUT; prints its
 #                                         mimeType and the material's name
-#   inspect_texture.py corners PICTURE     prints the colour (R, G, B, W or ?) of the quadrant about
+#   texture_probe.py corners PICTURE     prints the colour (R, G, B, W or ?) of the quadrant about
 #                                         each corner, in the order top left, top right, bottom left,
 #                                         bottom right, as the stored rows show them, then the EXIF
 #                                         orientation (1 when there is none)
