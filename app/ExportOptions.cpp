@@ -16,6 +16,7 @@
 
 namespace icosphere {
 
+const char* const EXPORT_PROGRAM = "icosphere-export";
 const char* const EXPORT_VERSION = ICOSPHERE_VERSION;
 
 const ExportFormatName EXPORT_FORMATS[] = {
@@ -27,8 +28,6 @@ const ExportFormatName EXPORT_FORMATS[] = {
 const int EXPORT_FORMAT_COUNT = int(sizeof EXPORT_FORMATS / sizeof EXPORT_FORMATS[0]);
 
 namespace {
-
-const char* const PROGRAM = "icosphere-export";
 
 const ExportFormatName* formatNamed(const std::string& name)
 {
@@ -145,8 +144,8 @@ std::optional<int> parseExportOptions(int argc, const char* const* argv, ExportO
                  "smooth one 10*4^N + 11*2^N + 1 with the net's texture coordinates: one for each point\n"
                  "of the net. Exit 2: a bad option or value; exit 1: a file could not be read or written,\n"
                  "and no file was changed.",
-                 PROGRAM);
-    app.set_version_flag("--version", std::string(PROGRAM) + " " + EXPORT_VERSION, "Print the version and exit");
+                 EXPORT_PROGRAM);
+    app.set_version_flag("--version", std::string(EXPORT_PROGRAM) + " " + EXPORT_VERSION, "Print the version and exit");
 
     addTextOption(app, "--output", o.output, "a file name")
         ->required()
@@ -207,7 +206,7 @@ std::optional<int> parseExportOptions(int argc, const char* const* argv, ExportO
         settle(o, given);
     });
 
-    if (std::optional<int> exit = parseCommandLine(app, PROGRAM, argc, argv, out, err)) return exit;
+    if (std::optional<int> exit = parseCommandLine(app, EXPORT_PROGRAM, argc, argv, out, err)) return exit;
     options = o;
     return std::nullopt;
 }

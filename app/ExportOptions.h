@@ -45,7 +45,8 @@ struct ExportOptions {
     ExportMapping mapping = ExportMapping::NET;
 };
 
-// The exporter's version, as --version prints it.
+// The exporter's name, as its messages begin, and its version, as --version prints it.
+extern const char* const EXPORT_PROGRAM;
 extern const char* const EXPORT_VERSION;
 
 // Reads the command line into `options`, with the format settled. Returns nothing when the

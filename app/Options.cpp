@@ -14,6 +14,7 @@
 #error "ICOSPHERE_VERSION is set by the build"
 #endif
 
+const char* const VIEWER_PROGRAM = "icosphere";
 const char* const VIEWER_VERSION = ICOSPHERE_VERSION;
 
 // Short enough for a 500-pixel window in the help overlay: 46 characters with the key column.
@@ -41,8 +42,6 @@ std::string keyHelpLine(const KeyHelp& key)
 
 namespace {
 
-const char* const PROGRAM = "icosphere";
-
 bool endsWithPng(const std::string& name)
 {
     if (name.size() <= 4) return false;
@@ -67,8 +66,8 @@ std::optional<int> parseOptions(int argc, const char* const* argv, ViewerOptions
     using namespace icosphere::cli;
     ViewerOptions o;
     const ViewerOptions defaults;
-    CLI::App app(std::string("An interactive icosphere viewer, version ") + VIEWER_VERSION + ".", PROGRAM);
-    app.set_version_flag("--version", std::string(PROGRAM) + " " + VIEWER_VERSION, "Print the version and exit");
+    CLI::App app(std::string("An interactive icosphere viewer, version ") + VIEWER_VERSION + ".", VIEWER_PROGRAM);
+    app.set_version_flag("--version", std::string(VIEWER_PROGRAM) + " " + VIEWER_VERSION, "Print the version and exit");
     app.footer(keysText());
 
     addWholeOption(app, "--level", 0, ViewerOptions::MAX_LEVEL, o.level, "a subdivision level")
@@ -90,7 +89,8 @@ std::optional<int> parseOptions(int argc, const char* const* argv, ViewerOptions
     // Whether the picture can be read is found when it is loaded: a failure while running.
     addTextOption(app, "--texture", o.texture, "a file name")
         ->type_name("FILE")
-        ->description("PNG, JPEG or BMP picture, told by its content (default icosahedron_template1.bmp)");
+        ->description(std::string("PNG, JPEG or BMP picture, told by its content (default ") +
+                      ViewerOptions::TEMPLATE_FILE + ")");
     app.add_option_function<std::string>("--mapping", [&](const std::string& v) {
            if (v == "net") o.mapping = TextureMapping::Net;
            else if (v == "equirect") o.mapping = TextureMapping::Equirect;
@@ -123,7 +123,7 @@ std::optional<int> parseOptions(int argc, const char* const* argv, ViewerOptions
     addWholeOption(app, "--frames", 1, ViewerOptions::MAX_FRAMES, o.frames, "a frame count")
         ->type_name("N")->description("draw N frames, print the average frame time, exit");
 
-    if (std::optional<int> exit = parseCommandLine(app, PROGRAM, argc, argv, out, err)) return exit;
+    if (std::optional<int> exit = parseCommandLine(app, VIEWER_PROGRAM, argc, argv, out, err)) return exit;
     options = o;
     return std::nullopt;
 }

@@ -22,6 +22,8 @@ struct ViewerOptions {
     static constexpr float MIN_RADIUS = 1e-15f;
     static constexpr float MAX_RADIUS = 1e15f;
     static constexpr int MAX_FRAMES = 1000000000;
+    // The texture without --texture, looked up in the data folders.
+    static constexpr const char* TEMPLATE_FILE = "icosahedron_template1.bmp";
 
     int level = 3;
     bool smooth = false;
@@ -46,7 +48,8 @@ extern const int KEY_HELP_COUNT;
 // The key, padded to its column, then the effect.
 std::string keyHelpLine(const KeyHelp& key);
 
-// The program's version, as --version prints it.
+// The program's name, as its messages begin, and its version, as --version prints it.
+extern const char* const VIEWER_PROGRAM;
 extern const char* const VIEWER_VERSION;
 
 // Reads the command line into `options`. Returns nothing when the viewer should run; otherwise

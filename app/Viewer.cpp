@@ -174,7 +174,7 @@ Viewer::Viewer(const ViewerOptions& options, const char* title)
     // asked to see, and the run fails as the exporter's does.
     Image::Picture picture;
     if (!options.texture.empty() && !picture.load(options.texture.c_str())) {
-        std::cerr << "icosphere: cannot read the texture '" << options.texture << "': " << picture.getError()
+        std::cerr << VIEWER_PROGRAM << ": cannot read the texture '" << options.texture << "': " << picture.getError()
                   << std::endl;
         failureCode = 1;
         return;
@@ -223,7 +223,7 @@ Viewer::Viewer(const ViewerOptions& options, const char* title)
     // that the first presses up to it are as quick as later ones. Without the room a press
     // still works, only slower.
     try {
-        sphere.reserve(MAX_SPACE_LEVEL);
+        sphere.reserve(ViewerOptions::MAX_SPACE_LEVEL);
     } catch (const std::bad_alloc&) {
     }
     bmFont.loadFont(fontCourier20, bitmapCourier20);
@@ -243,13 +243,9 @@ Viewer::Viewer(const ViewerOptions& options, const char* title)
     });
 
     // The template is looked up in the data folders; a picture named on the command line is not.
-    const std::string textureName = options.texture.empty() ? findDataFile(TEMPLATE_FILE) : options.texture;
+    const std::string textureName = options.texture.empty() ? findDataFile(ViewerOptions::TEMPLATE_FILE) : options.texture;
     if (options.texture.empty()) readPicture(textureName, picture);
-    texId = makeTexture(textureName.c_str(), picture, true);
-    if (texId && mapping == TextureMapping::Equirect) {
-        // Longitude wraps around, latitude does not: the poles must not blend with each other.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
+    replaceTexture(textureName.c_str(), picture);
     toPerspective();
 }
 
@@ -296,7 +292,7 @@ unsigned int Viewer::buildProgram(const char* vertexBody, const char* fragmentBo
     return buildShaderProgram((prologue + vertexBody).c_str(), (prologue + fragmentBody).c_str(), linked);
 }
 
-bool Viewer::initGLSL()
+void Viewer::initGLSL()
 {
     bool linked = false;
     progId = buildProgram(VERTEX_SHADER, FRAGMENT_SHADER, mapping, linked);
@@ -326,14 +322,13 @@ bool Viewer::initGLSL()
     glUniform1i(uniformTextureUsed, textureShown);
 
     glUseProgram(0);
-    return linked;
 }
 
 void Viewer::initVBO()
 {
     // SPACE never needs more than its largest level: storage for a larger start mesh is not kept.
     long long keepVertexBytes, keepIndexBytes;
-    flatMeshBytes(MAX_SPACE_LEVEL, keepVertexBytes, keepIndexBytes);
+    flatMeshBytes(ViewerOptions::MAX_SPACE_LEVEL, keepVertexBytes, keepIndexBytes);
 
     if (!vaoId) glGenVertexArrays(1, &vaoId);
     glBindVertexArray(vaoId);
@@ -452,6 +447,7 @@ bool Viewer::replaceTexture(const char* name, const Image::Picture& replacement)
 {
     const GLuint id = makeTexture(name, replacement, true);
     if (!id) return false;
+    // Longitude wraps around, latitude does not: the poles must not blend with each other.
     if (mapping == TextureMapping::Equirect) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, 0);
     if (texId) glDeleteTextures(1, &texId);
@@ -710,7 +706,7 @@ void Viewer::keyCallback(int key, int action)
     case GLFW_KEY_SPACE: {
         // Levels above, reachable only from the command line, also go on to 0.
         const int level = sphere.getSubdivision();
-        rebuild(level < MAX_SPACE_LEVEL ? level + 1 : 0, sphere.getSmooth());
+        rebuild(level < ViewerOptions::MAX_SPACE_LEVEL ? level + 1 : 0, sphere.getSmooth());
         break;
     }
     case GLFW_KEY_D:

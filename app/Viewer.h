@@ -21,16 +21,12 @@ class Picture;
 
 class Viewer {
 public:
-    // SPACE steps through the levels 0 to this one, then back to 0.
-    static constexpr int MAX_SPACE_LEVEL = 6;
     // The projection's near and far planes for a sphere of radius 1; they scale with the radius.
     static constexpr float NEAR_PLANE = 0.1f;
     static constexpr float FAR_PLANE = 100.0f;
     // Where the camera starts and R puts it back, for radius 1 (other radii keep to the limits of
     // cameraDistanceLimits).
     static constexpr float START_CAMERA_DISTANCE = 4.0f;
-    // The texture without --texture, looked up in the data folders.
-    static constexpr const char* TEMPLATE_FILE = "icosahedron_template1.bmp";
 
     // Everything up to the first frame, printing as it goes: the picture --texture names, read
     // before anything else; the sphere's summary; GLFW, the window (hidden for --screenshot)
@@ -121,14 +117,11 @@ public:
 
 private:
     void initGL();
-    bool initGLSL();
+    void initGLSL();
     // Creates the names still 0 and uploads the sphere's current mesh.
     void initVBO();
     // Releases the sphere's buffers, vertex array and texture, each name back to 0.
     void clearSharedMem();
-    // The texture the options name, or the template from the data folders; the reader's reason
-    // on standard error when it cannot be read.
-    bool readTexture(const ViewerOptions& options);
     // SPACE and F: the new mesh, uploaded; on exhausted memory the old one stays, with a message.
     void rebuild(int level, bool smooth);
 

@@ -24,8 +24,7 @@ using namespace icosphere;
 
 namespace {
 
-const char* const PROGRAM = "icosphere-export";
-const std::string GENERATOR = std::string(PROGRAM) + " " + EXPORT_VERSION;
+const std::string GENERATOR = std::string(EXPORT_PROGRAM) + " " + EXPORT_VERSION;
 
 const int PROGRESS_LEVEL = 8;  // from here a build and write take long enough to report
 
@@ -39,7 +38,7 @@ int fail(const std::string& message)
     if (progressLineOpen) std::fprintf(progressStream, ": failed\n");
     progressLineOpen = false;
     std::fflush(progressStream);
-    std::fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
+    std::fprintf(stderr, "%s: %s\n", EXPORT_PROGRAM, message.c_str());
     return 1;
 }
 

@@ -36,7 +36,7 @@ const struct {
 
 // What the page shows: the shell's view of the viewer, and the line of state it last showed.
 struct Shell {
-    explicit Shell(const ViewerOptions& options) : viewer(options, "icosphere") {}
+    explicit Shell(const ViewerOptions& options) : viewer(options, VIEWER_PROGRAM) {}
     Viewer viewer;
     std::string state;
 };
@@ -49,9 +49,9 @@ void show(const std::string& text, const char* kind)
 // The parser's one line without the program's name before it and the pointer to --help after it.
 std::string pageLine(std::string line)
 {
-    const std::string program = "icosphere: ";
+    const std::string program = std::string(VIEWER_PROGRAM) + ": ";
     if (line.compare(0, program.size(), program) == 0) line.erase(0, program.size());
-    const size_t help = line.find(" (see icosphere --help)");
+    const size_t help = line.find(std::string(" (see ") + VIEWER_PROGRAM + " --help)");
     if (help != std::string::npos) line.erase(help);
     while (!line.empty() && (line.back() == '\n' || line.back() == '.')) line.pop_back();
     return line;
@@ -70,7 +70,7 @@ ViewerOptions pageOptions(int argc, char** argv, bool& sizeGiven)
         bool used = true;
         for (const auto& option : NOT_IN_PAGE) {
             if (name != option.name) continue;
-            const std::string instead = option.instead ? option.instead : std::string("this is icosphere ") + VIEWER_VERSION;
+            const std::string instead = option.instead ? option.instead : std::string("this is ") + VIEWER_PROGRAM + " " + VIEWER_VERSION;
             show(name.substr(2) + " is not an option of the page: " + instead + ".", "options");
             used = false;
         }
@@ -102,8 +102,8 @@ void drawTemplate()
 {
     std::vector<unsigned char> pixels = drawIcosahedronNet(ICOSAHEDRON_NET_WIDTH, ICOSAHEDRON_NET_HEIGHT);
     Image::Bmp bmp;
-    if (!bmp.save(Viewer::TEMPLATE_FILE, ICOSAHEDRON_NET_WIDTH, -ICOSAHEDRON_NET_HEIGHT, 3, pixels.data()))
-        std::cerr << "[ERROR] " << Viewer::TEMPLATE_FILE << ": " << bmp.getError() << std::endl;
+    if (!bmp.save(ViewerOptions::TEMPLATE_FILE, ICOSAHEDRON_NET_WIDTH, -ICOSAHEDRON_NET_HEIGHT, 3, pixels.data()))
+        std::cerr << "[ERROR] " << ViewerOptions::TEMPLATE_FILE << ": " << bmp.getError() << std::endl;
 }
 
 std::string stateOf(const Viewer& viewer)
