@@ -6,9 +6,9 @@
 // bytes written into new pages, and the same bytes uploaded into an existing GL buffer, which is
 // the viewer's own share of a press (it writes into storage it keeps); the rest is the mesh's.
 #include "app/Viewer.h"
+#include "bench/ChildProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
-#include "tests/unit/BmpFixture.h"
 
 #include "gl/Gl.h"
 #define GLFW_INCLUDE_NONE
@@ -170,9 +170,8 @@ bool runChildren(const std::string& scenario, Gathered& gathered, std::string& e
     testsupport::TempDir dir;
     for (int p = 0; p < PROCESSES; ++p) {
         const std::string file = dir.path("results-" + std::to_string(p));
-        // The viewer's own lines are left in the pipe; its errors stay on standard error.
-        bmptest::Bytes out;
-        if (!bmptest::runProgram("/proc/self/exe", {CHILD_FLAG, scenario, file}, out)) {
+        // The viewer's own lines are thrown away; its errors stay on standard error.
+        if (!benchsupport::runChild({"/proc/self/exe", CHILD_FLAG, scenario, file}).ok) {
             error = "the " + scenario + " child failed";
             return false;
         }
