@@ -1,6 +1,8 @@
 // Process, folder and X11 plumbing for the end-to-end tests.
 #include "tests/support/XSession.h"
 
+#include "tests/support/FileBytes.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -12,7 +14,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <poll.h>
 #include <sstream>
 #include <sys/prctl.h>
@@ -181,8 +182,7 @@ double ChildProcess::cpuSeconds() const
 {
     if (pid <= 0) return -1;
     // Fields 14 and 15 of /proc/<pid>/stat, after the command name in parentheses, in clock ticks.
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string text = fileBytes("/proc/" + std::to_string(pid) + "/stat");
     size_t end = text.rfind(')');
     if (end == std::string::npos) return -1;
     std::istringstream fields(text.substr(end + 2));
@@ -283,7 +283,7 @@ bool ViewerSession::startWindowManager()
     // openbox runs its start-up command, after the start-up is over.
     const fs::path fonts = fs::path(dir) / "openbox-fonts.conf";
     std::ofstream(fonts) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                            "  <dir>/usr/share/fonts/truetype/freefont</dir>\n"
+                            "  <dir>/usr/share/fonts/truetype/dejavu</dir>\n"
                             "  <cachedir>" << (fs::path(dir) / "fontconfig").string() << "</cachedir>\n</fontconfig>\n";
     const fs::path ready = fs::path(dir) / "openbox-started";
     // Its settings and caches go to the test's folder, not to the user's.
