@@ -25,21 +25,12 @@ using testsupport::Box;
 using testsupport::differingPixels;
 using testsupport::litBetweenTextRows;
 using testsupport::Picture;
+using testsupport::readPng;
 using testsupport::sphereBox;
 using testsupport::TempDir;
 using testsupport::TEXT_MARGIN;
+using testsupport::textPixels;
 using testsupport::ViewerSession;
-
-Picture fromPng(const std::string& path)
-{
-    Picture p;
-    Image::Picture png;
-    if (!png.load(path.c_str()) || png.getChannels() != 3) return p;
-    p.width = png.getWidth();
-    p.height = png.getHeight();
-    p.rgb.assign(png.getPixels(), png.getPixels() + png.getSize());
-    return p;
-}
 
 // A w x h picture of colour(u, v) with u, v at the pixel centres, saved as a PNG.
 template <typename Colour>
@@ -142,7 +133,7 @@ Shot screenshot(const TempDir& dir, std::vector<std::string> args)
     shot.exitCode = session.process().waitExit(60s);
     shot.output = session.process().output();
     shot.errors = session.process().errors();
-    shot.picture = fromPng(dir.path("shot.png"));
+    shot.picture = readPng(dir.path("shot.png"));
     return shot;
 }
 
@@ -178,14 +169,8 @@ TEST(Screenshot, HasTheAskedSizeAndRadiusWithTheSphereCentredAndExitsZero)
     EXPECT_NEAR(b.centerY(), 180, 2);
 
     // One frame, drawn before any frame rate was measured: the instruction line, but no figure.
-    auto ink = [&](int fromRow, int toRow, bool yellow) {
-        return shot.picture.count([&](int x, int y) {
-            const uint8_t* c = shot.picture.at(x, y);
-            return c[0] > 200 && c[1] > 200 && (yellow ? c[2] < 50 : c[2] > 200);
-        }, fromRow, toRow);
-    };
-    EXPECT_GT(ink(360 - TEXT_MARGIN, 360, false), 300) << "the white instruction line";
-    EXPECT_EQ(ink(0, TEXT_MARGIN, true), 0) << "no yellow \"0.0 FPS\"";
+    EXPECT_GT(textPixels(shot.picture, 360 - TEXT_MARGIN, 360, false), 300) << "the white instruction line";
+    EXPECT_EQ(textPixels(shot.picture, 0, TEXT_MARGIN, true), 0) << "no yellow \"0.0 FPS\"";
 
     // Half the radius from the same camera: the silhouette's half-angle is asin(0.5 / 4).
     const Shot half = screenshot(dir, {"--radius", "0.5"});
@@ -392,7 +377,7 @@ TEST(Keys, TextureShadingCameraHelpAndScreenshot)
         const std::string name = std::filesystem::path(path).filename().string();
         EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(path).parent_path(), session.workDir())) << path;
         EXPECT_EQ(name.rfind("icosphere-", 0), 0u) << name;
-        const Picture shot = fromPng(path);
+        const Picture shot = readPng(path);
         ASSERT_EQ(shot.width, 500) << path;
         EXPECT_TRUE(sameAs(start)(shot)) << path;
     }

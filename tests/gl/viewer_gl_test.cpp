@@ -583,20 +583,12 @@ TEST_F(ViewerGl, APictureTakenBeforeAnyRateIsMeasuredShowsTheInstructionButNoFig
         viewer->frame();
     }
     ASSERT_TRUE(viewer->screenshotSaved());
-    Image::Picture shot;
-    ASSERT_TRUE(shot.load(file.c_str())) << shot.getError();
-    ASSERT_EQ(shot.getChannels(), 3);
-    auto count = [&](int fromRow, int toRow, bool yellow) {
-        int n = 0;
-        for (int y = fromRow; y < toRow; ++y)
-            for (int x = 0; x < shot.getWidth(); ++x) {
-                const unsigned char* c = shot.getPixels() + (size_t(y) * shot.getWidth() + x) * 3;
-                n += c[0] > 200 && c[1] > 200 && (yellow ? c[2] < 50 : c[2] > 200);
-            }
-        return n;
-    };
-    EXPECT_GT(count(shot.getHeight() - 20, shot.getHeight(), false), 300) << "the white instruction line";
-    EXPECT_EQ(count(0, 20, true), 0) << "no yellow figure";
+    const testsupport::Picture shot = testsupport::readPng(file);
+    ASSERT_GT(shot.width, 0) << "an RGB PNG file";
+    using testsupport::TEXT_MARGIN;
+    EXPECT_GT(testsupport::textPixels(shot, shot.height - TEXT_MARGIN, shot.height, false), 300)
+        << "the white instruction line";
+    EXPECT_EQ(testsupport::textPixels(shot, 0, TEXT_MARGIN, true), 0) << "no yellow figure";
 }
 
 }  // namespace

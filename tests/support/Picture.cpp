@@ -1,6 +1,8 @@
 // Pixel measures shared by the gl and e2e tests.
 #include "tests/support/Picture.h"
 
+#include "image/Picture.h"
+
 #include <algorithm>
 #include <fstream>
 
@@ -35,6 +37,17 @@ bool Picture::writePpm(const std::string& path) const
     return bool(out);
 }
 
+Picture readPng(const std::string& path)
+{
+    Picture p;
+    icosphere::Image::Picture png;
+    if (!png.load(path.c_str()) || png.getChannels() != 3) return p;
+    p.width = png.getWidth();
+    p.height = png.getHeight();
+    p.rgb.assign(png.getPixels(), png.getPixels() + png.getSize());
+    return p;
+}
+
 Box sphereBox(const Picture& p)
 {
     return p.boxOf([&](int x, int y) { return !p.isBlack(x, y); }, TEXT_MARGIN, p.height - TEXT_MARGIN);
@@ -53,6 +66,14 @@ int differingPixels(const Picture& a, const Picture& b)
         for (int x = 0; x < a.width; ++x)
             if (!std::equal(a.at(x, y), a.at(x, y) + 3, b.at(x, y))) ++n;
     return n;
+}
+
+int textPixels(const Picture& p, int fromRow, int toRow, bool yellow)
+{
+    return p.count([&](int x, int y) {
+        const uint8_t* c = p.at(x, y);
+        return c[0] > 200 && c[1] > 200 && (yellow ? c[2] < 50 : c[2] > 200);
+    }, fromRow, toRow);
 }
 
 }  // namespace testsupport

@@ -68,6 +68,10 @@ struct Picture {
     bool writePpm(const std::string& path) const;
 };
 
+// A PNG file of red, green and blue, such as the viewer's screenshots; empty when the file cannot
+// be read or has other channels.
+Picture readPng(const std::string& path);
+
 // Rows at the top and bottom of the viewer's window that hold the text overlay.
 const int TEXT_MARGIN = 20;
 
@@ -76,5 +80,7 @@ Box sphereBox(const Picture& p);
 int litBetweenTextRows(const Picture& p);
 // Pixels between the text rows that differ; every pixel when the sizes differ.
 int differingPixels(const Picture& a, const Picture& b);
+// Pixels of rows [fromRow, toRow) in the overlay's white, or with yellow its frame rate's yellow.
+int textPixels(const Picture& p, int fromRow, int toRow, bool yellow);
 
 }  // namespace testsupport
