@@ -10,6 +10,7 @@
 
 namespace icosphere {
 
+// The path's last part, after its last slash: the file's name without its folder.
 std::string baseNameOf(const std::string& path);
 
 class ExportFiles {

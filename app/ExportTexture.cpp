@@ -1,6 +1,7 @@
 // The exporter's texture: the picture given, or the icosahedron net drawn at the size asked for.
 #include "app/ExportTexture.h"
 
+#include "app/ExportOutput.h"
 #include "export/MeshWriters.h"
 #include "geometry/IcosahedronNet.h"
 #include "image/Picture.h"
@@ -24,8 +25,7 @@ bool exportsTexture(const ExportOptions& o)
 
 std::string materialNameOf(const std::string& path)
 {
-    const size_t slash = path.find_last_of('/');
-    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::string name = baseNameOf(path);
     const size_t dot = name.find_last_of('.');
     if (dot != std::string::npos && dot > 0) name.resize(dot);
     for (char& c : name)
