@@ -46,7 +46,7 @@ const char* const HEADER = "text/Courier20.h";
 
 struct Glyph {
     int id = 0;
-    int width = 0, height = 0;     // cropped ink box; 0 x 0 for a blank glyph
+    int width = 0, height = 0;     // cropped ink box; 1 x 1 and empty for a blank glyph (renderAll)
     int xoffset = 0, yoffset = 0;  // from the pen to the box's left edge, from the line's top to its top
     int x = -1, y = -1;            // place on the sheet, -1 until packed
     std::vector<unsigned char> ink;  // width * height, 1 where inked, rows top-down
