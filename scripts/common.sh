@@ -84,13 +84,12 @@ build_web() {
 # install_bench_peers DIR: the other icosphere generators that build/main/geometry/icosphere_bench
 # times beside ours, pinned: icomesh and three.js from the npm registry into DIR/node_modules, and
 # Open3D from Debian (large, so not among the PACKAGES the two commands install).
-BENCH_NPM_PEERS=(icomesh@1.1.0 three@0.188.0)
 install_bench_peers() {
     local dir="$1"
     local PACKAGES=(python3-open3d)
     install_packages || return 1
-    mkdir -p "$dir"
-    npm install --prefix "$dir" --no-audit --no-fund --loglevel=error "${BENCH_NPM_PEERS[@]}"
+    install_npm_package "$dir" icomesh 1.1.0
+    install_npm_package "$dir" three 0.188.0
 }
 
 # configure_and_build DIR [cmake options...]
