@@ -9,7 +9,6 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const zlib = require('zlib');
 
 const [buildWeb, desktopArgument, runsText] = process.argv.slice(2);
 const desktop = desktopArgument && path.resolve(desktopArgument);
@@ -20,6 +19,7 @@ if (!buildWeb) {
 process.env.ICOSPHERE_PAGE_DIR = path.resolve(buildWeb, 'page');
 process.env.ICOSPHERE_NPM_DIR = path.resolve(buildWeb, 'npm');
 const {Browser, runUnderXvfb} = require('../tests/web/support');
+const {compress} = require('../app/web/serve');
 
 const RUNS = Number(runsText || 5);
 const SIZE = 500;
@@ -85,14 +85,13 @@ async function desktopFrameTime(level) {
   }
 }
 
+// Each file of the page as it lies on disk and as serve.js sends it with either encoding.
 function sizes() {
   const page = process.env.ICOSPHERE_PAGE_DIR;
-  const rows = fs.readdirSync(page).map((name) => {
+  return fs.readdirSync(page).map((name) => {
     const raw = fs.readFileSync(path.join(page, name));
-    return {name, bytes: raw.length, gzip: zlib.gzipSync(raw, {level: 9}).length,
-            brotli: zlib.brotliCompressSync(raw, {params: {[zlib.constants.BROTLI_PARAM_QUALITY]: 11}}).length};
+    return {name, bytes: raw.length, gzip: compress(raw, 'gzip').length, brotli: compress(raw, 'br').length};
   });
-  return rows;
 }
 
 // Bytes the browser received for the page (headers and bodies), served by app/web/serve.js.

@@ -21,7 +21,6 @@ Module.page = (() => {
     if (index >= 0) lines.splice(index, 1);
     if (text) lines.push({text, kind});
     message.textContent = lines.map((l) => l.text).join('\n');
-    message.style.whiteSpace = 'pre-line';
   }
 
   // The shell's handle (a pointer) for the exported functions, 0 before the start and after Escape.
@@ -188,15 +187,13 @@ Module.page = (() => {
     },
     cursor,
     windowSize,
-    // The size of the window the viewer opens: the canvas's on the page, or ?size=WxH.
+    // With ?size=WxH the canvas keeps that size instead of following the page's.
     openingSize(width, height, fixed) {
-      if (fixed) {
-        fixedSize = [width, height];
-        canvas.classList.add('fixed');
-        canvas.style.setProperty('--width', `${width}px`);
-        canvas.style.setProperty('--height', `${height}px`);
-      }
-      return windowSize();
+      if (!fixed) return;
+      fixedSize = [width, height];
+      canvas.classList.add('fixed');
+      canvas.style.setProperty('--width', `${width}px`);
+      canvas.style.setProperty('--height', `${height}px`);
     },
     // Called once the viewer exists, with the handle of its shell; the drawing buffer then
     // takes the device pixel ratio.

@@ -23,15 +23,18 @@ const TYPES = {
 const cache = new Map();
 const ENCODINGS = ['br', 'gzip'];
 
+// The bytes as sent with the encoding ('br', 'gzip' or 'identity'), each at its best.
+function compress(raw, encoding) {
+  if (encoding === 'br') return zlib.brotliCompressSync(raw, {params: {[zlib.constants.BROTLI_PARAM_QUALITY]: 11}});
+  return encoding === 'gzip' ? zlib.gzipSync(raw, {level: 9}) : raw;
+}
+
 function compressed(file, encoding) {
   const stat = fs.statSync(file);
   const key = `${file}\n${encoding}`;
   const hit = cache.get(key);
   if (hit && hit.mtimeMs === stat.mtimeMs && hit.size === stat.size) return hit.bytes;
-  const raw = fs.readFileSync(file);
-  const bytes = encoding === 'br'
-    ? zlib.brotliCompressSync(raw, {params: {[zlib.constants.BROTLI_PARAM_QUALITY]: 11}})
-    : encoding === 'gzip' ? zlib.gzipSync(raw, {level: 9}) : raw;
+  const bytes = compress(fs.readFileSync(file), encoding);
   cache.set(key, {mtimeMs: stat.mtimeMs, size: stat.size, bytes});
   return bytes;
 }
@@ -87,7 +90,7 @@ function serve(folder, port = 0) {
   });
 }
 
-module.exports = {serve};
+module.exports = {compress, serve};
 
 if (require.main === module) {
   const [folder, port] = process.argv.slice(2);

@@ -180,7 +180,6 @@ EMSCRIPTEN_KEEPALIVE void icosphere_cursor(Shell* shell, double x, double y)
 EMSCRIPTEN_KEEPALIVE int icosphere_load_pixels(Shell* shell, const unsigned char* rgba, int width, int height,
                                                const char* name)
 {
-    Image::Picture picture;
     if (uint64_t(width) * uint64_t(height) > Image::Picture::DEFAULT_PIXEL_LIMIT) {
         std::ostringstream reason;
         reason << width << "x" << height << " pixels is more than the " << Image::Picture::DEFAULT_PIXEL_LIMIT
@@ -189,8 +188,7 @@ EMSCRIPTEN_KEEPALIVE int icosphere_load_pixels(Shell* shell, const unsigned char
         return 0;
     }
     const size_t size = size_t(width) * size_t(height) * 4;
-    picture = Image::Picture(width, height, 4, std::vector<unsigned char>(rgba, rgba + size));
-    return usePicture(shell, name, picture);
+    return usePicture(shell, name, Image::Picture(width, height, 4, std::vector<unsigned char>(rgba, rgba + size)));
 }
 
 // A BMP file's bytes, read by Image::Bmp as the desktop reads the file.
