@@ -82,6 +82,17 @@ CLI::Option* addTextOption(CLI::App& app, const std::string& name, std::string& 
     });
 }
 
+CLI::Option* addMappingOption(CLI::App& app, TextureMapping& target)
+{
+    return app
+        .add_option_function<std::string>("--mapping", [&target](const std::string& v) {
+            if (v == "net") target = TextureMapping::Net;
+            else if (v == "equirect") target = TextureMapping::Equirect;
+            else reject("--mapping", v, "net or equirect");
+        })
+        ->type_name("net|equirect");
+}
+
 std::optional<int> parseCommandLine(CLI::App& app, const char* program, int argc, const char* const* argv,
                                     std::ostream& out, std::ostream& err)
 {

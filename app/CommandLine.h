@@ -13,6 +13,12 @@ class Option;
 
 namespace icosphere {
 
+// How a picture lies on the sphere, as --mapping says in both programs.
+enum class TextureMapping {
+    Net,        // the mesh's own texture coordinates: the icosahedron net of the template
+    Equirect,   // longitude and latitude of the surface point, for world maps
+};
+
 namespace cli {
 
 // A whole number in decimal: digits with an optional leading minus. No plus sign, space,
@@ -38,6 +44,8 @@ CLI::Option* addPositiveOption(CLI::App& app, const std::string& name, float hig
                                const std::string& what);
 // An option taking a non-empty text, e.g. a file name.
 CLI::Option* addTextOption(CLI::App& app, const std::string& name, std::string& target, const std::string& what);
+// --mapping net|equirect into `target`.
+CLI::Option* addMappingOption(CLI::App& app, TextureMapping& target);
 
 // Parses the command line with `app`. Returns nothing when the program should run; otherwise
 // the exit code: 0 after --help or --version (printed on `out`), 2 after a bad option or value

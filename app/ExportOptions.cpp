@@ -1,8 +1,6 @@
 // The exporter's command line, read with CLI11 and the number spelling both programs share.
 #include "app/ExportOptions.h"
 
-#include "app/CommandLine.h"
-
 #include <CLI/CLI.hpp>
 
 #include <cctype>
@@ -100,7 +98,7 @@ void settle(ExportOptions& o, const Given& given)
     o.textureSizeGiven = given.textureSize;
     const bool plyTexture = o.format == ExportFormat::PLY && (given.texture || given.textureSize);
     const bool drawnNet = !given.texture && (o.format == ExportFormat::OBJ || o.format == ExportFormat::GLB || plyTexture);
-    if (o.mapping == ExportMapping::EQUIRECT && drawnNet)
+    if (o.mapping == TextureMapping::Equirect && drawnNet)
         refuse("--mapping", "equirect lays a map given with --texture; the drawn net is no map");
 
     if (toStandardOutput && (format.filesBeside || plyTexture))
@@ -190,12 +188,7 @@ std::optional<int> parseExportOptions(int argc, const char* const* argv, ExportO
                           rangeText(ExportOptions::MIN_TEXTURE_SIZE, ExportOptions::MAX_TEXTURE_SIZE) +
                           ";\nits height is N/2 (default " + std::to_string(defaults.textureSize) +
                           "); with PLY, also\nasks for the net beside the file");
-    CLI::Option* mapping = app.add_option_function<std::string>("--mapping", [&](const std::string& v) {
-           if (v == "net") o.mapping = ExportMapping::NET;
-           else if (v == "equirect") o.mapping = ExportMapping::EQUIRECT;
-           else reject("--mapping", v, "net or equirect");
-       })
-        ->type_name("net|equirect")
+    CLI::Option* mapping = addMappingOption(app, o.mapping)
         ->description("net: the picture is the icosahedron net (default); equirect: a\n"
                       "longitude-latitude map such as a world map, north up");
     app.final_callback([&] {

@@ -1,6 +1,8 @@
 // The exporter's command line: what the options ask for, and the parser.
 #pragma once
 
+#include "app/CommandLine.h"
+
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -11,9 +13,6 @@ enum class ExportFormat { NONE, OBJ, PLY, GLB, STL };
 
 // The axis of the sphere's poles in the file; DEFAULT is the format's convention.
 enum class ExportUp { DEFAULT, Y, Z };
-
-// How the texture lies on the sphere: the icosahedron net, or longitude and latitude.
-enum class ExportMapping { NET, EQUIRECT };
 
 // The formats by the names --format and the file extensions give them.
 struct ExportFormatName {
@@ -42,7 +41,7 @@ struct ExportOptions {
     int textureSize = 1024;
     bool textureSizeGiven = false;                    // --texture-size also asks PLY for the net beside it
     ExportUp up = ExportUp::DEFAULT;
-    ExportMapping mapping = ExportMapping::NET;
+    TextureMapping mapping = TextureMapping::Net;
 };
 
 // The exporter's name, as its messages begin, and its version, as --version prints it.

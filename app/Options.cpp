@@ -1,8 +1,6 @@
 // The viewer's command line, read with CLI11 and the number spelling both programs share.
 #include "app/Options.h"
 
-#include "app/CommandLine.h"
-
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -91,12 +89,7 @@ std::optional<int> parseOptions(int argc, const char* const* argv, ViewerOptions
         ->type_name("FILE")
         ->description(std::string("PNG, JPEG or BMP picture, told by its content (default ") +
                       ViewerOptions::TEMPLATE_FILE + ")");
-    app.add_option_function<std::string>("--mapping", [&](const std::string& v) {
-           if (v == "net") o.mapping = TextureMapping::Net;
-           else if (v == "equirect") o.mapping = TextureMapping::Equirect;
-           else reject("--mapping", v, "net or equirect");
-       })
-        ->type_name("net|equirect")
+    addMappingOption(app, o.mapping)
         ->description("net: the icosahedron net of the template (default);\n"
                       "equirect: a longitude-latitude map, north up");
     app.add_option_function<std::string>("--size", [&](const std::string& v) {

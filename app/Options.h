@@ -1,14 +1,13 @@
 // The viewer's command line: what the options ask for, the keys it lists, and the parser.
 #pragma once
 
+#include "app/CommandLine.h"
+
 #include <iosfwd>
 #include <optional>
 #include <string>
 
-enum class TextureMapping {
-    Net,        // the mesh's own texture coordinates: the icosahedron net of the template
-    Equirect,   // longitude and latitude of the surface point, for world maps
-};
+using icosphere::TextureMapping;
 
 // What the viewer does without options is what these defaults say.
 struct ViewerOptions {

@@ -54,7 +54,7 @@ Export::UpAxis upAxisOf(const ExportOptions& o)
 // own, so its smooth mesh needs no weld.
 std::unique_ptr<Export::MeshSource> meshFor(const ExportOptions& o)
 {
-    const bool equirect = o.mapping == ExportMapping::EQUIRECT;
+    const bool equirect = o.mapping == TextureMapping::Equirect;
     if (o.smooth && equirect)
         return std::make_unique<Export::MeshArrays>(Export::exportedMesh(Icosphere(o.radius, o.level, true), true));
     if (o.smooth) return std::make_unique<Export::SmoothStream>(o.radius, o.level, o.format != ExportFormat::STL);
@@ -99,7 +99,7 @@ int run(const ExportOptions& o)
         settings.picture = texture.bytes.data();
         settings.pictureSize = texture.bytes.size();
         settings.pictureType = texture.mimeType();
-        settings.repeatS = o.mapping == ExportMapping::EQUIRECT;
+        settings.repeatS = o.mapping == TextureMapping::Equirect;
     }
 
     if (progress) {

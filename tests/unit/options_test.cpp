@@ -20,7 +20,6 @@
 namespace {
 
 using icosphere::ExportFormat;
-using icosphere::ExportMapping;
 using icosphere::ExportOptions;
 using icosphere::ExportUp;
 
@@ -239,10 +238,10 @@ TEST(ExportOptions, GoodValuesAreTaken)
         {{"--output", "a.STL", "--ascii"}, [](const ExportOptions& o) { return o.format == ExportFormat::STL && o.ascii; }},
         {{"--output", "-", "--format", "stl"}, [](const ExportOptions& o) { return o.format == ExportFormat::STL; }},
         {{"--output", "a.glb", "--up", "z"}, [](const ExportOptions& o) { return o.up == ExportUp::Z; }},
-        {{"--output", "a.glb"}, [](const ExportOptions& o) { return o.up == ExportUp::DEFAULT && o.mapping == ExportMapping::NET; }},
+        {{"--output", "a.glb"}, [](const ExportOptions& o) { return o.up == ExportUp::DEFAULT && o.mapping == TextureMapping::Net; }},
         {{"--output", "a.obj", "--mapping", "equirect", "--texture", "map.jpg"},
-         [](const ExportOptions& o) { return o.mapping == ExportMapping::EQUIRECT; }},
-        {{"--output", "a.ply", "--mapping", "equirect"}, [](const ExportOptions& o) { return o.mapping == ExportMapping::EQUIRECT; }},
+         [](const ExportOptions& o) { return o.mapping == TextureMapping::Equirect; }},
+        {{"--output", "a.ply", "--mapping", "equirect"}, [](const ExportOptions& o) { return o.mapping == TextureMapping::Equirect; }},
         {{"--output", "a.ply", "--texture-size", "64"}, [](const ExportOptions& o) { return o.textureSizeGiven; }},
     };
     for (const Case& c : cases) {
