@@ -16,12 +16,11 @@ bool saveFramebufferPng(const std::string& fileName, int width, int height, std:
         return false;
     }
     std::vector<unsigned char> rgb(size_t(width) * size_t(height) * 3);
-    // Rows of 3-byte pixels are packed without padding, whatever the width.
-    GLint alignment = 4;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    {
+        // Rows of 3-byte pixels are packed without padding, whatever the width.
+        gl::PixelAlignment packed(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    }
 
     Image::Picture picture(width, height, 3, std::move(rgb));
     picture.flipRows();   // GL reads bottom-up

@@ -433,12 +433,11 @@ unsigned int Viewer::makeTexture(const char* name, const Image::Picture& picture
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, alpha);
     }
 
-    // The picture's rows are unpadded; any row size must upload without reading past the array.
-    GLint alignment = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    {
+        // The picture's rows are unpadded; any row size must upload without reading past the array.
+        gl::PixelAlignment unpadded(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
+    }
     glGenerateMipmap(GL_TEXTURE_2D);
     return id;
 }

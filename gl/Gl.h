@@ -27,3 +27,27 @@ extern GladGLContext entryPoints;
 }  // namespace gl
 }  // namespace icosphere
 #endif
+
+namespace icosphere {
+namespace gl {
+
+// A pixel-store alignment (GL_PACK_ALIGNMENT or GL_UNPACK_ALIGNMENT) set while it lives and put
+// back as the program had it: our rows of pixels are unpadded, whatever the program keeps.
+class PixelAlignment {
+public:
+    PixelAlignment(GLenum parameter, GLint alignment) : name(parameter)
+    {
+        glGetIntegerv(name, &saved);
+        glPixelStorei(name, alignment);
+    }
+    ~PixelAlignment() { glPixelStorei(name, saved); }
+    PixelAlignment(const PixelAlignment&) = delete;
+    PixelAlignment& operator=(const PixelAlignment&) = delete;
+
+private:
+    GLenum name;
+    GLint saved = 4;
+};
+
+}  // namespace gl
+}  // namespace icosphere

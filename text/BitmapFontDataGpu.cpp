@@ -133,13 +133,12 @@ unsigned int BitmapFontData::generateTexture(const unsigned char* bitmap)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    // Rows are scaleW bytes with no padding, whatever alignment the application keeps.
-    GLint alignment = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    // A sized format, which WebGL 2 needs as well; the shader reads the coverage from red.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, scaleW, scaleH, 0, GL_RED, GL_UNSIGNED_BYTE, bitmap);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    {
+        // Rows are scaleW bytes with no padding, whatever alignment the application keeps.
+        gl::PixelAlignment unpadded(GL_UNPACK_ALIGNMENT, 1);
+        // A sized format, which WebGL 2 needs as well; the shader reads the coverage from red.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, scaleW, scaleH, 0, GL_RED, GL_UNSIGNED_BYTE, bitmap);
+    }
     glBindTexture(GL_TEXTURE_2D, 0);
     return id;
 }

@@ -64,12 +64,11 @@ Picture Framebuffer::read() const
     p.width = w;
     p.height = h;
     p.rgb.resize(size_t(w) * h * 3);
-    GLint pack = 4;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
     std::vector<uint8_t> bottomUp(p.rgb.size());
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, pack);
+    {
+        icosphere::gl::PixelAlignment packed(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+    }
     size_t row = size_t(w) * 3;
     for (int y = 0; y < h; ++y)
         std::copy_n(&bottomUp[size_t(h - 1 - y) * row], row, &p.rgb[size_t(y) * row]);
