@@ -21,6 +21,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <utility>
 
 using namespace icosphere;
 
@@ -166,7 +167,7 @@ void uploadBuffer(GLenum target, long long size, const void* data, long long& ca
 
 // --- Start-up and shut-down ------------------------------------------------------------------
 
-Viewer::Viewer(const ViewerOptions& options, const char* title)
+Viewer::Viewer(const ViewerOptions& options, const char* title, Image::Picture* drawnTemplate)
     : mapping(options.mapping), sphere(options.radius, options.level, options.smooth)
 {
     cameraDistance = startCameraDistance(sphere.getRadius());
@@ -242,9 +243,15 @@ Viewer::Viewer(const ViewerOptions& options, const char* title)
         viewerOf(win)->windowIconifyCallback(state == GLFW_TRUE);
     });
 
-    // The template is looked up in the data folders; a picture named on the command line is not.
-    const std::string textureName = options.texture.empty() ? findDataFile(ViewerOptions::TEMPLATE_FILE) : options.texture;
-    if (options.texture.empty()) readPicture(textureName, picture);
+    // The template file is looked up in the data folders; a picture named on the command line is not.
+    std::string textureName = options.texture;
+    if (textureName.empty() && drawnTemplate) {
+        textureName = ViewerOptions::TEMPLATE_FILE;
+        picture = std::move(*drawnTemplate);
+    } else if (textureName.empty()) {
+        textureName = findDataFile(ViewerOptions::TEMPLATE_FILE);
+        readPicture(textureName, picture);
+    }
     replaceTexture(textureName.c_str(), picture);
     toPerspective();
 }

@@ -33,9 +33,11 @@ public:
     // with its context current, the GL entry points, the versions; the GL state, the sphere's
     // program and buffers, the font, the window's callbacks, the texture, the projection. ok()
     // tells whether it got there; if not, the reason is on standard error and exitCode() is the
-    // code to end the program with. The window's title is `title`. Construction initialises GLFW
-    // and destruction terminates it: one viewer at a time.
-    Viewer(const ViewerOptions& options, const char* title);
+    // code to end the program with. The window's title is `title`. Without --texture the sphere
+    // shows the template: `drawnTemplate` where one is given (its pixels are taken), else the file
+    // from the data folders. Construction initialises GLFW and destruction terminates it: one
+    // viewer at a time.
+    Viewer(const ViewerOptions& options, const char* title, icosphere::Image::Picture* drawnTemplate = nullptr);
     // Releases every GL object of the sphere and the font while the context exists, then
     // destroys the window and terminates GLFW.
     ~Viewer();

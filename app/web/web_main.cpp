@@ -4,7 +4,6 @@
 #include "app/Options.h"
 #include "app/Viewer.h"
 #include "geometry/IcosahedronNet.h"
-#include "image/Bmp.h"
 #include "gl/Gl.h"
 #include "image/Picture.h"
 
@@ -36,7 +35,7 @@ const struct {
 
 // What the page shows: the shell's view of the viewer, and the line of state it last showed.
 struct Shell {
-    explicit Shell(const ViewerOptions& options) : viewer(options, VIEWER_PROGRAM) {}
+    Shell(const ViewerOptions& options, Image::Picture& drawnTemplate) : viewer(options, VIEWER_PROGRAM, &drawnTemplate) {}
     Viewer viewer;
     std::string state;
 };
@@ -96,14 +95,12 @@ ViewerOptions pageOptions(int argc, char** argv, bool& sizeGiven)
     return options;
 }
 
-// The texture template is drawn here, not downloaded: the net, as the build draws it for the
-// desktop, saved where the viewer looks for it.
-void drawTemplate()
+// The texture template is drawn here, not downloaded: the net, as the build draws it into the
+// desktop's file.
+Image::Picture drawTemplate()
 {
-    std::vector<unsigned char> pixels = drawIcosahedronNet(ICOSAHEDRON_NET_WIDTH, ICOSAHEDRON_NET_HEIGHT);
-    Image::Bmp bmp;
-    if (!bmp.save(ViewerOptions::TEMPLATE_FILE, ICOSAHEDRON_NET_WIDTH, -ICOSAHEDRON_NET_HEIGHT, 3, pixels.data()))
-        std::cerr << "[ERROR] " << ViewerOptions::TEMPLATE_FILE << ": " << bmp.getError() << std::endl;
+    return Image::Picture(ICOSAHEDRON_NET_WIDTH, ICOSAHEDRON_NET_HEIGHT, 3,
+                          drawIcosahedronNet(ICOSAHEDRON_NET_WIDTH, ICOSAHEDRON_NET_HEIGHT));
 }
 
 std::string stateOf(const Viewer& viewer)
@@ -233,9 +230,9 @@ int main(int argc, char** argv)
     EM_ASM(Module.page.openingSize($0, $1, $2), options.width, options.height, fixed);
     options.width = EM_ASM_INT(return Module.page.windowSize()[0]);
     options.height = EM_ASM_INT(return Module.page.windowSize()[1]);
-    drawTemplate();
+    Image::Picture drawnTemplate = drawTemplate();
 
-    Shell* shell = new Shell(options);
+    Shell* shell = new Shell(options, drawnTemplate);
     if (!shell->viewer.ok()) {
         show("The viewer could not start: this browser gives no WebGL 2 context.", "stop");
         delete shell;
