@@ -15,9 +15,10 @@ std::string baseNameOf(const std::string& path)
 
 int ExportFiles::add(const std::string& target)
 {
-    const int index = target == ExportOptions::STANDARD_OUTPUT ? writer.addDescriptor(STDOUT_FILENO, "standard output")
-                                                               : writer.add(target);
-    if (index >= 0) names.push_back(target == ExportOptions::STANDARD_OUTPUT ? "standard output" : target);
+    const bool toStandardOutput = target == ExportOptions::STANDARD_OUTPUT;
+    const std::string name = toStandardOutput ? "standard output" : target;
+    const int index = toStandardOutput ? writer.addDescriptor(STDOUT_FILENO, name) : writer.add(target);
+    if (index >= 0) names.push_back(name);
     return index;
 }
 
