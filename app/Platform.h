@@ -1,6 +1,7 @@
 // What the viewer needs from the platform it runs on: the GL context it asks GLFW for, the GL
-// entry points once that context is current, and the first line of its shaders. The desktop's
-// answers are in PlatformDesktop.cpp; a browser build links its own.
+// entry points once that context is current, and how it draws what GL ES lacks. The desktop's
+// answers are in PlatformDesktop.cpp; a browser build links its own. The shaders' version line
+// is the gl library's (GLSL_PROLOGUE).
 #pragma once
 
 // Window hints for the context the viewer draws with (on the desktop OpenGL 3.3 core), set after
@@ -19,7 +20,3 @@ extern const bool TEXTURE_SWIZZLE;
 // of their triangles, as a polygon mode of lines does; false when the platform has no polygon
 // modes (WebGL 2), and the viewer draws the edges from a list of lines.
 bool drawTriangleEdges(int indexCount);
-
-// The text put before every shader source of the viewer: the language version and what that
-// version needs declared, ending with a line feed.
-extern const char* const SHADER_PROLOGUE;

@@ -3,12 +3,10 @@
 
 #include "gl/Gl.h"
 #include "gl/GlLoader.h"
-#include "gl/ShaderProgram.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-const char* const SHADER_PROLOGUE = icosphere::GLSL_PROLOGUE;
 const bool TEXTURE_SWIZZLE = true;
 
 void requestGlContext()

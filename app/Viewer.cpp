@@ -25,7 +25,8 @@
 
 using namespace icosphere;
 
-// The shader bodies; SHADER_PROLOGUE and, for the equirectangular mapping, EQUIRECT go before them.
+// The shader bodies; the platform's GLSL_PROLOGUE and, for the equirectangular mapping, EQUIRECT
+// go before them.
 const char* const Viewer::VERTEX_SHADER = R"(
 uniform mat4 matrixModelView;
 uniform mat4 matrixNormal;
@@ -295,7 +296,7 @@ unsigned int Viewer::buildProgram(const char* vertexBody, const char* fragmentBo
                                   bool& linked)
 {
     const std::string prologue =
-        std::string(SHADER_PROLOGUE) + (mapping == TextureMapping::Equirect ? "#define EQUIRECT\n" : "");
+        std::string(GLSL_PROLOGUE) + (mapping == TextureMapping::Equirect ? "#define EQUIRECT\n" : "");
     return buildShaderProgram((prologue + vertexBody).c_str(), (prologue + fragmentBody).c_str(), linked);
 }
 

@@ -1,13 +1,10 @@
 // The browser platform: a WebGL 2 context (OpenGL ES 3.0) from emscripten's GLFW, whose entry
-// points need no loading, and GLSL ES 3.00 shaders.
+// points need no loading, and no polygon modes or texture swizzles.
 #include "app/Platform.h"
-
-#include "gl/ShaderProgram.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-const char* const SHADER_PROLOGUE = icosphere::GLSL_PROLOGUE;
 const bool TEXTURE_SWIZZLE = false;
 
 void requestGlContext()
