@@ -25,19 +25,6 @@ namespace {
 
 using testsupport::CoutCapture;
 
-// The first `size` bytes of a buffer's storage, which may be larger.
-template <typename T>
-std::vector<T> bufferContents(GLenum target, GLuint id, size_t size)
-{
-    glBindBuffer(target, id);
-    GLint stored = 0;
-    glGetBufferParameteriv(target, GL_BUFFER_SIZE, &stored);
-    std::vector<T> data(std::min(size, size_t(stored)) / sizeof(T));
-    glGetBufferSubData(target, 0, GLsizeiptr(data.size() * sizeof(T)), data.data());
-    glBindBuffer(target, 0);
-    return data;
-}
-
 GLint bufferSize(GLenum target, GLuint id)
 {
     glBindBuffer(target, id);
@@ -45,6 +32,17 @@ GLint bufferSize(GLenum target, GLuint id)
     glGetBufferParameteriv(target, GL_BUFFER_SIZE, &stored);
     glBindBuffer(target, 0);
     return stored;
+}
+
+// The first `size` bytes of a buffer's storage, which may be larger.
+template <typename T>
+std::vector<T> bufferContents(GLenum target, GLuint id, size_t size)
+{
+    std::vector<T> data(std::min(size, size_t(bufferSize(target, id))) / sizeof(T));
+    glBindBuffer(target, id);
+    glGetBufferSubData(target, 0, GLsizeiptr(data.size() * sizeof(T)), data.data());
+    glBindBuffer(target, 0);
+    return data;
 }
 
 class ViewerGl : public testing::Test {
