@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,11 +27,6 @@ using testsupport::fileBytes;
 using testsupport::TempDir;
 
 const std::string PICTURE = TEST_DATA_DIR "/pictures/rgb.png";
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 void copyPicture(const std::string& path)
 {

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <utility>
 
@@ -280,11 +279,6 @@ TEST(ExportJudges, SmoothFileIsOpenOnlyAlongTheCutsOfTheNet)
         }
         EXPECT_EQ(open, size_t(22) << level);
     }
-}
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // A JPEG file's bytes with an EXIF segment after its start marker that gives its orientation.

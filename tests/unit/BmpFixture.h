@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tests/support/TempDir.h"
+#include "tests/unit/Subprocess.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,11 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace bmptest {
 
@@ -162,34 +159,15 @@ inline std::string findOnPath(const std::string& name)
     return "";
 }
 
-// Runs the program with the arguments, collecting its standard output; true when it exits 0.
+// Runs the program with the arguments, collecting its standard output (its errors are this
+// program's); true when it exits 0.
 inline bool runProgram(const std::string& program, const std::vector<std::string>& args, Bytes& output)
 {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-
-    output.clear();
-    unsigned char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) output.insert(output.end(), buffer, buffer + n);
-    close(fds[0]);
-    if (spawned != 0) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    subprocess::Args argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const subprocess::Result r = subprocess::run(argv, subprocess::Stream::Caught, subprocess::Stream::Shared);
+    output.assign(r.out.begin(), r.out.end());
+    return r.ok();
 }
 
 // A folder of its own for each test, and files of bytes in it.
