@@ -11,6 +11,7 @@
 #include "image/Picture.h"
 #include "bench/ProcessFigures.h"
 #include "tests/support/TempDir.h"
+#include "tests/unit/BmpFixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -203,12 +204,7 @@ struct Pictures {
         tjFree(buffer);
         if (handle) tjDestroy(handle);
         // The same file as a phone stores a portrait: an EXIF segment with orientation 6.
-        const unsigned char exif[] = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
-                                      1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
-        std::vector<unsigned char> turned(bytes.begin(), bytes.begin() + 2);
-        turned.insert(turned.end(), exif, exif + sizeof exif);
-        turned.insert(turned.end(), bytes.begin() + 2, bytes.end());
-        return ok && writeBytes(jpeg, bytes) && writeBytes(turnedJpeg, turned);
+        return ok && writeBytes(jpeg, bytes) && writeBytes(turnedJpeg, bmptest::withOrientation(bytes, 6));
     }
 
     bool makePngs(int width, int height) const

@@ -1,4 +1,5 @@
-// Small BMP files built in memory, a private folder for them, and outside programs as judges.
+// Small picture files built in memory (BMP files, a JPEG's EXIF orientation), a private folder for
+// them, and outside programs as judges.
 #pragma once
 
 #include "tests/support/TempDir.h"
@@ -134,6 +135,29 @@ inline Bytes redBlueSwapped(Bytes b, size_t pixelBytes, size_t from = 0, size_t 
     const size_t end = std::min(b.size(), count == SIZE_MAX ? b.size() : from + count);
     for (size_t i = from; i < end; i += pixelBytes) std::swap(b[i], b[i + 2]);
     return b;
+}
+
+// A JPEG file with an APP1 segment after its start marker holding EXIF's IFD0 with one orientation
+// tag, in either byte order.
+inline Bytes withOrientation(const Bytes& jpeg, int orientation, bool bigEndian = false)
+{
+    auto u16 = [&](unsigned v) { return bigEndian ? Bytes{uint8_t(v >> 8), uint8_t(v)} : Bytes{uint8_t(v), uint8_t(v >> 8)}; };
+    auto u32 = [&](uint32_t v) {
+        Bytes high = u16(v >> 16), low = u16(v & 0xFFFF);
+        Bytes out = bigEndian ? high : low;
+        const Bytes& rest = bigEndian ? low : high;
+        out.insert(out.end(), rest.begin(), rest.end());
+        return out;
+    };
+    Bytes tiff = {uint8_t(bigEndian ? 'M' : 'I'), uint8_t(bigEndian ? 'M' : 'I')};
+    for (const Bytes& part : {u16(42), u32(8), u16(1), u16(0x0112), u16(3), u32(1), u16(unsigned(orientation)), u16(0), u32(0)})
+        tiff.insert(tiff.end(), part.begin(), part.end());
+    Bytes segment = {0xFF, 0xE1, 0, uint8_t(2 + 6 + tiff.size()), 'E', 'x', 'i', 'f', 0, 0};
+    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), segment.begin(), segment.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
 }
 
 inline Bytes readFile(const std::string& path)
