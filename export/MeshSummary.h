@@ -62,10 +62,10 @@ inline void storeRecords(const float* records, size_t count, UpAxis up, bool tFr
     }
 }
 
-// Records read at a time: 1024 flat triangles, a whole subtree of the subdivision, whose few
-// pages stay in the nearest cache while they are turned into the file's bytes.
-constexpr size_t BATCH_RECORDS = 3072;
-constexpr size_t BATCH_TRIANGLES = 1024;
+// Records read at a time: a section's batch unit (1024 flat triangles), whose few pages stay in
+// the nearest cache while they are turned into the file's bytes.
+constexpr size_t BATCH_RECORDS = ByteWriter::BATCH_ITEMS;
+constexpr size_t BATCH_TRIANGLES = BATCH_RECORDS / 3;
 
 // Calls use(records, n) for the records of items first .. first + count - 1 of the mesh, n items
 // at a time, `perItem` records an item (3 for a flat triangle's own vertices).
