@@ -745,7 +745,7 @@ void boundSplit(Extremes& e, const Corner& c1, const Corner& c2, const Corner& c
 
 PositionBounds icospherePositionBounds(float radius, int subdivision)
 {
-    const FlatGenerator flat(radius, subdivision);   // the faces, radius and level it checks
+    const FlatGenerator flat(radius, subdivision);   // the radius and level, checked as the builds check them
     radius = flat.getRadius();
     float corners[36];
     mesh::icosahedronCorners(radius, corners);

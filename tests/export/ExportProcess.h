@@ -1,5 +1,6 @@
-// icosphere-export (or any program) run as a process by the export tests (tests/unit/Subprocess.h),
-// and the files of a folder by content hash, to tell what a run changed.
+// What the export tests share: icosphere-export (or any program) run as a process
+// (tests/unit/Subprocess.h), test folders and their files, and a folder's files by content hash,
+// to tell what a run changed.
 #pragma once
 
 #include "tests/support/FileBytes.h"
@@ -21,6 +22,8 @@ using subprocess::Result;
 using subprocess::run;
 using testfiles::filesIn;
 using testfiles::writeFile;
+using testsupport::fileBytes;
+using testsupport::TempDir;
 
 inline Args exportCommand(const Args& options)
 {
@@ -41,7 +44,7 @@ inline Snapshot snapshot(const std::string& dir)
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         const std::string name = entry.path().filename();
         if (entry.is_symlink()) s[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
-        else if (entry.is_regular_file()) s[name] = std::to_string(std::hash<std::string>()(testsupport::fileBytes(entry.path())));
+        else if (entry.is_regular_file()) s[name] = std::to_string(std::hash<std::string>()(fileBytes(entry.path())));
         else s[name] = "not a regular file";
     }
     return s;

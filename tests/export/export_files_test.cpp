@@ -23,8 +23,6 @@
 namespace {
 
 using namespace exporttest;
-using testsupport::fileBytes;
-using testsupport::TempDir;
 
 const std::string PICTURE = TEST_DATA_DIR "/pictures/rgb.png";
 

@@ -19,8 +19,6 @@
 namespace {
 
 using namespace exporttest;
-using testsupport::fileBytes;
-using testsupport::TempDir;
 
 unsigned int facesAt(int level) { return 20u << (2 * level); }
 
