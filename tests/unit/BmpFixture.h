@@ -2,6 +2,7 @@
 // them, and outside programs as judges.
 #pragma once
 
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 #include "tests/unit/Subprocess.h"
 
@@ -9,7 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -160,10 +160,11 @@ inline Bytes withOrientation(const Bytes& jpeg, int orientation, bool bigEndian 
     return out;
 }
 
+// The file's bytes, empty when it cannot be read.
 inline Bytes readFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string bytes = testsupport::fileBytes(path);
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 inline bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
