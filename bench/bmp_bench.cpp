@@ -9,6 +9,8 @@
 // process, where the heap hands back warm memory.
 #include "image/Bmp.h"
 #include "image/Picture.h"
+#include "bench/ProcessFigures.h"
+#include "tests/support/TempDir.h"
 #include "tests/unit/BmpFixture.h"
 
 #include <benchmark/benchmark.h>
@@ -19,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -141,14 +142,15 @@ void firstReadBenchmark(benchmark::State& state, const std::string& what, const 
     }
     double peakKilobytes = 0;
     for (auto _ : state) {
-        bmptest::Bytes out;
-        if (!bmptest::runProgram("/proc/self/exe", {CHILD_FLAG, what, path}, out)) {
+        using subprocess::Stream;
+        const subprocess::Result child = subprocess::run({"/proc/self/exe", CHILD_FLAG, what, path}, Stream::Caught, Stream::Shared);
+        if (!child.ok()) {
             state.SkipWithError("the child process failed");
             return;
         }
         long long nanoseconds = 0;
         long kilobytes = 0;
-        std::sscanf(std::string(out.begin(), out.end()).c_str(), "%lld %ld", &nanoseconds, &kilobytes);
+        std::sscanf(child.out.c_str(), "%lld %ld", &nanoseconds, &kilobytes);
         state.SetIterationTime(double(nanoseconds) * 1e-9);
         peakKilobytes = std::max(peakKilobytes, double(kilobytes));
     }
@@ -186,25 +188,10 @@ bool writeBytes(const std::string& path, const std::vector<unsigned char>& bytes
 
 // The pictures read, made once in a private folder of the parent process.
 struct Pictures {
-    std::string dir, jpeg, turnedJpeg, png, paddedPng;
-    bool made = false;
-
-    Pictures()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "icosphere-picture-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return;
-        dir = pattern;
-        jpeg = dir + "/photo.jpg";
-        turnedJpeg = dir + "/turned.jpg";
-        png = dir + "/photo.png";
-        paddedPng = dir + "/padded.png";
-        made = makeJpegs(4032, 3024) && makePngs(2048, 1536);
-    }
-    ~Pictures()
-    {
-        std::error_code ignored;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
-    }
+    testsupport::TempDir dir;
+    std::string jpeg = dir.path("photo.jpg"), turnedJpeg = dir.path("turned.jpg"), png = dir.path("photo.png"),
+                paddedPng = dir.path("padded.png");
+    bool made = makeJpegs(4032, 3024) && makePngs(2048, 1536);
 
     bool makeJpegs(int width, int height) const
     {
@@ -217,12 +204,7 @@ struct Pictures {
         tjFree(buffer);
         if (handle) tjDestroy(handle);
         // The same file as a phone stores a portrait: an EXIF segment with orientation 6.
-        const unsigned char exif[] = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
-                                      1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
-        std::vector<unsigned char> turned(bytes.begin(), bytes.begin() + 2);
-        turned.insert(turned.end(), exif, exif + sizeof exif);
-        turned.insert(turned.end(), bytes.begin() + 2, bytes.end());
-        return ok && writeBytes(jpeg, bytes) && writeBytes(turnedJpeg, turned);
+        return ok && writeBytes(jpeg, bytes) && writeBytes(turnedJpeg, bmptest::withOrientation(bytes, 6));
     }
 
     bool makePngs(int width, int height) const
@@ -252,14 +234,10 @@ void registerFirstReads(const Pictures& pictures)
     };
     for (const auto& r : reads) {
         const std::string what = r.what, path = r.path;
-        benchmark::RegisterBenchmark((std::string("FirstRead/") + r.name).c_str(),
-                                     [what, path](benchmark::State& state) { firstReadBenchmark(state, what, path); })
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1)
-            ->Repetitions(PROCESSES)
-            ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
-            ->ReportAggregatesOnly(true);
+        benchsupport::acrossProcesses(
+            benchmark::RegisterBenchmark((std::string("FirstRead/") + r.name).c_str(),
+                                         [what, path](benchmark::State& state) { firstReadBenchmark(state, what, path); }),
+            PROCESSES);
     }
 }
 

@@ -7,7 +7,8 @@
 //
 //   export_bench                                   every case (level 10 needs about 3 GB of disk)
 //   export_bench --benchmark_filter=Level8         a subset by name
-#include "bench/ChildProcess.h"
+#include "bench/ProcessFigures.h"
+#include "tests/support/TempDir.h"
 #include "export/Weld.h"
 #include "geometry/Icosphere.h"
 
@@ -23,8 +24,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 using namespace icosphere;
 
 namespace {
@@ -35,7 +34,8 @@ const int PROCESSES = 5;
 std::string self;        // this program, re-run for the floor
 std::string folder;      // where every file goes
 
-using Child = benchsupport::ChildRun;
+using Child = subprocess::Result;
+using benchsupport::median;
 using benchsupport::runChild;
 
 // The floor's child: `bytes` bytes to a new file through fwrite, a mebibyte at a time from one
@@ -107,7 +107,7 @@ unsigned long long takeFiles()
 void BM_Export(benchmark::State& state, const Case* c, unsigned long long* bytes)
 {
     if (*bytes == 0) {
-        if (!runChild(exportArgs(*c)).ok) {
+        if (!runChild(exportArgs(*c)).ok()) {
             state.SkipWithError("icosphere-export failed");
             return;
         }
@@ -118,8 +118,8 @@ void BM_Export(benchmark::State& state, const Case* c, unsigned long long* bytes
         takeFiles();
         const Child exported = runChild(exportArgs(*c));
         const unsigned long long written = takeFiles();
-        if (!floor.ok || !exported.ok || written != *bytes) {
-            state.SkipWithError(!floor.ok ? "the floor's write failed" : "icosphere-export failed");
+        if (!floor.ok() || !exported.ok() || written != *bytes) {
+            state.SkipWithError(!floor.ok() ? "the floor's write failed" : "icosphere-export failed");
             break;
         }
         state.SetIterationTime(exported.seconds);
@@ -164,14 +164,6 @@ void BM_WeldFloor(benchmark::State& state)
     }
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-// One line per case: median and maximum of the export and of its floor, their ratio and the peak
-// memory, each against its target.
 // The machine's load average over the last minute, as uptime says it.
 double loadAverage()
 {
@@ -183,6 +175,8 @@ double loadAverage()
     return load;
 }
 
+// One line per case: median and maximum of the export and of its floor, their ratio and the peak
+// memory, each against its target.
 void summarise()
 {
     std::printf("\nload average %.2f; figures of %d fresh processes each, floor and export in turn\n", loadAverage(),
@@ -197,13 +191,13 @@ void summarise()
         for (const Child& child : exported->second) times.push_back(child.seconds), peaks.push_back(child.peakMB);
         for (const Child& child : floor->second) floors.push_back(child.seconds);
         const double ratio = median(times) / median(floors);
-        const double peak = *std::max_element(peaks.begin(), peaks.end());
+        const double peak = benchsupport::maxOf(peaks);
         const bool timeMet = c.timeTarget == 0 || ratio <= c.timeTarget;
         const bool memoryMet = c.memoryTargetMB == 0 || peak <= c.memoryTargetMB;
         char target[32] = "-";
         if (c.timeTarget) std::snprintf(target, sizeof target, "%.1fx", c.timeTarget);
         std::printf("%-24s %9.3f %9.3f %9.3f %6.2fx %8s %9.1f  %s\n", c.name, median(times),
-                    *std::max_element(times.begin(), times.end()), median(floors), ratio, target, peak,
+                    benchsupport::maxOf(times), median(floors), ratio, target, peak,
                     timeMet && memoryMet ? "met" : !timeMet ? "TIME MISSED" : "MEMORY MISSED");
     }
 }
@@ -215,16 +209,14 @@ int main(int argc, char** argv)
     if (argc == 4 && std::strcmp(argv[1], FLOOR_MODE) == 0) return writeFloor(argv[2], std::strtoull(argv[3], nullptr, 10));
 
     self = argv[0];
-    std::string pattern = (std::filesystem::temp_directory_path() / "icosphere-export-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return 1;
-    folder = pattern;
+    const testsupport::TempDir dir;
+    folder = dir.path();
 
     static unsigned long long bytes[sizeof CASES / sizeof CASES[0]] = {};
     for (size_t i = 0; i < sizeof CASES / sizeof CASES[0]; ++i)
-        benchmark::RegisterBenchmark((std::string("Export/") + CASES[i].name).c_str(), BM_Export, &CASES[i], &bytes[i])
-            ->UseManualTime()->Iterations(1)->Repetitions(PROCESSES)->ReportAggregatesOnly(true)
-            ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
-            ->Unit(benchmark::kMillisecond);
+        benchsupport::acrossProcesses(
+            benchmark::RegisterBenchmark((std::string("Export/") + CASES[i].name).c_str(), BM_Export, &CASES[i], &bytes[i]),
+            PROCESSES);
     benchmark::RegisterBenchmark("WeldFloor/8", BM_WeldFloor)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Weld/8", BM_Weld)->Unit(benchmark::kMillisecond);
 
@@ -234,11 +226,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     summarise();
-    if (weldSeconds > 0)
-        std::printf("%-24s %9.3f %29s %8s %9s  %s\n", "Weld/8", weldSeconds, "", "<0.3 s", "",
+    if (weldSeconds > 0) {
+        char target[32];
+        std::snprintf(target, sizeof target, "<%.1f s", WELD_TARGET_SECONDS);
+        std::printf("%-24s %9.3f %29s %8s %9s  %s\n", "Weld/8", weldSeconds, "", target, "",
                     weldSeconds < WELD_TARGET_SECONDS ? "met" : "TIME MISSED");
-
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    }
     return 0;
 }

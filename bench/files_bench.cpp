@@ -4,7 +4,7 @@
 // - how soon icosphere-export gives up on a full disk, as a user runs it (fresh processes, level
 //   9, every format), beside the same export failing at its very first write (/dev/full) and the
 //   whole export written to /dev/null.
-#include "bench/ChildProcess.h"
+#include "bench/ProcessFigures.h"
 #include "image/AtomicWriter.h"
 
 #include "tests/support/SmallDisk.h"
@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -117,15 +116,12 @@ void BM_ExportFailsOnAFullDisk(benchmark::State& state) { exportTo(state, "disk"
 void BM_ExportFailsAtTheFirstWrite(benchmark::State& state) { exportTo(state, "/dev/full"); }
 void BM_ExportWholeToDevNull(benchmark::State& state) { exportTo(state, "/dev/null"); }
 
-double maximum(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+void fiveProcesses(benchmark::internal::Benchmark* b) { benchsupport::acrossProcesses(b, 5); }
 
 // The direct targets take no OBJ, which writes files beside its own: formats 1 to 3 there.
-BENCHMARK(BM_ExportFailsOnAFullDisk)->DenseRange(0, 3)->UseManualTime()->Iterations(1)->Repetitions(5)
-    ->ComputeStatistics("max", maximum)->ReportAggregatesOnly()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExportFailsAtTheFirstWrite)->DenseRange(1, 3)->UseManualTime()->Iterations(1)->Repetitions(5)
-    ->ComputeStatistics("max", maximum)->ReportAggregatesOnly()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExportWholeToDevNull)->DenseRange(1, 3)->UseManualTime()->Iterations(1)->Repetitions(5)
-    ->ComputeStatistics("max", maximum)->ReportAggregatesOnly()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportFailsOnAFullDisk)->DenseRange(0, 3)->Apply(fiveProcesses);
+BENCHMARK(BM_ExportFailsAtTheFirstWrite)->DenseRange(1, 3)->Apply(fiveProcesses);
+BENCHMARK(BM_ExportWholeToDevNull)->DenseRange(1, 3)->Apply(fiveProcesses);
 
 }  // namespace
 

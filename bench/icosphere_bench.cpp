@@ -9,7 +9,7 @@
 // This program runs itself as each child process; --processes=N sets how many a figure takes
 // (5 by default).
 #include "geometry/Icosphere.h"
-#include "tests/unit/BmpFixture.h"
+#include "bench/ProcessFigures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -217,14 +217,23 @@ struct Reply {
     double faults = 0;
 };
 
+// The numbers a child printed on its standard output; none when it failed.
+std::vector<double> numbersFrom(const std::string& program, const std::vector<std::string>& args)
+{
+    subprocess::Args command = {program};
+    command.insert(command.end(), args.begin(), args.end());
+    const subprocess::Result child = subprocess::run(command, subprocess::Stream::Caught, subprocess::Stream::Shared);
+    std::vector<double> numbers;
+    std::istringstream in(child.out);
+    for (double n; child.ok() && in >> n;) numbers.push_back(n);
+    return numbers;
+}
+
 Reply run(const std::string& program, const std::vector<std::string>& args)
 {
-    bmptest::Bytes out;
+    const std::vector<double> n = numbersFrom(program, args);
     Reply r;
-    if (!bmptest::runProgram(program, args, out)) return r;
-    std::istringstream in(std::string(out.begin(), out.end()));
-    in >> r.seconds >> r.faults >> r.other;
-    if (!in) r.seconds = -1;
+    if (n.size() >= 3) r = {n[0], n[2], n[1]};
     return r;
 }
 
@@ -279,21 +288,10 @@ const char* shading(bool smooth)
     return smooth ? "smooth" : "flat";
 }
 
-double maxOf(const std::vector<double>& v)
-{
-    return *std::max_element(v.begin(), v.end());
-}
-
 benchmark::internal::Benchmark* perProcessFigure(const std::string& name,
                                                  std::function<void(benchmark::State&)> body)
 {
-    return benchmark::RegisterBenchmark(name.c_str(), std::move(body))
-        ->Iterations(1)
-        ->Repetitions(processes)
-        ->ReportAggregatesOnly(true)
-        ->ComputeStatistics("max", maxOf)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    return benchsupport::acrossProcesses(benchmark::RegisterBenchmark(name.c_str(), std::move(body)), processes);
 }
 
 // New objects: the first in a fresh process ("other_ms" the median of the next five there, the
@@ -351,12 +349,10 @@ void registerPeer(const char* peer, int level)
             args = {"node", ICOSPHERE_PEERS_JS, ICOSPHERE_NPM_DIR, peer, std::to_string(level), std::to_string(repeats)};
         }
         perProcess(state, uint64_t(20) << (2 * level), [&] {
-            bmptest::Bytes out;
+            // Nanoseconds of the first mesh and the median of the later ones.
+            const std::vector<double> n = numbersFrom(program, args);
             Reply r;
-            if (!bmptest::runProgram(program, args, out)) return r;
-            std::istringstream in(std::string(out.begin(), out.end()));
-            double first = 0, later = 0;
-            if (in >> first >> later) r = {first * 1e-9, later * 1e-9, 0};
+            if (n.size() >= 2) r = {n[0] * 1e-9, n[1] * 1e-9, 0};
             return r;
         }, "not installed? bash -c 'source scripts/common.sh && install_bench_peers build/main/npm'");
     });

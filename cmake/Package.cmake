@@ -112,7 +112,8 @@ string(CONCAT CPACK_COMPONENT_RUNTIME_DESCRIPTION
   "viewer and exporter for subdivided icosahedron spheres\n"
   "An interactive OpenGL 3.3 viewer for an icosphere, a sphere made by\n"
   "subdividing a regular icosahedron, and icosphere-export, which writes the\n"
-  "mesh as Wavefront OBJ, PLY or binary glTF with its texture.")
+  "mesh as Wavefront OBJ, PLY, STL or binary glTF, with its texture where the\n"
+  "format holds one.")
 string(CONCAT CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
   "libraries for subdivided icosahedron spheres - development files\n"
   "The libraries the icosphere viewer is made of, for other programs: meshes\n"

@@ -225,12 +225,14 @@ function(add_export_test name)
   gtest_discover_tests(${name} PROPERTIES LABELS export TIMEOUT 300 DISCOVERY_MODE PRE_TEST)
 endfunction()
 
-# add_bench(name lib...): bench/<name>.cpp, Google Benchmark; built, run by hand.
+# add_bench(name lib...): bench/<name>.cpp, Google Benchmark; built, run by hand. It includes the
+# benchmarks' and the tests' helpers from the repository root.
 function(add_bench name)
   if(NOT ICOSPHERE_BENCH OR NOT ICOSPHERE_WITH_DISPLAY)
     return()
   endif()
   add_executable(${name} ${PROJECT_SOURCE_DIR}/bench/${name}.cpp)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARGN} benchmark::benchmark)
 endfunction()
 

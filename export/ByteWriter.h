@@ -100,6 +100,10 @@ public:
             storeUint32LE(p + 4 * i, v);
         }
     }
+    // A section's batches hold a multiple of this many items: the records of 1024 flat triangles,
+    // a whole subtree of the subdivision, so that each batch of a flat mesh starts on one.
+    static constexpr size_t BATCH_ITEMS = 3072;
+
     // Shortest text that reads back as the same number; returns the end of what was written.
     // MAX_NUMBER bytes at most.
     static char* storeText(char* p, float value) { return std::to_chars(p, p + MAX_NUMBER, value).ptr; }
@@ -120,7 +124,6 @@ private:
     // A section's batch at most: large enough that handing it between threads costs little beside
     // its bytes (waking a thread is dear on a virtual machine).
     static constexpr size_t BATCH_BYTES = size_t(1) << 20;
-    static constexpr size_t BATCH_ITEMS = 3072;   // a batch holds a multiple of these: 1024 triangles' records
     static constexpr int CHUNKS = 4;
 
     template <typename T> void number(T value)

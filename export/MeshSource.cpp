@@ -11,6 +11,9 @@ namespace icosphere {
 
 namespace Export {
 
+namespace {
+
+// Exact bounds of the positions of `count` records.
 void boundsOf(const float* records, std::uint64_t count, float lo[3], float hi[3])
 {
     for (int k = 0; k < 3; ++k) lo[k] = hi[k] = count ? records[k] : 0.0f;
@@ -20,6 +23,8 @@ void boundsOf(const float* records, std::uint64_t count, float lo[3], float hi[3
             hi[k] = std::max(hi[k], records[k]);
         }
 }
+
+}  // namespace
 
 MeshArrays::MeshArrays(const Icosphere& mesh)
     : recordData(mesh.getInterleavedVertices()), indexData(mesh.getIndices())

@@ -74,9 +74,6 @@ private:
     MeshInfo meshInfo;
 };
 
-// Exact bounds of the positions of `count` records.
-void boundsOf(const float* records, std::uint64_t count, float lo[3], float hi[3]);
-
 }  // namespace Export
 
 }  // namespace icosphere

@@ -6,6 +6,7 @@
 #include "export/MeshWriters.h"
 
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,10 +62,10 @@ inline void storeRecords(const float* records, size_t count, UpAxis up, bool tFr
     }
 }
 
-// Records read at a time: 1024 flat triangles, a whole subtree of the subdivision, whose few
-// pages stay in the nearest cache while they are turned into the file's bytes.
-constexpr size_t BATCH_RECORDS = 3072;
-constexpr size_t BATCH_TRIANGLES = 1024;
+// Records read at a time: a section's batch unit (1024 flat triangles), whose few pages stay in
+// the nearest cache while they are turned into the file's bytes.
+constexpr size_t BATCH_RECORDS = ByteWriter::BATCH_ITEMS;
+constexpr size_t BATCH_TRIANGLES = BATCH_RECORDS / 3;
 
 // Calls use(records, n) for the records of items first .. first + count - 1 of the mesh, n items
 // at a time, `perItem` records an item (3 for a flat triangle's own vertices).
@@ -94,6 +95,38 @@ template <typename Use> void forTriangles(const MeshSource& mesh, std::uint64_t 
 // a lambda in an inline function would be a symbol of the library outside its namespace.)
 bool writeRecordSection(ByteWriter& w, const MeshSource& mesh, UpAxis up, bool tFromBottom);
 
+// Every record of the mesh in the file's axes, with t counted from the bottom, as text:
+// store(p, r) writes the text of the record r (RECORD_FLOATS floats), at most recordBytes, from p
+// and returns its end. (A template, instantiated by the writers' own functions: see above.)
+template <typename Store>
+bool writeTextRecords(ByteWriter& w, const MeshSource& mesh, UpAxis up, size_t recordBytes, Store store)
+{
+    return w.section(mesh.info().vertexCount, recordBytes, [&](std::uint64_t first, size_t n, char* to) {
+        char* p = to;
+        forRecords(mesh, first, n, 1, [&](const float* records, size_t m) {
+            for (size_t i = 0; i < m; ++i, records += RECORD_FLOATS) {
+                float r[RECORD_FLOATS];
+                orientRecord(records, up, true, r);
+                p = store(p, r);
+            }
+        });
+        return size_t(p - to);
+    });
+}
+
+// Every triangle of the mesh as text: store(p, t) writes the text of the triangle of vertex
+// numbers t[0], t[1], t[2], at most triangleBytes, from p and returns its end.
+template <typename Store> bool writeTextTriangles(ByteWriter& w, const MeshSource& mesh, size_t triangleBytes, Store store)
+{
+    return w.section(mesh.info().triangleCount, triangleBytes, [&](std::uint64_t first, size_t n, char* to) {
+        char* p = to;
+        forTriangles(mesh, first, n, [&](const std::uint32_t* index, size_t m) {
+            for (size_t f = 0; f < m; ++f, index += 3) p = store(p, index);
+        });
+        return size_t(p - to);
+    });
+}
+
 // count numbers to out as text, each after `separator` but the first; returns the end.
 template <typename T> char* storeNumbers(char* out, const T* values, int count, char separator = ' ')
 {
@@ -106,6 +139,14 @@ template <typename T> char* storeNumbers(char* out, const T* values, int count, 
 
 // The longest text of count numbers with their separators.
 constexpr size_t numbersBytes(int count) { return size_t(count) * (ByteWriter::MAX_NUMBER + 1); }
+
+// A word's characters to out, without its terminating zero; returns the end.
+inline char* storeWord(char* out, const char* word)
+{
+    const size_t n = std::strlen(word);
+    std::memcpy(out, word, n);
+    return out + n;
+}
 
 // The bounds in the file's axes: exact, since turning the axes only moves and negates numbers.
 inline void orientBounds(const MeshInfo& mesh, UpAxis up, float lo[3], float hi[3])

@@ -4,24 +4,11 @@
 #include "export/ByteWriter.h"
 #include "export/MeshSummary.h"
 
-#include <cstring>
-
 namespace icosphere {
 
 namespace Export {
 
 const char* const NET_MATERIAL = "icosahedron_net";
-
-namespace {
-
-char* storeWord(char* out, const char* word)
-{
-    const size_t n = std::strlen(word);
-    std::memcpy(out, word, n);
-    return out + n;
-}
-
-}  // namespace
 
 bool writeObj(const MeshSource& mesh, const FileSettings& settings, std::ostream& out)
 {
@@ -38,19 +25,12 @@ bool writeObj(const MeshSource& mesh, const FileSettings& settings, std::ostream
 
     // A vertex's three lines together, so the mesh is read once; each kind is numbered on its own.
     const size_t VERTEX_BYTES = 12 + numbersBytes(8);
-    w.section(mesh.info().vertexCount, VERTEX_BYTES, [&](std::uint64_t first, size_t n, char* to) {
-        char* p = to;
-        forRecords(mesh, first, n, 1, [&](const float* records, size_t m) {
-            for (size_t i = 0; i < m; ++i, records += RECORD_FLOATS) {
-                float r[RECORD_FLOATS];
-                orientRecord(records, settings.up, true, r);
-                p = storeNumbers(storeWord(p, "v "), r, 3);
-                p = storeNumbers(storeWord(p, "\nvt "), r + 6, 2);
-                p = storeNumbers(storeWord(p, "\nvn "), r + 3, 3);
-                *p++ = '\n';
-            }
-        });
-        return size_t(p - to);
+    writeTextRecords(w, mesh, settings.up, VERTEX_BYTES, [](char* p, const float* r) {
+        p = storeNumbers(storeWord(p, "v "), r, 3);
+        p = storeNumbers(storeWord(p, "\nvt "), r + 6, 2);
+        p = storeNumbers(storeWord(p, "\nvn "), r + 3, 3);
+        *p++ = '\n';
+        return p;
     });
 
     if (!settings.materialLibrary.empty()) {
@@ -59,21 +39,16 @@ bool writeObj(const MeshSource& mesh, const FileSettings& settings, std::ostream
         w.text('\n');
     }
     const size_t FACE_BYTES = 4 + numbersBytes(9);
-    w.section(mesh.info().triangleCount, FACE_BYTES, [&](std::uint64_t first, size_t n, char* to) {
-        char* p = to;
-        forTriangles(mesh, first, n, [&](const std::uint32_t* index, size_t m) {
-            for (size_t f = 0; f < 3 * m; f += 3) {
-                *p++ = 'f';
-                for (int corner = 0; corner < 3; ++corner) {
-                    const std::uint64_t k = std::uint64_t(index[f + size_t(corner)]) + 1;   // OBJ counts from 1
-                    const std::uint64_t same[3] = {k, k, k};
-                    *p++ = ' ';
-                    p = storeNumbers(p, same, 3, '/');
-                }
-                *p++ = '\n';
-            }
-        });
-        return size_t(p - to);
+    writeTextTriangles(w, mesh, FACE_BYTES, [](char* p, const std::uint32_t* index) {
+        *p++ = 'f';
+        for (int corner = 0; corner < 3; ++corner) {
+            const std::uint64_t k = std::uint64_t(index[corner]) + 1;   // OBJ counts from 1
+            const std::uint64_t same[3] = {k, k, k};
+            *p++ = ' ';
+            p = storeNumbers(p, same, 3, '/');
+        }
+        *p++ = '\n';
+        return p;
     });
     return w.finish();
 }

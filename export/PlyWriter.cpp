@@ -52,28 +52,16 @@ bool writePly(const MeshSource& mesh, const FileSettings& settings, std::ostream
         });
         return w.finish();
     }
-    w.section(info.vertexCount, numbersBytes(RECORD_FLOATS), [&](std::uint64_t first, size_t n, char* to) {
-        char* p = to;
-        forRecords(mesh, first, n, 1, [&](const float* records, size_t m) {
-            for (size_t i = 0; i < m; ++i, records += RECORD_FLOATS) {
-                float r[RECORD_FLOATS];
-                orientRecord(records, settings.up, true, r);
-                p = storeNumbers(p, r, RECORD_FLOATS);
-                *p++ = '\n';
-            }
-        });
-        return size_t(p - to);
+    writeTextRecords(w, mesh, settings.up, numbersBytes(RECORD_FLOATS), [](char* p, const float* r) {
+        p = storeNumbers(p, r, RECORD_FLOATS);
+        *p++ = '\n';
+        return p;
     });
-    w.section(info.triangleCount, numbersBytes(4), [&](std::uint64_t first, size_t n, char* to) {
-        char* p = to;
-        forTriangles(mesh, first, n, [&](const std::uint32_t* index, size_t m) {
-            for (size_t f = 0; f < m; ++f, index += 3) {
-                const std::uint64_t face[4] = {3, index[0], index[1], index[2]};
-                p = storeNumbers(p, face, 4);
-                *p++ = '\n';
-            }
-        });
-        return size_t(p - to);
+    writeTextTriangles(w, mesh, numbersBytes(4), [](char* p, const std::uint32_t* index) {
+        const std::uint64_t face[4] = {3, index[0], index[1], index[2]};
+        p = storeNumbers(p, face, 4);
+        *p++ = '\n';
+        return p;
     });
     return w.finish();
 }

@@ -38,21 +38,13 @@ char* storeFacet(char* out, const float* a, const float* b, const float* c, cons
         ByteWriter::storeUint16LE(out + 48, 0);
         return out + FACET_BYTES;
     }
-    const auto word = [&out](const char* w) {
-        const size_t length = std::strlen(w);
-        std::memcpy(out, w, length);
-        out += length;
-    };
-    word("facet normal ");
-    out = storeNumbers(out, facet, 3);
-    word("\n  outer loop\n");
+    out = storeNumbers(storeWord(out, "facet normal "), facet, 3);
+    out = storeWord(out, "\n  outer loop\n");
     for (int k = 1; k <= 3; ++k) {
-        word("    vertex ");
-        out = storeNumbers(out, facet + 3 * k, 3);
+        out = storeNumbers(storeWord(out, "    vertex "), facet + 3 * k, 3);
         *out++ = '\n';
     }
-    word("  endloop\nendfacet\n");
-    return out;
+    return storeWord(out, "  endloop\nendfacet\n");
 }
 
 }  // namespace

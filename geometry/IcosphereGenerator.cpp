@@ -31,6 +31,18 @@ float checkedRadius(float radius)
     return mesh::validRadius(radius) ? radius : 1.0f;
 }
 
+// The counts of a level, the same for both meshes: 20 * 4^n triangles; segments of the wireframe,
+// the icosahedron's 30 edges at level 0, else 7 for each triangle of the level before.
+uint64_t trianglesAt(int level)
+{
+    return uint64_t(20) << (2 * level);
+}
+
+uint64_t lineSegmentsAt(int level)
+{
+    return level == 0 ? 30 : uint64_t(35) << (2 * level);
+}
+
 // --- the net's cut lines ---------------------------------------------------------------------
 
 // The cut lines of the net in units of 1/11 (s) and 1/3 (t), each a single-precision product;
@@ -280,7 +292,7 @@ void writeSegments(uint64_t first, size_t count, unsigned group, uint32_t* out, 
 }  // namespace
 
 FlatGenerator::FlatGenerator(float r, int subdivision)
-    : radius(checkedRadius(r)), level(checkedLevel(subdivision)), triangleCount(uint64_t(20) << (2 * level))
+    : radius(checkedRadius(r)), level(checkedLevel(subdivision)), triangleCount(trianglesAt(level))
 {
     float c[36];
     mesh::icosahedronCorners(radius, c);
@@ -296,7 +308,7 @@ FlatGenerator::FlatGenerator(float r, int subdivision)
 
 uint64_t FlatGenerator::getLineSegmentCount() const
 {
-    return level == 0 ? 30 : uint64_t(35) << (2 * level);
+    return lineSegmentsAt(level);
 }
 
 size_t FlatGenerator::next(FlatTriangle* out, size_t capacity)
@@ -612,12 +624,12 @@ uint32_t SmoothGenerator::getVertexCount() const { return levels->vertexCount; }
 
 uint64_t SmoothGenerator::getTriangleCount() const
 {
-    return uint64_t(20) << (2 * levels->level);
+    return trianglesAt(levels->level);
 }
 
 uint64_t SmoothGenerator::getLineSegmentCount() const
 {
-    return levels->level == 0 ? 30 : uint64_t(35) << (2 * levels->level);
+    return lineSegmentsAt(levels->level);
 }
 
 size_t SmoothGenerator::getRepeatCount() const
@@ -733,7 +745,7 @@ void boundSplit(Extremes& e, const Corner& c1, const Corner& c2, const Corner& c
 
 PositionBounds icospherePositionBounds(float radius, int subdivision)
 {
-    const FlatGenerator flat(radius, subdivision);   // the faces, radius and level it checks
+    const FlatGenerator flat(radius, subdivision);   // the radius and level, checked as the builds check them
     radius = flat.getRadius();
     float corners[36];
     mesh::icosahedronCorners(radius, corners);

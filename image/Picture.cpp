@@ -386,12 +386,13 @@ std::string readJpeg(imagefiles::Reader&, std::uint64_t, Decoded&, std::vector<u
 }
 #endif
 
-// A PNG or JPEG, as the first bytes say, from the reader's start.
+// A PNG or JPEG, as the first bytes say, from the reader's start; on failure `jpeg` is empty.
 std::string readStream(imagefiles::Reader& in, Format format, std::uint64_t limit, int fd, const unsigned char* bytes,
                        Decoded& out, std::vector<unsigned char>* jpeg)
 {
-    if (format == Format::Png) return readPng(in, limit, fd, bytes, out);
-    return readJpeg(in, limit, out, jpeg);
+    const std::string error = format == Format::Png ? readPng(in, limit, fd, bytes, out) : readJpeg(in, limit, out, jpeg);
+    if (!error.empty() && jpeg) jpeg->clear();
+    return error;
 }
 
 }  // namespace
@@ -465,10 +466,7 @@ bool Picture::load(const char* fileName, std::vector<unsigned char>* jpeg)
         if (!error.empty()) return fail(error);
     } else {
         const std::string error = readStream(in, kind, pixelLimit, file.fd, nullptr, decoded, jpeg);
-        if (!error.empty()) {
-            if (jpeg) jpeg->clear();
-            return fail(error);
-        }
+        if (!error.empty()) return fail(error);
     }
     return keep(kind, decoded.width, decoded.height, decoded.channels, decoded.orientation, decoded.pixels);
 }
@@ -486,10 +484,7 @@ bool Picture::decode(const unsigned char* bytes, std::size_t size, std::vector<u
     imagefiles::Reader in(bytes, size);
     Decoded decoded;
     const std::string error = readStream(in, kind, pixelLimit, -1, bytes, decoded, jpeg);
-    if (!error.empty()) {
-        if (jpeg) jpeg->clear();
-        return fail(error);
-    }
+    if (!error.empty()) return fail(error);
     return keep(kind, decoded.width, decoded.height, decoded.channels, decoded.orientation, decoded.pixels);
 }
 

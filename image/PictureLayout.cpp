@@ -154,13 +154,14 @@ ScanEnd copyScan(Reader& in, std::vector<unsigned char>& stream, std::uint64_t& 
     }
 }
 
-}  // namespace
-
+// The refusal of a size above the pixel limit, for both kinds of picture.
 std::string pixelLimitMessage(const char* kind, std::uint64_t width, std::uint64_t height, std::uint64_t limit)
 {
     return std::string(kind) + ": " + std::to_string(width) + " x " + std::to_string(height) +
            " pixels are more than the limit of " + std::to_string(limit) + ".";
 }
+
+}  // namespace
 
 std::string readPngLayout(Reader& in, std::uint64_t pixelLimit, PngLayout& layout)
 {

@@ -43,9 +43,6 @@ struct JpegLayout {
 // enough for its size; else the reason, starting "JPEG: ".
 std::string readJpegLayout(Reader& in, std::uint64_t pixelLimit, JpegLayout& layout);
 
-// The refusal of a size above the pixel limit, for every kind of picture.
-std::string pixelLimitMessage(const char* kind, std::uint64_t width, std::uint64_t height, std::uint64_t limit);
-
 }  // namespace imagefiles
 
 }  // namespace icosphere

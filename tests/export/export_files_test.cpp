@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,15 +23,8 @@
 namespace {
 
 using namespace exporttest;
-using testsupport::fileBytes;
-using testsupport::TempDir;
 
 const std::string PICTURE = TEST_DATA_DIR "/pictures/rgb.png";
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 void copyPicture(const std::string& path)
 {

@@ -3,6 +3,7 @@
 // from PLY is closed and encloses the sphere's volume. Bad options and unwritable targets exit
 // with one line on standard error and leave no file behind.
 #include "tests/export/ExportProcess.h"
+#include "tests/unit/BmpFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <utility>
 
@@ -19,8 +19,6 @@
 namespace {
 
 using namespace exporttest;
-using testsupport::fileBytes;
-using testsupport::TempDir;
 
 unsigned int facesAt(int level) { return 20u << (2 * level); }
 
@@ -282,22 +280,6 @@ TEST(ExportJudges, SmoothFileIsOpenOnlyAlongTheCutsOfTheNet)
     }
 }
 
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// A JPEG file's bytes with an EXIF segment after its start marker that gives its orientation.
-std::string withOrientation(const std::string& jpeg, int orientation)
-{
-    // Little-endian TIFF: one directory of one entry, tag 0x0112 (orientation), a SHORT.
-    const unsigned char tiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
-                                  (unsigned char)orientation, 0, 0, 0, 0, 0, 0, 0};
-    std::string segment = {char(0xFF), char(0xE1), 0, char(2 + 6 + sizeof tiff), 'E', 'x', 'i', 'f', 0, 0};
-    segment.append(reinterpret_cast<const char*>(tiff), sizeof tiff);
-    return jpeg.substr(0, 2) + segment + jpeg.substr(2);
-}
-
 // A script's one line of output, without its newline.
 std::string scriptLine(const Args& args)
 {
@@ -316,7 +298,8 @@ TEST(ExportJudges, PhotosKeepTheirBytesAndAreWrittenUpright)
     ASSERT_FALSE(photo.empty());
     TempDir pictures;
     writeFile(pictures.path("photo.jpg"), photo);
-    writeFile(pictures.path("phone shot.jpg"), withOrientation(photo, 6));
+    const bmptest::Bytes turned = bmptest::withOrientation(bmptest::Bytes(photo.begin(), photo.end()), 6);
+    writeFile(pictures.path("phone shot.jpg"), std::string(turned.begin(), turned.end()));
     struct Case {
         const char* texture;
         const char* file;
@@ -359,22 +342,14 @@ TEST(ExportJudges, PhotosKeepTheirBytesAndAreWrittenUpright)
 // A 24-bit BMP file of width x height pixels, colour(x, y) for each, rows top-down.
 template <typename Colour> std::string bmpFile(int width, int height, Colour colour)
 {
-    const int rowBytes = (3 * width + 3) / 4 * 4;
-    const uint32_t size = 54 + uint32_t(rowBytes * height);
-    std::string f(size, '\0');
-    auto put = [&f](size_t at, uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) f[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
-    };
-    f[0] = 'B', f[1] = 'M';
-    put(2, size, 4), put(10, 54, 4), put(14, 40, 4), put(18, uint32_t(width), 4), put(22, uint32_t(height), 4);
-    put(26, 1, 2), put(28, 24, 2), put(34, size - 54, 4);
+    std::vector<bmptest::Bytes> rows(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const std::array<int, 3> rgb = colour(x, y);
-            const size_t at = 54 + size_t(rowBytes) * size_t(height - 1 - y) + 3 * size_t(x);   // bottom-up, BGR
-            f[at] = char(rgb[2]), f[at + 1] = char(rgb[1]), f[at + 2] = char(rgb[0]);
+            rows[size_t(y)].insert(rows[size_t(y)].end(), {uint8_t(rgb[2]), uint8_t(rgb[1]), uint8_t(rgb[0])});   // BGR
         }
-    return f;
+    const bmptest::Bytes file = bmptest::makeBmp(bmptest::Layout(width, height, 24), bmptest::storeRows(rows, true));
+    return std::string(file.begin(), file.end());
 }
 
 TEST(ExportJudges, EquirectMapSampledThroughTheFilesCoordinatesShowsEachPlace)

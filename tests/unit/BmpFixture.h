@@ -1,22 +1,20 @@
-// Small BMP files built in memory, a private folder for them, and outside programs as judges.
+// Small picture files built in memory (BMP files, a JPEG's EXIF orientation), a private folder for
+// them, and outside programs as judges.
 #pragma once
 
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
+#include "tests/unit/Subprocess.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace bmptest {
 
@@ -139,10 +137,34 @@ inline Bytes redBlueSwapped(Bytes b, size_t pixelBytes, size_t from = 0, size_t 
     return b;
 }
 
+// A JPEG file with an APP1 segment after its start marker holding EXIF's IFD0 with one orientation
+// tag, in either byte order.
+inline Bytes withOrientation(const Bytes& jpeg, int orientation, bool bigEndian = false)
+{
+    auto u16 = [&](unsigned v) { return bigEndian ? Bytes{uint8_t(v >> 8), uint8_t(v)} : Bytes{uint8_t(v), uint8_t(v >> 8)}; };
+    auto u32 = [&](uint32_t v) {
+        Bytes high = u16(v >> 16), low = u16(v & 0xFFFF);
+        Bytes out = bigEndian ? high : low;
+        const Bytes& rest = bigEndian ? low : high;
+        out.insert(out.end(), rest.begin(), rest.end());
+        return out;
+    };
+    Bytes tiff = {uint8_t(bigEndian ? 'M' : 'I'), uint8_t(bigEndian ? 'M' : 'I')};
+    for (const Bytes& part : {u16(42), u32(8), u16(1), u16(0x0112), u16(3), u32(1), u16(unsigned(orientation)), u16(0), u32(0)})
+        tiff.insert(tiff.end(), part.begin(), part.end());
+    Bytes segment = {0xFF, 0xE1, 0, uint8_t(2 + 6 + tiff.size()), 'E', 'x', 'i', 'f', 0, 0};
+    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), segment.begin(), segment.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+// The file's bytes, empty when it cannot be read.
 inline Bytes readFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string bytes = testsupport::fileBytes(path);
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 inline bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
@@ -162,34 +184,15 @@ inline std::string findOnPath(const std::string& name)
     return "";
 }
 
-// Runs the program with the arguments, collecting its standard output; true when it exits 0.
+// Runs the program with the arguments, collecting its standard output (its errors are this
+// program's); true when it exits 0.
 inline bool runProgram(const std::string& program, const std::vector<std::string>& args, Bytes& output)
 {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-
-    output.clear();
-    unsigned char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) output.insert(output.end(), buffer, buffer + n);
-    close(fds[0]);
-    if (spawned != 0) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    subprocess::Args argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const subprocess::Result r = subprocess::run(argv, subprocess::Stream::Caught, subprocess::Stream::Shared);
+    output.assign(r.out.begin(), r.out.end());
+    return r.ok();
 }
 
 // A folder of its own for each test, and files of bytes in it.

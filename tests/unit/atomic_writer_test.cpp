@@ -7,12 +7,11 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TempDir.h"
+#include "tests/unit/TestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -31,19 +30,8 @@ namespace {
 using icosphere::AtomicWriter;
 using testsupport::fileBytes;
 using testsupport::TempDir;
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::vector<std::string> filesIn(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testfiles::filesIn;
+using testfiles::writeFile;
 
 // The whole of `bytes` to `target` through one writer.
 bool writeWhole(const std::string& target, const std::string& bytes, std::string* error = nullptr)

@@ -52,6 +52,14 @@ float floatAt(const std::string& bytes, size_t at)
     return f;
 }
 
+// `count` floats of the bytes from `at` on.
+std::vector<float> floatsAt(const std::string& bytes, size_t at, size_t count)
+{
+    std::vector<float> values;
+    for (size_t k = 0; k < count; ++k) values.push_back(floatAt(bytes, at + 4 * k));
+    return values;
+}
+
 uint32_t uintAt(const std::string& bytes, size_t at)
 {
     uint32_t v = 0;
@@ -166,9 +174,8 @@ TEST(PlyWriter, BinaryRecordsAreTheMeshInTheFilesAxesWithTFromTheBottom)
 
         for (unsigned int i = 0; i < mesh.getVertexCount(); ++i) {
             const float* record = mesh.getInterleavedVertices() + 8 * i;
-            std::vector<float> got;
-            for (size_t k = 0; k < 8; ++k) got.push_back(floatAt(bytes, vertices + 32 * i + 4 * k));
-            EXPECT_EQ(got, concat(concat(inFile(record, c.up), inFile(record + 3, c.up)), {record[6], 1.0f - record[7]}))
+            EXPECT_EQ(floatsAt(bytes, vertices + 32 * i, 8),
+                      concat(concat(inFile(record, c.up), inFile(record + 3, c.up)), {record[6], 1.0f - record[7]}))
                 << i;
         }
         for (size_t f = 0; f < 80; ++f) {
@@ -319,10 +326,10 @@ TEST(GlbWriter, ChunksAlignedAndBinaryChunkHoldsRecordsIndicesAndPicture)
         const size_t picture = indices + mesh.getIndexSize();
         for (unsigned int i = 0; i < mesh.getVertexCount(); ++i) {
             const float* record = mesh.getInterleavedVertices() + 8 * i;
-            std::vector<float> got;
-            for (size_t k = 0; k < 8; ++k) got.push_back(floatAt(bytes, records + 32 * i + 4 * k));
             // t as it is: glTF's origin is the picture's top-left corner, as the mesh's.
-            ASSERT_EQ(got, concat(concat(inFile(record, up), inFile(record + 3, up)), {record[6], record[7]})) << i;
+            ASSERT_EQ(floatsAt(bytes, records + 32 * i, 8),
+                      concat(concat(inFile(record, up), inFile(record + 3, up)), {record[6], record[7]}))
+                << i;
         }
         EXPECT_EQ(std::memcmp(&bytes[indices], mesh.getIndices(), mesh.getIndexSize()), 0);
         EXPECT_EQ(bytes.substr(picture), std::string(jpeg.begin(), jpeg.end()) + std::string(1, '\0'));

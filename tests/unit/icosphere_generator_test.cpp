@@ -38,14 +38,8 @@ std::vector<FlatTriangle> flatStream(FlatGenerator& generator, size_t capacity)
     return all;
 }
 
-std::string flatLines(const FlatGenerator& g, uint64_t first, size_t count)
-{
-    std::vector<uint32_t> lines(2 * count);
-    g.lineIndices(first, count, lines.data());
-    return bytesOf(lines.data(), lines.size());
-}
-
-std::string smoothLines(const SmoothGenerator& g, uint64_t first, size_t count)
+// Segments first .. first + count - 1 of either generator's line list.
+template <typename Generator> std::string lineBytes(const Generator& g, uint64_t first, size_t count)
 {
     std::vector<uint32_t> lines(2 * count);
     g.lineIndices(first, count, lines.data());
@@ -99,7 +93,7 @@ TEST(IcosphereGenerator, FlatStreamIsTheClassArrays)
         ASSERT_EQ(2 * generator.getLineSegmentCount(), sphere.getLineIndexCount());
         for (auto [first, count] : windows(generator.getLineSegmentCount())) {
             SCOPED_TRACE("segments " + std::to_string(first) + " + " + std::to_string(count));
-            EXPECT_EQ(flatLines(generator, first, count), bytesOf(sphere.getLineIndices() + 2 * first, 2 * count));
+            EXPECT_EQ(lineBytes(generator, first, count), bytesOf(sphere.getLineIndices() + 2 * first, 2 * count));
         }
     }
 }
@@ -129,7 +123,7 @@ TEST(IcosphereGenerator, SmoothGeneratorIsTheClassArrays)
         }
         for (auto [first, count] : windows(generator.getLineSegmentCount())) {
             SCOPED_TRACE("segments " + std::to_string(first) + " + " + std::to_string(count));
-            EXPECT_EQ(smoothLines(generator, first, count), bytesOf(sphere.getLineIndices() + 2 * first, 2 * count));
+            EXPECT_EQ(lineBytes(generator, first, count), bytesOf(sphere.getLineIndices() + 2 * first, 2 * count));
         }
     }
 }

@@ -27,6 +27,7 @@ namespace {
 using bmptest::Bytes;
 using bmptest::bytesOf;
 using bmptest::readFile;
+using bmptest::withOrientation;
 
 Bytes pattern(int width, int height, int channels)
 {
@@ -533,28 +534,6 @@ TEST(Picture, SavePngWritesAFileThatLoadsBackAndLeavesNothingOnFailure)
 }
 
 // --- EXIF orientation and the bytes kept for embedding ------------------------------------------
-
-// An APP1 segment holding IFD0 with one orientation tag, in either byte order, after the SOI.
-Bytes withOrientation(const Bytes& jpeg, int orientation, bool bigEndian = false)
-{
-    auto u16 = [&](unsigned v) { return bigEndian ? Bytes{uint8_t(v >> 8), uint8_t(v)} : Bytes{uint8_t(v), uint8_t(v >> 8)}; };
-    auto u32 = [&](uint32_t v) {
-        Bytes high = u16(v >> 16), low = u16(v & 0xFFFF);
-        Bytes out = bigEndian ? high : low;
-        const Bytes& rest = bigEndian ? low : high;
-        out.insert(out.end(), rest.begin(), rest.end());
-        return out;
-    };
-    Bytes tiff = {uint8_t(bigEndian ? 'M' : 'I'), uint8_t(bigEndian ? 'M' : 'I')};
-    for (const Bytes& part : {u16(42), u32(8), u16(1), u16(0x0112), u16(3), u32(1), u16(unsigned(orientation)), u16(0), u32(0)})
-        tiff.insert(tiff.end(), part.begin(), part.end());
-    Bytes segment = {0xFF, 0xE1, 0, uint8_t(2 + 6 + tiff.size()), 'E', 'x', 'i', 'f', 0, 0};
-    segment.insert(segment.end(), tiff.begin(), tiff.end());
-    Bytes out(jpeg.begin(), jpeg.begin() + 2);
-    out.insert(out.end(), segment.begin(), segment.end());
-    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
-    return out;
-}
 
 // The colour of the quadrant around one corner of a picture: R, G, B or W, '?' for none.
 char quadrant(const Image::Picture& p, bool right, bool bottom)
