@@ -6,7 +6,7 @@
 // bytes written into new pages, and the same bytes uploaded into an existing GL buffer, which is
 // the viewer's own share of a press (it writes into storage it keeps); the rest is the mesh's.
 #include "app/Viewer.h"
-#include "bench/ChildProcess.h"
+#include "bench/ProcessFigures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 
@@ -171,7 +171,7 @@ bool runChildren(const std::string& scenario, Gathered& gathered, std::string& e
     for (int p = 0; p < PROCESSES; ++p) {
         const std::string file = dir.path("results-" + std::to_string(p));
         // The viewer's own lines are thrown away; its errors stay on standard error.
-        if (!benchsupport::runChild({"/proc/self/exe", CHILD_FLAG, scenario, file}).ok) {
+        if (!benchsupport::runChild({"/proc/self/exe", CHILD_FLAG, scenario, file}).ok()) {
             error = "the " + scenario + " child failed";
             return false;
         }
@@ -190,19 +190,6 @@ bool runChildren(const std::string& scenario, Gathered& gathered, std::string& e
     return true;
 }
 
-double median(std::vector<double> v)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double maximum(const std::vector<double>& v)
-{
-    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
-}
-
 // The figure's median as the benchmark's time; its maximum, the spread of the processes'
 // medians and the floors as counters.
 void report(benchmark::State& state, const Gathered& gathered, const std::string& figure, int level)
@@ -213,25 +200,25 @@ void report(benchmark::State& state, const Gathered& gathered, const std::string
         return;
     }
     const Samples& s = found->second;
-    const double med = median(s.all);
+    const double med = benchsupport::median(s.all);
     for (auto _ : state) state.SetIterationTime(med / 1000);
     std::vector<double> processMedians;
-    for (const auto& values : s.byProcess) processMedians.push_back(median(values));
+    for (const auto& values : s.byProcess) processMedians.push_back(benchsupport::median(values));
     auto ms = [](double v) { return benchmark::Counter(v); };
-    state.counters["max_ms"] = ms(maximum(s.all));
+    state.counters["max_ms"] = ms(benchsupport::maxOf(s.all));
     state.counters["proc_med_lo"] = ms(*std::min_element(processMedians.begin(), processMedians.end()));
-    state.counters["proc_med_hi"] = ms(maximum(processMedians));
+    state.counters["proc_med_hi"] = ms(benchsupport::maxOf(processMedians));
     state.counters["samples"] = ms(double(s.all.size()));
     for (const char* floor : {"pages", "upload"}) {
         auto f = gathered.find({figure + "." + floor, level});
-        if (f != gathered.end()) state.counters[std::string(floor) + "_ms"] = ms(median(f->second.all));
+        if (f != gathered.end()) state.counters[std::string(floor) + "_ms"] = ms(benchsupport::median(f->second.all));
     }
     // The mesh's share, press by press: the press less its upload.
     auto upload = gathered.find({figure + ".upload", level});
     if (upload != gathered.end() && upload->second.all.size() == s.all.size()) {
         std::vector<double> mesh;
         for (size_t i = 0; i < s.all.size(); ++i) mesh.push_back(s.all[i] - upload->second.all[i]);
-        state.counters["mesh_ms"] = ms(median(mesh));
+        state.counters["mesh_ms"] = ms(benchsupport::median(mesh));
     }
 }
 

@@ -41,9 +41,8 @@ TEST(InstalledViewer, ReadsTheTemplateFromItsShareFolder)
     without.withTemplate = false;
     Picture untextured = startPicture(without);
     without.viewer = prefix.path("bin/icosphere");
-    // Installed programs carry no library path: shared libraries are found as under any prefix
-    // outside the system's folders.
-    without.env = {"LD_LIBRARY_PATH=" + prefix.path(ICOSPHERE_INSTALL_LIBDIR)};
+    // No library path: an installed program of a shared build finds its libraries through its
+    // run path, under any prefix.
     Picture installed = startPicture(without);
 
     ASSERT_GT(differingPixels(untextured, beside), 20000) << "the texture shows in the picture";
