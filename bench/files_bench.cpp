@@ -5,7 +5,7 @@
 //   9, every format), beside the same export failing at its very first write (/dev/full) and the
 //   whole export written to /dev/null.
 #include "bench/ProcessFigures.h"
-#include "image/AtomicWriter.h"
+#include "files/AtomicWriter.h"
 
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TempDir.h"

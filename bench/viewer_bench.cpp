@@ -5,7 +5,7 @@
 // median and the maximum over all of them, beside floors measured in the same presses: the same
 // bytes written into new pages, and the same bytes uploaded into an existing GL buffer, which is
 // the viewer's own share of a press (it writes into storage it keeps); the rest is the mesh's.
-#include "app/Viewer.h"
+#include "app/viewer/Viewer.h"
 #include "bench/ProcessFigures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"

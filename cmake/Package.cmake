@@ -11,7 +11,7 @@ foreach(program icosphere icosphere-export)
     list(APPEND ICOSPHERE_PROGRAMS ${program})
   endif()
 endforeach()
-# The viewer looks here when the working folder has no template (app/DataPath.h).
+# The viewer looks here when the working folder has no template (app/viewer/DataPath.h).
 install(FILES ${ICOSPHERE_TEMPLATE_BMP} DESTINATION ${CMAKE_INSTALL_DATADIR}/icosphere COMPONENT Runtime)
 
 # Shared libraries are found from where the programs and libraries lie, under any prefix, with no

@@ -1,8 +1,8 @@
 // Reading and writing of Windows bitmap files; every header value is checked before it is trusted.
 #include "image/Bmp.h"
 
-#include "image/AtomicWriter.h"
-#include "image/RegularFile.h"
+#include "files/AtomicWriter.h"
+#include "files/RegularFile.h"
 
 #include <algorithm>
 #include <climits>
@@ -313,7 +313,7 @@ bool Bmp::read(const char* fileName)
     init();
     if (!fileName) return fail("File name is not defined (NULL pointer).");
 
-    const imagefiles::OpenedFile opened = imagefiles::openRegularFile(fileName);
+    const files::OpenedFile opened = files::openRegularFile(fileName);
     if (opened.notRegular) return fail(std::string(OPEN_FAILED) + " " + opened.notRegular);
     // Declared before the file, so that it outlives the stream that uses it.
     std::unique_ptr<char[]> buffer(new char[READ_BUFFER_BYTES]);

@@ -2,10 +2,10 @@
 // through libpng. Every header is walked and checked (image/PictureLayout) before a decoder sees it.
 #include "image/Picture.h"
 
-#include "image/AtomicWriter.h"
+#include "files/AtomicWriter.h"
 #include "image/Bmp.h"
 #include "image/PictureLayout.h"
-#include "image/RegularFile.h"
+#include "files/RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -254,10 +254,10 @@ std::string fromBmp(const Bmp& bmp, Decoded& out)
 
 // A PNG from the reader's start; libpng then reads it again as a stream, from the descriptor fd,
 // or from `bytes` in memory when fd is -1.
-std::string readPng(imagefiles::Reader& in, std::uint64_t limit, int fd, const unsigned char* bytes, Decoded& out)
+std::string readPng(files::Reader& in, std::uint64_t limit, int fd, const unsigned char* bytes, Decoded& out)
 {
-    imagefiles::PngLayout layout;
-    const std::string error = imagefiles::readPngLayout(in, limit, layout);
+    files::PngLayout layout;
+    const std::string error = files::readPngLayout(in, limit, layout);
     if (in.error()) return readFailure(in.error());
     if (!error.empty()) return error;
 
@@ -335,10 +335,10 @@ std::string encodeUpright(const Decoded& picture, std::vector<unsigned char>& ou
     return "";
 }
 
-std::string readJpeg(imagefiles::Reader& in, std::uint64_t limit, Decoded& out, std::vector<unsigned char>* jpeg)
+std::string readJpeg(files::Reader& in, std::uint64_t limit, Decoded& out, std::vector<unsigned char>* jpeg)
 {
-    imagefiles::JpegLayout layout;
-    const std::string error = imagefiles::readJpegLayout(in, limit, layout);
+    files::JpegLayout layout;
+    const std::string error = files::readJpegLayout(in, limit, layout);
     if (in.error()) return readFailure(in.error());
     if (!error.empty()) return error;
 
@@ -375,19 +375,19 @@ std::string readJpeg(imagefiles::Reader& in, std::uint64_t limit, Decoded& out, 
 }
 
 #else
-std::string readPng(imagefiles::Reader&, std::uint64_t, int, const unsigned char*, Decoded&)
+std::string readPng(files::Reader&, std::uint64_t, int, const unsigned char*, Decoded&)
 {
     return "PNG: not read by this build.";
 }
 
-std::string readJpeg(imagefiles::Reader&, std::uint64_t, Decoded&, std::vector<unsigned char>*)
+std::string readJpeg(files::Reader&, std::uint64_t, Decoded&, std::vector<unsigned char>*)
 {
     return "JPEG: not read by this build.";
 }
 #endif
 
 // A PNG or JPEG, as the first bytes say, from the reader's start; on failure `jpeg` is empty.
-std::string readStream(imagefiles::Reader& in, Format format, std::uint64_t limit, int fd, const unsigned char* bytes,
+std::string readStream(files::Reader& in, Format format, std::uint64_t limit, int fd, const unsigned char* bytes,
                        Decoded& out, std::vector<unsigned char>* jpeg)
 {
     const std::string error = format == Format::Png ? readPng(in, limit, fd, bytes, out) : readJpeg(in, limit, out, jpeg);
@@ -443,12 +443,12 @@ bool Picture::load(const char* fileName, std::vector<unsigned char>* jpeg)
     if (jpeg) jpeg->clear();
     if (!fileName) return fail("File name is not defined (NULL pointer).");
 
-    const imagefiles::OpenedFile opened = imagefiles::openRegularFile(fileName);
+    const files::OpenedFile opened = files::openRegularFile(fileName);
     if (opened.notRegular) return fail(std::string(OPEN_FAILED) + " " + opened.notRegular);
     if (opened.fd < 0) return fail(std::string(OPEN_FAILED) + " " + reasonOf(errno) + ".");
     Descriptor file(opened.fd);
 
-    imagefiles::Reader in(file.fd, opened.size);
+    files::Reader in(file.fd, opened.size);
     std::size_t headBytes = 0;
     const unsigned char* head = in.buffered(headBytes);
     if (in.error()) return fail(readFailure(in.error()));
@@ -481,7 +481,7 @@ bool Picture::decode(const unsigned char* bytes, std::size_t size, std::vector<u
     if (kind == Format::Bmp) return fail("BMP pictures are read from files only.");
     if (kind == Format::None) return fail("Unknown picture format: not a BMP, PNG or JPEG file.");
 
-    imagefiles::Reader in(bytes, size);
+    files::Reader in(bytes, size);
     Decoded decoded;
     const std::string error = readStream(in, kind, pixelLimit, -1, bytes, decoded, jpeg);
     if (!error.empty()) return fail(error);

@@ -7,7 +7,7 @@
 
 namespace icosphere {
 
-namespace imagefiles {
+namespace files {
 
 namespace {
 
@@ -326,6 +326,6 @@ std::string readJpegLayout(Reader& in, std::uint64_t pixelLimit, JpegLayout& lay
     return "";
 }
 
-}  // namespace imagefiles
+}  // namespace files
 
 }  // namespace icosphere

@@ -4,7 +4,7 @@
 // block of memory whatever the file's size.
 #pragma once
 
-#include "image/RegularFile.h"
+#include "files/RegularFile.h"
 
 #include <cstdint>
 #include <string>
@@ -12,7 +12,7 @@
 
 namespace icosphere {
 
-namespace imagefiles {
+namespace files {
 
 struct PngLayout {
     std::uint32_t width = 0;
@@ -43,6 +43,6 @@ struct JpegLayout {
 // enough for its size; else the reason, starting "JPEG: ".
 std::string readJpegLayout(Reader& in, std::uint64_t pixelLimit, JpegLayout& layout);
 
-}  // namespace imagefiles
+}  // namespace files
 
 }  // namespace icosphere

@@ -1,6 +1,6 @@
 // The browser platform: a WebGL 2 context (OpenGL ES 3.0) from emscripten's GLFW, whose entry
 // points need no loading, and no polygon modes or texture swizzles.
-#include "app/Platform.h"
+#include "app/viewer/Platform.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>

@@ -1,6 +1,6 @@
 // Screenshots in the page: the framebuffer read back as RGBA (all that WebGL reads) and handed to
 // the page, which downloads it as a PNG file (the browser numbers a name taken already).
-#include "app/Screenshot.h"
+#include "app/viewer/Screenshot.h"
 #include "gl/Gl.h"
 
 #include <emscripten.h>

@@ -1,8 +1,8 @@
 // The viewer in a web page: the browser owns the loop and calls one frame per display refresh.
 // The page (app/web/page.js) passes its address's options, its input, its size and the user's
 // pictures to the exported functions below, each with the handle main() gave it.
-#include "app/Options.h"
-#include "app/Viewer.h"
+#include "app/viewer/Options.h"
+#include "app/viewer/Viewer.h"
 #include "geometry/IcosahedronNet.h"
 #include "gl/Gl.h"
 #include "image/Picture.h"

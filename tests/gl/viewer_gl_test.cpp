@@ -1,6 +1,6 @@
 // The viewer object in a hidden core-profile window, a fresh one per test: its start-up, buffers,
 // keys, shader logs, textures, camera limits and projection.
-#include "app/Viewer.h"
+#include "app/viewer/Viewer.h"
 #include "image/Bmp.h"
 #include "image/Picture.h"
 #include "tests/support/CoutCapture.h"

@@ -1,6 +1,6 @@
 // Whole files or none: the atomic writer and the two savers built on it never lose an existing
 // file, on a full disk, a failed rename or a signal; links, devices and FIFOs get what they name.
-#include "image/AtomicWriter.h"
+#include "files/AtomicWriter.h"
 #include "image/Bmp.h"
 #include "image/Picture.h"
 

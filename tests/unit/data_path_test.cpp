@@ -1,5 +1,5 @@
 // findDataFile on a fake install: a program folder beside share/icosphere, and a working folder.
-#include "app/DataPath.h"
+#include "app/viewer/DataPath.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

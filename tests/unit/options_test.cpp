@@ -1,7 +1,7 @@
 // Both programs' command lines: values taken, values and combinations refused with exit code 2 and
 // one line, help and version; and the one spelling of numbers they share.
-#include "app/ExportOptions.h"
-#include "app/Options.h"
+#include "app/export/ExportOptions.h"
+#include "app/viewer/Options.h"
 
 #include "tests/support/TempDir.h"
 

@@ -1,5 +1,5 @@
 // Looks data files up in the working folder, then beside the installed executable.
-#include "app/DataPath.h"
+#include "app/viewer/DataPath.h"
 
 #include <filesystem>
 #include <system_error>

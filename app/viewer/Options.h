@@ -1,7 +1,7 @@
 // The viewer's command line: what the options ask for, the keys it lists, and the parser.
 #pragma once
 
-#include "app/CommandLine.h"
+#include "app/cli/CommandLine.h"
 
 #include <iosfwd>
 #include <optional>

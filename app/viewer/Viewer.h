@@ -3,7 +3,7 @@
 // shut-down; the loop around frame() (events, waiting, pacing) belongs to the platform's shell.
 #pragma once
 
-#include "app/Options.h"
+#include "app/viewer/Options.h"
 #include "geometry/Icosphere.h"
 #include "math/Matrices.h"
 #include "text/BitmapFontData.h"

@@ -1,5 +1,5 @@
 // The exporter's command line, read with CLI11 and the number spelling both programs share.
-#include "app/ExportOptions.h"
+#include "app/export/ExportOptions.h"
 
 #include <CLI/CLI.hpp>
 

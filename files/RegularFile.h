@@ -8,7 +8,7 @@
 
 namespace icosphere {
 
-namespace imagefiles {
+namespace files {
 
 struct OpenedFile {
     int fd = -1;                      // -1 when the file was not opened
@@ -65,6 +65,6 @@ private:
     int readError = 0;
 };
 
-}  // namespace imagefiles
+}  // namespace files
 
 }  // namespace icosphere

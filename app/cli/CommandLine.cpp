@@ -1,6 +1,6 @@
 // The number spelling both programs accept: whole numbers read with from_chars, which takes no
 // plus sign, space or hex prefix of its own, so the whole text being read is the only check left.
-#include "app/CommandLine.h"
+#include "app/cli/CommandLine.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,6 +1,6 @@
 // Opening an outside file for reading only when it is a regular file, never blocking on the way,
 // and reading it in blocks.
-#include "image/RegularFile.h"
+#include "files/RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +12,7 @@
 
 namespace icosphere {
 
-namespace imagefiles {
+namespace files {
 
 namespace {
 
@@ -144,6 +144,6 @@ void Reader::consume(std::size_t n)
     offset += n;
 }
 
-}  // namespace imagefiles
+}  // namespace files
 
 }  // namespace icosphere

@@ -1,7 +1,7 @@
 // Temporary files beside their targets, renamed over them together. Folders are reached through
 // descriptors and names within them (the *at calls), so that long paths and a signal handler work
 // alike; the handler reads a fixed table of (folder, name) pairs written before it can need them.
-#include "image/AtomicWriter.h"
+#include "files/AtomicWriter.h"
 
 #include <dirent.h>
 #include <fcntl.h>

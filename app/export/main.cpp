@@ -1,9 +1,9 @@
 // icosphere-export: writes an icosphere to an OBJ (with its .mtl and texture), PLY, STL or glb file.
 // Option errors exit 2, failures to read or write exit 1, each with one line on standard error;
 // no existing file is changed unless the whole export succeeded.
-#include "app/ExportOptions.h"
-#include "app/ExportOutput.h"
-#include "app/ExportTexture.h"
+#include "app/export/ExportOptions.h"
+#include "app/export/ExportOutput.h"
+#include "app/export/ExportTexture.h"
 #include "export/MeshWriters.h"
 #include "export/StreamedMesh.h"
 #include "export/Weld.h"

@@ -1,7 +1,7 @@
 // The texture an export carries: which picture, its file's bytes and the material named after it.
 #pragma once
 
-#include "app/ExportOptions.h"
+#include "app/export/ExportOptions.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // The viewer on the desktop: the command line, the viewer object, and the frame loop around it.
-#include "app/Options.h"
-#include "app/Viewer.h"
+#include "app/viewer/Options.h"
+#include "app/viewer/Viewer.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>

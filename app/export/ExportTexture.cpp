@@ -1,7 +1,7 @@
 // The exporter's texture: the picture given, or the icosahedron net drawn at the size asked for.
-#include "app/ExportTexture.h"
+#include "app/export/ExportTexture.h"
 
-#include "app/ExportOutput.h"
+#include "app/export/ExportOutput.h"
 #include "export/MeshWriters.h"
 #include "geometry/IcosahedronNet.h"
 #include "image/Picture.h"

@@ -2,7 +2,7 @@
 // streams that stop at the first failed write.
 #pragma once
 
-#include "image/AtomicWriter.h"
+#include "files/AtomicWriter.h"
 
 #include <ostream>
 #include <string>

@@ -1,5 +1,5 @@
 // Time-stamped names for screenshots, on the desktop and in the page alike.
-#include "app/Screenshot.h"
+#include "app/viewer/Screenshot.h"
 
 #include <ctime>
 #include <filesystem>

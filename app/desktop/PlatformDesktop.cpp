@@ -1,5 +1,5 @@
 // The desktop platform: an OpenGL 3.3 core context, its entry points through the gl library.
-#include "app/Platform.h"
+#include "app/viewer/Platform.h"
 
 #include "gl/Gl.h"
 #include "gl/GlLoader.h"

@@ -1,10 +1,10 @@
 // The viewer object: start-up and shut-down, the sphere's shader and buffers, frame rendering,
 // input, texture loading and the text overlay.
-#include "app/Viewer.h"
+#include "app/viewer/Viewer.h"
 
-#include "app/DataPath.h"
-#include "app/Platform.h"
-#include "app/Screenshot.h"
+#include "app/viewer/DataPath.h"
+#include "app/viewer/Platform.h"
+#include "app/viewer/Screenshot.h"
 #include "gl/Gl.h"
 #include "gl/ShaderProgram.h"
 #include "image/Picture.h"

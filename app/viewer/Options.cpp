@@ -1,5 +1,5 @@
 // The viewer's command line, read with CLI11 and the number spelling both programs share.
-#include "app/Options.h"
+#include "app/viewer/Options.h"
 
 #include <CLI/CLI.hpp>
 

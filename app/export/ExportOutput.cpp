@@ -1,7 +1,7 @@
 // The exporter's files on the atomic writer; standard output is one more file written directly.
-#include "app/ExportOutput.h"
+#include "app/export/ExportOutput.h"
 
-#include "app/ExportOptions.h"
+#include "app/export/ExportOptions.h"
 
 #include <unistd.h>
 

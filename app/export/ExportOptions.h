@@ -1,7 +1,7 @@
 // The exporter's command line: what the options ask for, and the parser.
 #pragma once
 
-#include "app/CommandLine.h"
+#include "app/cli/CommandLine.h"
 
 #include <iosfwd>
 #include <optional>

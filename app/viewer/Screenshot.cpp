@@ -1,5 +1,5 @@
 // Framebuffer to PNG through Image::Picture.
-#include "app/Screenshot.h"
+#include "app/viewer/Screenshot.h"
 
 #include "image/Picture.h"
 
