@@ -1,18 +1,12 @@
 // The frame rate the page shows: "0.0 FPS" at first, a measured figure within a few seconds.
 'use strict';
 
-const {after, before, describe, test} = require('node:test');
+const {describe, test} = require('node:test');
 const assert = require('node:assert/strict');
 
 const {Browser, waitFor, TEXT_ROWS} = require('./support');
 
-let browser;
-before(async () => {
-  browser = await Browser.start();
-});
-after(async () => {
-  await browser.stop();
-});
+const browser = Browser.forFile();
 
 // The yellow figure's pixels in the top rows, as a string of 0 and 1.
 function yellowMask(p) {
