@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -25,16 +24,16 @@ Picture startPicture(const ViewerSession::Options& options)
     EXPECT_TRUE(session.drawn());
     Picture p = session.screenshot();
     session.sendDeleteMessage();
-    EXPECT_EQ(session.process().waitExit(20s), 0) << session.process().output();
+    EXPECT_EQ(session.process().wait(20s).code, 0) << session.process().output();
     return p;
 }
 
 TEST(InstalledViewer, ReadsTheTemplateFromItsShareFolder)
 {
     TempDir prefix;
-    std::string install = std::string(CMAKE_COMMAND) + " --install " + ICOSPHERE_BUILD_DIR + " --prefix " +
-                          prefix.path() + " > /dev/null";
-    ASSERT_EQ(std::system(install.c_str()), 0) << install;
+    const subprocess::Args install = {CMAKE_COMMAND, "--install", ICOSPHERE_BUILD_DIR, "--prefix", prefix.path()};
+    ASSERT_EQ(subprocess::run(install, subprocess::Stream::Dropped, subprocess::Stream::Shared).code, 0)
+        << testing::PrintToString(install);
 
     Picture beside = startPicture({});
     ViewerSession::Options without;

@@ -101,7 +101,7 @@ TEST_F(Overlay, ShowsTheInstructionBottomLeftAndTheRateTopRightAndFollowsAResize
     expectTextAtTheEdges(resized, 640, 360);
 
     session.sendDeleteMessage();
-    EXPECT_EQ(session.process().waitExit(20s), 0);
+    EXPECT_EQ(session.process().wait(20s).code, 0);
 }
 
 // Pixels of text colour (blended over the black background) in rows [fromRow, toRow).
@@ -139,7 +139,7 @@ TEST_F(Overlay, TextIsDrawnFilledInEveryModeAndWholeAboveTheBottomEdge)
         EXPECT_LT(ink.rate, modes[0].rate * 2) << "frame rate";
     }
     session.sendDeleteMessage();
-    EXPECT_EQ(session.process().waitExit(20s), 0);
+    EXPECT_EQ(session.process().wait(20s).code, 0);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ using namespace icosphere;
 namespace {
 
 using namespace std::chrono_literals;
-using testsupport::ChildProcess;
+using subprocess::Process;
 using testsupport::differingPixels;
 using testsupport::fileBytes;
 using testsupport::litBetweenTextRows;
@@ -169,7 +169,7 @@ protected:
     void closeNormally()
     {
         session->sendDeleteMessage();
-        EXPECT_EQ(session->process().waitExit(20s), 0) << session->process().output();
+        EXPECT_EQ(session->process().wait(20s).code, 0) << session->process().output();
         const auto lines = session->process().outputLines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "Terminate program");
@@ -395,7 +395,7 @@ TEST_F(SphereSession, EscapeEndsTheProgram)
     ASSERT_NO_FATAL_FAILURE(start());
     session->waitForPicture(showsTheStartSphere);
     session->pressKey(XK_Escape);
-    EXPECT_EQ(session->process().waitExit(20s), 0);
+    EXPECT_EQ(session->process().wait(20s).code, 0);
     const auto lines = session->process().outputLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "Terminate program");
@@ -415,7 +415,7 @@ TEST_F(SphereSession, RestsWhileMinimised)
     options.windowManager = true;
     ASSERT_NO_FATAL_FAILURE(start(options));
     session->waitForPicture(showsTheStartSphere);
-    ChildProcess& viewer = session->process();
+    Process& viewer = session->process();
     // Processor time over a span of 3 seconds, in cores.
     auto cores = [&] {
         double before = viewer.cpuSeconds();

@@ -130,7 +130,7 @@ Shot screenshot(const TempDir& dir, std::vector<std::string> args)
     ViewerSession session(options);
     Shot shot;
     if (!session.ok()) return shot;
-    shot.exitCode = session.process().waitExit(60s);
+    shot.exitCode = session.process().wait(60s).code;
     shot.output = session.process().output();
     shot.errors = session.process().errors();
     shot.picture = readPng(dir.path("shot.png"));
@@ -206,7 +206,7 @@ TEST(Screenshot, ThatCannotBeWrittenSaysWhyAndExitsOne)
     options.extraArgs = {"--screenshot", "no/such/folder/shot.png"};
     ViewerSession session(options);
     ASSERT_TRUE(session.ok());
-    EXPECT_EQ(session.process().waitExit(60s), 1);
+    EXPECT_EQ(session.process().wait(60s).code, 1);
     const std::vector<std::string> errors = session.process().errorLines();
     ASSERT_EQ(errors.size(), 1u) << session.process().errors();
     EXPECT_EQ(errors[0].rfind("[ERROR] no/such/folder/shot.png: ", 0), 0u) << errors[0];
@@ -310,7 +310,7 @@ TEST(Equirect, NorthIsUpEastIsRightWithNoSeamAndNoPoleSpike)
             }
 
     session.sendDeleteMessage();
-    EXPECT_EQ(session.process().waitExit(20s), 0) << session.process().output();
+    EXPECT_EQ(session.process().wait(20s).code, 0) << session.process().output();
 }
 
 TEST(Keys, TextureShadingCameraHelpAndScreenshot)
@@ -383,7 +383,7 @@ TEST(Keys, TextureShadingCameraHelpAndScreenshot)
     }
 
     session.sendDeleteMessage();
-    EXPECT_EQ(session.process().waitExit(20s), 0) << session.process().output();
+    EXPECT_EQ(session.process().wait(20s).code, 0) << session.process().output();
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ int main(int argc, char** argv)
     testsupport::Picture shot = session.waitForRateChange(20);
     bool saved = shot.writePpm(argv[1]);
     session.sendDeleteMessage();
-    int code = session.process().waitExit(20s);
+    int code = session.process().wait(20s).code;
     std::cout << session.process().output();
     std::cerr << session.process().errors();
     if (!saved) {
