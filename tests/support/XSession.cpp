@@ -195,9 +195,9 @@ void ViewerSession::windowSize(int& w, int& h)
     h = a.height;
 }
 
-Picture ViewerSession::screenshot()
+Screenshot ViewerSession::screenshot()
 {
-    Picture p;
+    Screenshot p;
     if (!dpy || !win) return p;
     int w, h;
     windowSize(w, h);
@@ -224,11 +224,11 @@ Picture ViewerSession::screenshot()
     return p;
 }
 
-Picture ViewerSession::waitForPicture(const std::function<bool(const Picture&)>& predicate,
+Screenshot ViewerSession::waitForPicture(const std::function<bool(const Screenshot&)>& predicate,
                                       std::chrono::milliseconds timeout)
 {
     auto deadline = Clock::now() + timeout;
-    Picture p = screenshot();
+    Screenshot p = screenshot();
     while (!predicate(p) && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));   // between looks
         p = screenshot();
@@ -236,14 +236,14 @@ Picture ViewerSession::waitForPicture(const std::function<bool(const Picture&)>&
     return p;
 }
 
-Picture ViewerSession::waitForRateChange(int rows)
+Screenshot ViewerSession::waitForRateChange(int rows)
 {
-    auto topRows = [rows](const Picture& p) {
+    auto topRows = [rows](const Screenshot& p) {
         const long end = std::min<long>(long(p.rgb.size()), long(rows) * p.width * 3);
         return std::vector<uint8_t>(p.rgb.begin(), p.rgb.begin() + end);
     };
     const std::vector<uint8_t> first = topRows(screenshot());
-    return waitForPicture([&](const Picture& p) { return topRows(p) != first; });
+    return waitForPicture([&](const Screenshot& p) { return topRows(p) != first; });
 }
 
 bool ViewerSession::handled(std::chrono::milliseconds timeout)

@@ -2,7 +2,7 @@
 // XTEST, the close button through the window manager's delete message, screenshots from the server.
 #pragma once
 
-#include "tests/support/Picture.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
@@ -56,13 +56,13 @@ public:
     XWindow window() const { return win; }
     void windowSize(int& w, int& h);
 
-    Picture screenshot();
+    Screenshot screenshot();
     // Takes screenshots until the predicate holds; the last picture is returned either way.
-    Picture waitForPicture(const std::function<bool(const Picture&)>& predicate,
+    Screenshot waitForPicture(const std::function<bool(const Screenshot&)>& predicate,
                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // The frame-rate figure shows a measured value from the second second on: waits for the top
     // `rows` rows to change from what they show now, the first picture that differs.
-    Picture waitForRateChange(int rows);
+    Screenshot waitForRateChange(int rows);
 
     // True once the viewer has handled every event sent to it so far (its callbacks have run):
     // GLFW answers a window manager's ping in the order of its events. False when it does not
