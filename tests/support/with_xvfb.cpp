@@ -1,6 +1,6 @@
-// with_xvfb PROGRAM [ARGUMENT...]: runs the program with DISPLAY on a private Xvfb, for the tests
-// written as scripts; its exit code (128 + the signal that ended it), 127 when it could not be
-// run, 1 when the server did not start.
+// with_xvfb PROGRAM [ARGUMENT...]: runs the program with DISPLAY on a private Xvfb, for the
+// scripts and the tests written as scripts; its exit code (128 + the signal that ended it), 127
+// when it could not be run, 1 when the server did not start.
 #include "tests/support/Xvfb.h"
 
 #include <cstdio>
