@@ -63,6 +63,21 @@ inline std::vector<std::string> linesOf(const std::string& text)
     return lines;
 }
 
+// wait4 for the child; once it has ended, how (see the top of this file), its time since `spawned`
+// and its peak memory.
+inline pid_t reapChild(pid_t pid, int flags, std::chrono::steady_clock::time_point spawned, Result& result)
+{
+    int status = 0;
+    struct rusage usage;
+    const pid_t r = wait4(pid, &status, flags, &usage);
+    if (r != pid) return r;
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - spawned).count();
+    result.peakMB = double(usage.ru_maxrss) / 1024;   // kilobytes on Linux
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + result.signal;
+    return r;
+}
+
 // args[0], looked up on PATH, running until it is waited for or this object ends (which kills it).
 class Process {
 public:
@@ -256,16 +271,9 @@ private:
     // True once the child has ended (and is reaped), its code and figures in `result`.
     bool reap(int flags)
     {
-        int status = 0;
-        struct rusage usage;
-        const pid_t r = wait4(pid, &status, flags, &usage);
+        const pid_t r = reapChild(pid, flags, spawned, result);
         if (r == 0 || (r < 0 && errno == EINTR)) return false;
         finished = true;
-        if (r != pid) return true;
-        result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - spawned).count();
-        result.peakMB = double(usage.ru_maxrss) / 1024;   // kilobytes on Linux
-        result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-        result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + result.signal;
         return true;
     }
 
@@ -319,6 +327,20 @@ private:
 inline Result run(const Args& args, Stream out = Stream::Caught, Stream err = Stream::Caught)
 {
     return Process(args, out, err).wait();
+}
+
+// Runs body() in a copy of this process made by fork, for a test whose child must give up its
+// user or die of a signal; the child ends with what body returns.
+template <typename Body>
+Result runForked(Body body)
+{
+    Result result;
+    const auto spawned = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    if (pid > 0)
+        while (reapChild(pid, 0, spawned, result) < 0 && errno == EINTR) {}
+    return result;
 }
 
 }  // namespace subprocess
