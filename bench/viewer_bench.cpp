@@ -230,14 +230,7 @@ int main(int argc, char** argv)
 
     benchmark::Initialize(&argc, argv);
     std::unique_ptr<testsupport::XvfbServer> server;
-    if (!std::getenv("DISPLAY")) {
-        server = std::make_unique<testsupport::XvfbServer>();
-        if (!server->ok()) {
-            std::fprintf(stderr, "could not start Xvfb\n");
-            return 1;
-        }
-        setenv("DISPLAY", server->display().c_str(), 1);
-    }
+    if (!std::getenv("DISPLAY") && !(server = testsupport::startDisplayForThisProgram())) return 1;
 
     Gathered gathered;
     for (const char* scenario : {"space-flat", "space-smooth", "f", "frames", "frames-equirect"}) {

@@ -581,7 +581,7 @@ TEST_F(ViewerGl, APictureTakenBeforeAnyRateIsMeasuredShowsTheInstructionButNoFig
         viewer->frame();
     }
     ASSERT_TRUE(viewer->core().screenshotSaved());
-    const testsupport::Picture shot = testsupport::readPng(file);
+    const testsupport::Screenshot shot = testsupport::readPng(file);
     ASSERT_GT(shot.width, 0) << "an RGB PNG file";
     using testsupport::TEXT_MARGIN;
     EXPECT_GT(testsupport::textPixels(shot, shot.height - TEXT_MARGIN, shot.height, false), 300)
