@@ -18,6 +18,8 @@ struct PngLayout {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     bool truncated = false;  // a chunk runs past the end of the file, or there is no end chunk
+    bool interlaced = false; // Adam7: rows come in seven passes
+    std::uint64_t end = 0;   // the file's bytes up to its end chunk, or all of them
 };
 
 // Walks a PNG from the reader's position (its signature) to its end chunk. Returns "" when the

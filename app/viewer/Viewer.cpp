@@ -173,9 +173,10 @@ Viewer::Viewer(const ViewerOptions& options, const char* title, Image::Picture* 
 {
     cameraDistance = startCameraDistance(sphere.getRadius());
     // A picture the user names is read before anything else: without it there is nothing they
-    // asked to see, and the run fails as the exporter's does.
+    // asked to see, and the run fails as the exporter's does. Only checked here: it is read once
+    // the largest texture is known, no larger than that.
     Image::Picture picture;
-    if (!options.texture.empty() && !picture.load(options.texture.c_str())) {
+    if (!options.texture.empty() && !picture.check(options.texture.c_str())) {
         std::cerr << VIEWER_PROGRAM << ": cannot read the texture '" << options.texture << "': " << picture.getError()
                   << std::endl;
         failureCode = 1;
@@ -249,8 +250,8 @@ Viewer::Viewer(const ViewerOptions& options, const char* title, Image::Picture* 
     if (textureName.empty() && drawnTemplate) {
         textureName = ViewerOptions::TEMPLATE_FILE;
         picture = std::move(*drawnTemplate);
-    } else if (textureName.empty()) {
-        textureName = findDataFile(ViewerOptions::TEMPLATE_FILE);
+    } else {
+        if (textureName.empty()) textureName = findDataFile(ViewerOptions::TEMPLATE_FILE);
         readPicture(textureName, picture);
     }
     replaceTexture(textureName.c_str(), picture);
@@ -375,7 +376,17 @@ void Viewer::initVBO()
 
 bool Viewer::readPicture(const std::string& fileName, Image::Picture& picture)
 {
-    if (picture.load(fileName.c_str())) return true;
+    // Decoded no larger than the largest texture, so that memory follows the texture, not the file.
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    picture.setMaxSide(maxSize);
+    if (picture.load(fileName.c_str())) {
+        if (picture.getSourceWidth() != picture.getWidth() || picture.getSourceHeight() != picture.getHeight())
+            std::cout << fileName << ": " << picture.getSourceWidth() << "x" << picture.getSourceHeight()
+                      << " is larger than the largest texture (" << maxSize << "), scaled down to "
+                      << picture.getWidth() << "x" << picture.getHeight() << std::endl;
+        return true;
+    }
     std::cerr << "[ERROR] " << fileName << ": " << picture.getError() << std::endl;
     return false;
 }
