@@ -302,10 +302,9 @@ bool startPngRows(png_structp png, png_infop info, int& channels, std::size_t& r
     png_read_info(png, info);
     // Eight bits a channel in sRGB, as the whole picture is read: palettes and low depths expanded,
     // transparency as alpha, and 16-bit channels without a gamma of their own taken as linear.
-    const int depth = png_get_bit_depth(png, info);
     png_set_expand(png);
     png_set_scale_16(png);
-    png_set_gamma_fixed(png, PNG_DEFAULT_sRGB, depth == 16 ? PNG_GAMMA_LINEAR : PNG_DEFAULT_sRGB);
+    png_set_gamma_fixed(png, PNG_DEFAULT_sRGB, PNG_DEFAULT_sRGB);
     png_read_update_info(png, info);
     channels = png_get_channels(png, info);
     rowBytes = png_get_rowbytes(png, info);
@@ -631,6 +630,7 @@ bool Picture::read(const char* fileName, int side, std::vector<unsigned char>* j
     if (!error.empty()) return fail(error);
 
     Decoded decoded;
+    if (own && kind == Format::Png) return carryPng(in, *own);
     // A BMP is carried as the PNG of its pixels: those are read whole.
     if (own && kind == Format::Bmp) side = 0;
     error = readPicture(in, kind, {pixelLimit, side, jpeg, file.fd, nullptr}, decoded);
@@ -653,6 +653,35 @@ bool Picture::read(const char* fileName, int side, std::vector<unsigned char>* j
     return keep(kind, decoded.width, decoded.height, decoded.channels, decoded.orientation, decoded.sourceWidth,
                 decoded.sourceHeight, decoded.pixels);
 }
+
+#ifdef ICOSPHERE_BMP_ONLY
+bool Picture::carryPng(files::Reader&, std::vector<unsigned char>&)
+{
+    return fail("PNG: not read by this build.");
+}
+#else
+bool Picture::carryPng(files::Reader& in, std::vector<unsigned char>& own)
+{
+    // Its structure, its size within the limit and every chunk's checksum; its image data is
+    // not inflated, which would take seconds for a large picture that compresses well.
+    files::PngLayout layout;
+    in.seek(0);
+    std::string error = files::readPngLayout(in, pixelLimit, layout);
+    if (in.error()) error = readFailure(in.error());
+    if (error.empty() && layout.truncated) error = "PNG: the file ends inside its image data.";
+    if (error.empty()) {
+        own.resize(std::size_t(layout.end));
+        if (!in.seek(0) || !in.read(own.data(), own.size())) error = readFailure(in.error() ? in.error() : EIO);
+    }
+    if (error.empty()) error = files::checkPngChunks(own.data(), own.size());
+    if (!error.empty()) {
+        own.clear();
+        return fail(error);
+    }
+    std::vector<unsigned char> none;
+    return keep(Format::Png, 0, 0, 0, 1, int(layout.width), int(layout.height), none);
+}
+#endif
 
 bool Picture::load(const char* fileName, std::vector<unsigned char>* jpeg)
 {
@@ -686,7 +715,8 @@ bool Picture::loadAsFile(const char* fileName, std::vector<unsigned char>& file)
 {
     file.clear();
     if (!read(fileName, 1, nullptr, &file)) return false;
-    if (!file.empty()) dropPixels();
+    // Carried as it is; a turned JPEG keeps the pixels it was loaded with.
+    if (!file.empty() && orientation == 1) dropPixels();
     return true;
 }
 

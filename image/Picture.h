@@ -58,10 +58,12 @@ public:
     // for getFormat(), getOrientation() and the source size.
     bool check(const char* fileName);
     // Reads a picture to carry it into another file (a glTF image, a texture beside an OBJ) in
-    // as few bytes as it has: a PNG, or a JPEG upright as stored, is checked as check() does and
-    // `file` gets its own bytes, up to its end chunk or end-of-image marker; the picture is left
-    // as by check(). A JPEG that its orientation turns is loaded as load(fileName, &file) loads
-    // it, and a BMP is loaded whole with `file` empty, to be encoded.
+    // as few bytes as it has, and `file` gets its own bytes up to its end chunk or end-of-image
+    // marker: a JPEG upright as stored checked as check() does; a PNG checked without inflating
+    // its image data (its structure, its size and every chunk's checksum), as a large picture
+    // that compresses well would take seconds to inflate. The picture is then left as by check().
+    // A JPEG that its orientation turns is loaded as load(fileName, &file) loads it, and a BMP is
+    // loaded whole with `file` empty, to be encoded.
     bool loadAsFile(const char* fileName, std::vector<unsigned char>& file);
 
     // Appends the picture as a PNG file's bytes to `out`; false for an empty picture.
@@ -103,6 +105,8 @@ private:
     // Takes a decoded picture; true.
     bool keep(Format kind, int w, int h, int n, int exifOrientation, int fromWidth, int fromHeight,
               std::vector<unsigned char>& decoded);
+    // loadAsFile's PNG: checked and its bytes kept, not decoded.
+    bool carryPng(files::Reader& in, std::vector<unsigned char>& own);
     void dropPixels();
     void clear();
 

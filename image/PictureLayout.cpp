@@ -224,6 +224,19 @@ std::string readPngLayout(Reader& in, std::uint64_t pixelLimit, PngLayout& layou
     return "";
 }
 
+std::string checkPngChunks(const unsigned char* bytes, std::uint64_t size)
+{
+    for (std::uint64_t at = 8; at + 12 <= size;) {
+        const std::uint64_t length = bigEndian32(bytes + at);
+        if (length > size - at - 12) return PNG_CUT;
+        if (crc32(bytes + at + 4, std::size_t(length) + 4) != bigEndian32(bytes + at + 8 + length))
+            return "PNG: the " + std::string(reinterpret_cast<const char*>(bytes + at + 4), 4) +
+                   " chunk is corrupt (its checksum is wrong).";
+        at += length + 12;
+    }
+    return "";
+}
+
 std::string readJpegLayout(Reader& in, std::uint64_t pixelLimit, JpegLayout& layout)
 {
     layout = JpegLayout();

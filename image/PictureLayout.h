@@ -27,6 +27,10 @@ struct PngLayout {
 // its rows; else the reason, starting "PNG: ".
 std::string readPngLayout(Reader& in, std::uint64_t pixelLimit, PngLayout& layout);
 
+// The checksum of every chunk of a PNG's bytes in memory, from its signature to the end of the
+// bytes: "" when each is right, else the reason, starting "PNG: ".
+std::string checkPngChunks(const unsigned char* bytes, std::uint64_t size);
+
 struct JpegLayout {
     // What the decoder needs, as one JPEG stream: start of image, tables, frame header, scans
     // and end of image; application and comment segments are left out, but Adobe's (it tells
