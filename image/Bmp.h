@@ -37,6 +37,9 @@ public:
     // The same from a BMP file's bytes in memory (size bytes from `bytes`, not kept), with the
     // same checks and messages; null bytes fail with "BMP data is not defined (NULL pointer).".
     bool read(const unsigned char* bytes, std::size_t size);
+    // The same from a reader's start (files/RegularFile): a file opened once for its format to be
+    // told and then read, or bytes.
+    bool readFrom(files::Reader& in);
 
     // The most pixels (width x height) read() accepts, kept by this object and its copies until
     // set again; 0 refuses every image. DEFAULT_PIXEL_LIMIT at construction.
@@ -94,10 +97,6 @@ public:
     // The letters of "RGBA" from the largest mask value to the smallest.
     static std::string orderBitMasks(unsigned int redMask, unsigned int greenMask, unsigned int blueMask,
                                      unsigned int alphaMask);
-
-    // The same from a reader's start (files/RegularFile): a file opened once for its format to be
-    // told and then read, or bytes.
-    bool readFrom(files::Reader& in);
 
 private:
     bool fail(const std::string& message);

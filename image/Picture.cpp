@@ -568,6 +568,51 @@ std::string readPicture(files::Reader& in, Format kind, const Request& request, 
     return "";
 }
 
+// A PNG's or JPEG's structure, checked without decoding its image data: its headers and size as
+// the decoders would take them and, for a PNG, every chunk's checksum. `bytes` gets the file's
+// bytes up to its end chunk or end-of-image marker.
+std::string inspectStream(files::Reader& in, Format kind, std::uint64_t limit, Decoded& out,
+                          std::vector<unsigned char>& bytes)
+{
+    in.seek(0);
+    std::string error;
+#ifdef ICOSPHERE_BMP_ONLY
+    (void)limit;
+    (void)out;
+    (void)bytes;
+    error = kind == Format::Png ? "PNG: not read by this build." : "JPEG: not read by this build.";
+    return error;
+#else
+    if (kind == Format::Png) {
+        files::PngLayout layout;
+        error = files::readPngLayout(in, limit, layout);
+        if (error.empty() && layout.truncated) error = "PNG: the file ends inside its image data.";
+        out.sourceWidth = int(layout.width);
+        out.sourceHeight = int(layout.height);
+        out.end = layout.end;
+    } else {
+        files::JpegLayout layout;
+        error = files::readJpegLayout(in, limit, layout);
+        TurboJpeg decoder(error.empty() ? tjInitDecompress() : nullptr);
+        int w = 0, h = 0, subsampling = 0, colourSpace = 0;
+        if (error.empty() && !decoder) error = "JPEG: the decoder could not start.";
+        if (error.empty() && tjDecompressHeader3(decoder.get(), layout.stream.data(), (unsigned long)layout.stream.size(),
+                                                 &w, &h, &subsampling, &colourSpace) != 0)
+            error = turboJpegReason(decoder.get());
+        if (error.empty() && (colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK)) error = "JPEG: CMYK pictures are not supported.";
+        out.orientation = layout.orientation;
+        out.sourceWidth = layout.orientation >= 5 ? h : w;
+        out.sourceHeight = layout.orientation >= 5 ? w : h;
+        out.end = layout.end;
+    }
+    if (in.error()) return readFailure(in.error());
+    if (!error.empty()) return error;
+    bytes.resize(std::size_t(out.end));
+    if (!in.seek(0) || !in.read(bytes.data(), bytes.size())) return readFailure(in.error() ? in.error() : EIO);
+    return kind == Format::Png ? files::checkPngChunks(bytes.data(), bytes.size()) : "";
+#endif
+}
+
 }  // namespace
 
 Picture::Picture(int pictureWidth, int pictureHeight, int pictureChannels, std::vector<unsigned char> bytes)
@@ -613,10 +658,10 @@ bool Picture::fail(const std::string& message)
     return false;
 }
 
-bool Picture::read(const char* fileName, int side, std::vector<unsigned char>* jpeg, std::vector<unsigned char>* own)
+bool Picture::read(const char* fileName, Reading mode, std::vector<unsigned char>* bytes)
 {
     clear();
-    if (jpeg) jpeg->clear();
+    if (bytes) bytes->clear();
     if (!fileName) return fail("File name is not defined (NULL pointer).");
 
     // Opened once: every reader below takes this descriptor.
@@ -630,62 +675,36 @@ bool Picture::read(const char* fileName, int side, std::vector<unsigned char>* j
     if (!error.empty()) return fail(error);
 
     Decoded decoded;
-    if (own && kind == Format::Png) return carryPng(in, *own);
-    // A BMP is carried as the PNG of its pixels: those are read whole.
-    if (own && kind == Format::Bmp) side = 0;
-    error = readPicture(in, kind, {pixelLimit, side, jpeg, file.fd, nullptr}, decoded);
-    if (!error.empty()) return fail(error);
-    if (own && kind != Format::Bmp) {
-        // A JPEG that its orientation turns must be decoded whole to be carried upright.
-        if (decoded.orientation != 1) {
-            decoded = Decoded();
-            error = readPicture(in, kind, {pixelLimit, 0, own, file.fd, nullptr}, decoded);
-            if (!error.empty()) return fail(error);
-            return keep(kind, decoded.width, decoded.height, decoded.channels, decoded.orientation, decoded.sourceWidth,
-                decoded.sourceHeight, decoded.pixels);
-        }
-        own->resize(std::size_t(decoded.end));
-        if (!in.seek(0) || !in.read(own->data(), own->size())) {
-            own->clear();
-            return fail(readFailure(in.error() ? in.error() : EIO));
+    if (mode == Reading::Whole || kind == Format::Bmp) {
+        // A BMP is checked by reading it, and carried as the PNG of its pixels.
+        const int side = mode == Reading::Whole && !bytes ? maxSide : 0;
+        error = readPicture(in, kind, {pixelLimit, side, mode == Reading::Whole ? bytes : nullptr, file.fd, nullptr}, decoded);
+        if (mode == Reading::Check) std::vector<unsigned char>().swap(decoded.pixels);
+    } else {
+        std::vector<unsigned char> stream;
+        error = inspectStream(in, kind, pixelLimit, decoded, stream);
+        if (error.empty() && mode == Reading::Carry) {
+            if (decoded.orientation == 1) {
+                *bytes = std::move(stream);
+            } else {
+                // Turned upright, which takes the pixels.
+                decoded = Decoded();
+                error = readPicture(in, kind, {pixelLimit, 0, bytes, file.fd, nullptr}, decoded);
+            }
         }
     }
+    if (!error.empty()) {
+        if (bytes) bytes->clear();
+        return fail(error);
+    }
+    if (decoded.pixels.empty()) decoded.width = decoded.height = decoded.channels = 0;
     return keep(kind, decoded.width, decoded.height, decoded.channels, decoded.orientation, decoded.sourceWidth,
                 decoded.sourceHeight, decoded.pixels);
 }
 
-#ifdef ICOSPHERE_BMP_ONLY
-bool Picture::carryPng(files::Reader&, std::vector<unsigned char>&)
-{
-    return fail("PNG: not read by this build.");
-}
-#else
-bool Picture::carryPng(files::Reader& in, std::vector<unsigned char>& own)
-{
-    // Its structure, its size within the limit and every chunk's checksum; its image data is
-    // not inflated, which would take seconds for a large picture that compresses well.
-    files::PngLayout layout;
-    in.seek(0);
-    std::string error = files::readPngLayout(in, pixelLimit, layout);
-    if (in.error()) error = readFailure(in.error());
-    if (error.empty() && layout.truncated) error = "PNG: the file ends inside its image data.";
-    if (error.empty()) {
-        own.resize(std::size_t(layout.end));
-        if (!in.seek(0) || !in.read(own.data(), own.size())) error = readFailure(in.error() ? in.error() : EIO);
-    }
-    if (error.empty()) error = files::checkPngChunks(own.data(), own.size());
-    if (!error.empty()) {
-        own.clear();
-        return fail(error);
-    }
-    std::vector<unsigned char> none;
-    return keep(Format::Png, 0, 0, 0, 1, int(layout.width), int(layout.height), none);
-}
-#endif
-
 bool Picture::load(const char* fileName, std::vector<unsigned char>* jpeg)
 {
-    return read(fileName, jpeg ? 0 : maxSide, jpeg, nullptr);
+    return read(fileName, Reading::Whole, jpeg);
 }
 
 bool Picture::decode(const unsigned char* bytes, std::size_t size, std::vector<unsigned char>* jpeg)
@@ -706,24 +725,12 @@ bool Picture::decode(const unsigned char* bytes, std::size_t size, std::vector<u
 
 bool Picture::check(const char* fileName)
 {
-    if (!read(fileName, 1, nullptr, nullptr)) return false;
-    dropPixels();
-    return true;
+    return read(fileName, Reading::Check, nullptr);
 }
 
 bool Picture::loadAsFile(const char* fileName, std::vector<unsigned char>& file)
 {
-    file.clear();
-    if (!read(fileName, 1, nullptr, &file)) return false;
-    // Carried as it is; a turned JPEG keeps the pixels it was loaded with.
-    if (!file.empty() && orientation == 1) dropPixels();
-    return true;
-}
-
-void Picture::dropPixels()
-{
-    width = height = channels = 0;
-    std::vector<unsigned char>().swap(pixels);
+    return read(fileName, Reading::Carry, &file);
 }
 
 #ifdef ICOSPHERE_BMP_ONLY

@@ -52,18 +52,18 @@ public:
     // The same from a file's bytes in memory (size bytes from `bytes`, not kept).
     bool decode(const unsigned char* bytes, std::size_t size, std::vector<unsigned char>* jpeg = nullptr);
 
-    // Reads the file through all its image data as load() does, with its checks and messages,
-    // keeping no pixels (a BMP is read whole, and a PNG or JPEG in memory for a few rows): for a
-    // file that must be known good before anything else is done. The picture is left empty but
-    // for getFormat(), getOrientation() and the source size.
+    // Checks a file as far as it can without decoding its image data, which for a large PNG that
+    // compresses well takes seconds: a PNG's or JPEG's structure, headers and size with load()'s
+    // messages, and every chunk's checksum of a PNG; a BMP is read whole. For a file that must be
+    // known good before anything else is done; what only a decode finds (image data that does not
+    // inflate, a JPEG's fatal scan errors) is left to load(). The picture is left empty but for
+    // getFormat(), getOrientation() and the source size.
     bool check(const char* fileName);
     // Reads a picture to carry it into another file (a glTF image, a texture beside an OBJ) in
-    // as few bytes as it has, and `file` gets its own bytes up to its end chunk or end-of-image
-    // marker: a JPEG upright as stored checked as check() does; a PNG checked without inflating
-    // its image data (its structure, its size and every chunk's checksum), as a large picture
-    // that compresses well would take seconds to inflate. The picture is then left as by check().
-    // A JPEG that its orientation turns is loaded as load(fileName, &file) loads it, and a BMP is
-    // loaded whole with `file` empty, to be encoded.
+    // as few bytes as it has: a PNG, or a JPEG upright as stored, is checked as check() does and
+    // `file` gets its own bytes up to its end chunk or end-of-image marker, the picture left as by
+    // check(). A JPEG that its orientation turns is loaded as load(fileName, &file) loads it, and
+    // a BMP is loaded whole with `file` empty, to be encoded.
     bool loadAsFile(const char* fileName, std::vector<unsigned char>& file);
 
     // Appends the picture as a PNG file's bytes to `out`; false for an empty picture.
@@ -100,14 +100,12 @@ public:
 
 private:
     bool fail(const std::string& message);
-    // Opens the file once and reads it fitted within `side`; `own` asks for loadAsFile's bytes.
-    bool read(const char* fileName, int side, std::vector<unsigned char>* jpeg, std::vector<unsigned char>* own);
+    // load(), check() and loadAsFile(): the file opened once, then read as the mode says.
+    enum class Reading { Whole, Check, Carry };
+    bool read(const char* fileName, Reading mode, std::vector<unsigned char>* bytes);
     // Takes a decoded picture; true.
     bool keep(Format kind, int w, int h, int n, int exifOrientation, int fromWidth, int fromHeight,
               std::vector<unsigned char>& decoded);
-    // loadAsFile's PNG: checked and its bytes kept, not decoded.
-    bool carryPng(files::Reader& in, std::vector<unsigned char>& own);
-    void dropPixels();
     void clear();
 
     int width = 0;

@@ -797,10 +797,9 @@ TEST(Picture, EveryPrefixFailsCleanlyOrFitsWhenReadAtAReducedScale)
     }
 }
 
-// What the exporter carries: a PNG's or an upright JPEG's own bytes, the PNG checked without
-// inflating it, the JPEG through all its image data, neither kept as pixels; a turned JPEG as
-// load gives it; a BMP as pixels to encode. check() fails where load() would, with its reason,
-// and keeps no pixels.
+// What the exporter carries: a PNG's or an upright JPEG's own bytes, checked without decoding
+// their image data, a PNG's chunks by their checksums; a turned JPEG as load gives it; a BMP as
+// pixels to encode. check() fails as loadAsFile does and keeps no pixels.
 TEST(Picture, LoadAsFileCarriesAPngOrAnUprightJpegAsItIsAndChecksIt)
 {
     bmptest::TempDir dir;
@@ -842,7 +841,7 @@ TEST(Picture, LoadAsFileCarriesAPngOrAnUprightJpegAsItIsAndChecksIt)
         EXPECT_EQ(carried.getSourceWidth(), loaded.getWidth());
         Image::Picture checked;
         EXPECT_EQ(checked.check(path.c_str()), ok);
-        EXPECT_EQ(checked.getError(), loaded.getError());
+        EXPECT_EQ(checked.getError(), carried.getError());
         EXPECT_TRUE(checked.empty());
         if (!ok) {
             EXPECT_TRUE(own.empty());
