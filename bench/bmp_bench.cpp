@@ -215,6 +215,19 @@ bool writeBytes(const std::string& path, const std::vector<unsigned char>& bytes
     return std::fclose(file) == 0 && ok;
 }
 
+// RGB pixels as a JPEG file's bytes, as cameras store photos (4:2:0, quality 90); empty on failure.
+std::vector<unsigned char> jpegOf(const std::vector<unsigned char>& rgb, int width, int height)
+{
+    tjhandle handle = tjInitCompress();
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    const bool ok = handle && tjCompress2(handle, rgb.data(), width, 0, height, TJPF_RGB, &buffer, &size, TJSAMP_420, 90, 0) == 0;
+    std::vector<unsigned char> bytes(buffer, buffer + (ok ? size : 0));
+    tjFree(buffer);
+    if (handle) tjDestroy(handle);
+    return bytes;
+}
+
 // The pictures read, made once in a private folder of the parent process.
 struct Pictures {
     testsupport::TempDir dir;
@@ -233,14 +246,8 @@ struct Pictures {
             for (int x = 0; x < width; x += tileWidth)
                 std::memcpy(&rgb[(size_t(y) * size_t(width) + size_t(x)) * 3],
                             &tile[size_t(y % tileHeight) * tileWidth * 3], size_t(tileWidth) * 3);
-        tjhandle handle = tjInitCompress();
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        const bool ok = handle && tjCompress2(handle, rgb.data(), width, 0, height, TJPF_RGB, &buffer, &size, TJSAMP_420, 90, 0) == 0;
-        std::vector<unsigned char> bytes(buffer, buffer + (ok ? size : 0));
-        tjFree(buffer);
-        if (handle) tjDestroy(handle);
-        if (!ok || !writeBytes(largeJpeg, bytes)) return false;
+        const std::vector<unsigned char> bytes = jpegOf(rgb, width, height);
+        if (bytes.empty() || !writeBytes(largeJpeg, bytes)) return false;
 
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
@@ -253,16 +260,9 @@ struct Pictures {
 
     bool makeJpegs(int width, int height) const
     {
-        const std::vector<unsigned char> rgb = photoPixels(width, height);
-        tjhandle handle = tjInitCompress();
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        const bool ok = handle && tjCompress2(handle, rgb.data(), width, 0, height, TJPF_RGB, &buffer, &size, TJSAMP_420, 90, 0) == 0;
-        std::vector<unsigned char> bytes(buffer, buffer + (ok ? size : 0));
-        tjFree(buffer);
-        if (handle) tjDestroy(handle);
+        const std::vector<unsigned char> bytes = jpegOf(photoPixels(width, height), width, height);
         // The same file as a phone stores a portrait: an EXIF segment with orientation 6.
-        return ok && writeBytes(jpeg, bytes) && writeBytes(turnedJpeg, bmptest::withOrientation(bytes, 6));
+        return !bytes.empty() && writeBytes(jpeg, bytes) && writeBytes(turnedJpeg, bmptest::withOrientation(bytes, 6));
     }
 
     bool makePngs(int width, int height) const

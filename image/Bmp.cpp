@@ -7,12 +7,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <utility>
-
-#include <unistd.h>
 
 namespace icosphere {
 
@@ -215,18 +212,6 @@ bool readRows(files::Reader& in, uint64_t rows, uint64_t rowBytes, uint64_t padd
     return true;
 }
 
-// Closes the descriptor when it goes out of scope.
-struct Descriptor {
-    explicit Descriptor(int descriptor) : fd(descriptor) {}
-    ~Descriptor()
-    {
-        if (fd >= 0) ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int fd;
-};
-
 }  // namespace
 
 Bmp::Bmp()
@@ -319,7 +304,7 @@ bool Bmp::read(const char* fileName)
     const files::OpenedFile opened = files::openRegularFile(fileName);
     if (opened.notRegular) return fail(std::string(OPEN_FAILED) + " " + opened.notRegular);
     if (opened.fd < 0) return fail(OPEN_FAILED);
-    const Descriptor file(opened.fd);
+    const files::Descriptor file(opened.fd);
     files::Reader in(file.fd, opened.size);
     return readFrom(in);
 }

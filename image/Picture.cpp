@@ -58,18 +58,6 @@ std::string reasonOf(int error) { return std::strerror(error); }
 
 std::string readFailure(int error) { return "Failed to read the picture file: " + reasonOf(error) + "."; }
 
-// Closes the descriptor when it goes out of scope.
-struct Descriptor {
-    explicit Descriptor(int descriptor) : fd(descriptor) {}
-    ~Descriptor()
-    {
-        if (fd >= 0) ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int fd;
-};
-
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -668,7 +656,7 @@ bool Picture::read(const char* fileName, Reading mode, std::vector<unsigned char
     const files::OpenedFile opened = files::openRegularFile(fileName);
     if (opened.notRegular) return fail(std::string(OPEN_FAILED) + " " + opened.notRegular);
     if (opened.fd < 0) return fail(std::string(OPEN_FAILED) + " " + reasonOf(errno) + ".");
-    Descriptor file(opened.fd);
+    const files::Descriptor file(opened.fd);
     files::Reader in(file.fd, opened.size);
     Format kind = Format::None;
     std::string error = sniff(in, kind);
