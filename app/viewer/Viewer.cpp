@@ -35,11 +35,13 @@ Viewer::Viewer(const ViewerOptions& options, FrameRate::Clock clock)
       model(options, std::move(clock)),
       sphere(options.radius, options.level, options.smooth)
 {
-    // A picture the user names is read before anything else: without it there is nothing they
-    // asked to see, and the run fails as the exporter's does.
-    if (!textureFile.empty() && !texturePicture.load(textureFile.c_str())) {
-        std::cerr << VIEWER_PROGRAM << ": cannot read the texture '" << textureFile << "': "
-                  << texturePicture.getError() << std::endl;
+    // A picture the user names is checked before anything else: without it there is nothing they
+    // asked to see, and the run fails as the exporter's does. It is decoded once the largest
+    // texture is known, no larger than that.
+    Image::Picture checked;
+    if (!textureFile.empty() && !checked.check(textureFile.c_str())) {
+        std::cerr << VIEWER_PROGRAM << ": cannot read the texture '" << textureFile << "': " << checked.getError()
+                  << std::endl;
         failureCode = 1;
         return;
     }
@@ -64,11 +66,14 @@ bool Viewer::start(const ViewerPlatform& viewerPlatform, int windowWidth, int wi
 
     // The template file is looked up in the data folders; a picture named on the command line is not.
     std::string textureName = textureFile;
-    Image::Picture picture = std::move(texturePicture);
-    if (made && textureName.empty() && drawnTemplate) {
+    Image::Picture picture;
+    if (made && !textureName.empty()) {
+        // Checked at construction; data that fails only when decoded still ends the start.
+        if (!ViewerRenderer::readPicture(textureName, picture)) made = false;
+    } else if (made && drawnTemplate) {
         textureName = ViewerOptions::TEMPLATE_FILE;
         picture = std::move(*drawnTemplate);
-    } else if (made && textureName.empty()) {
+    } else if (made) {
         textureName = findDataFile(ViewerOptions::TEMPLATE_FILE);
         ViewerRenderer::readPicture(textureName, picture);
     }

@@ -80,7 +80,6 @@ private:
     ViewerRenderer renderer;
     ViewerPlatform platform;
     int failureCode = 0;
-    icosphere::Image::Picture texturePicture;   // --texture's, read at construction, until start()
 
     std::string screenshotFile;   // when set, saved at the end of the next frame, then cleared
     bool lastScreenshotSaved = false;

@@ -294,7 +294,17 @@ bool ViewerRenderer::upload(const Icosphere& sphere)
 
 bool ViewerRenderer::readPicture(const std::string& fileName, Image::Picture& picture)
 {
-    if (picture.load(fileName.c_str())) return true;
+    // Decoded no larger than the largest texture, so that memory follows the texture, not the file.
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    picture.setMaxSide(maxSize);
+    if (picture.load(fileName.c_str())) {
+        if (picture.getSourceWidth() != picture.getWidth() || picture.getSourceHeight() != picture.getHeight())
+            std::cout << fileName << ": " << picture.getSourceWidth() << "x" << picture.getSourceHeight()
+                      << " is larger than the largest texture (" << maxSize << "), scaled down to "
+                      << picture.getWidth() << "x" << picture.getHeight() << std::endl;
+        return true;
+    }
     std::cerr << "[ERROR] " << fileName << ": " << picture.getError() << std::endl;
     return false;
 }

@@ -63,7 +63,8 @@ public:
     unsigned int getTextureId() const { return texId; }
     unsigned int getProgramId() const { return progId; }
 
-    // Reads a BMP, PNG or JPEG file; false after "[ERROR] <file>: <reason>" on standard error.
+    // Reads a BMP, PNG or JPEG file no larger than the largest texture the current context takes
+    // (saying so, as makeTexture does); false after "[ERROR] <file>: <reason>" on standard error.
     static bool readPicture(const std::string& fileName, icosphere::Image::Picture& picture);
     // The name of a new mipmapped texture made from the picture, scaled down to the largest
     // texture the context takes (saying so, under the picture's name), or 0 when the picture has

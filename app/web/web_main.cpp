@@ -249,18 +249,8 @@ EMSCRIPTEN_KEEPALIVE int icosphere_load_pixels(Shell* shell, const unsigned char
 // A BMP file's bytes, read by Image::Bmp as the desktop reads the file.
 EMSCRIPTEN_KEEPALIVE int icosphere_load_bmp(Shell* shell, const unsigned char* bytes, int size, const char* name)
 {
-    // The reader takes regular files; the page's memory file system holds this one briefly.
-    const char* const file = "/picture.bmp";
-    FILE* out = std::fopen(file, "wb");
-    const bool written = out && std::fwrite(bytes, 1, size_t(size), out) == size_t(size);
-    if (out) std::fclose(out);
     Image::Picture picture;
-    if (written) picture.load(file);
-    std::remove(file);
-    if (!written) {
-        show(std::string(name) + ": the page could not hold the file.", "picture");
-        return 0;
-    }
+    picture.decode(bytes, size_t(size));
     return usePicture(shell, name, picture);
 }
 

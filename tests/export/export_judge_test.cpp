@@ -527,6 +527,29 @@ std::pair<uint32_t, uint32_t> pngSize(const std::string& bytes)
     return {be32(16), be32(20)};
 }
 
+// A PNG texture is carried as it was made, without the bytes after its end chunk: embedded in the
+// glb as image/png, written beside the OBJ.
+TEST(ExportJudges, PngTexturesKeepTheirBytes)
+{
+    TempDir pictures;
+    ASSERT_EQ(exportSphere({"--output", pictures.path("net.obj"), "--texture-size", "64"}).code, 0);
+    const std::string own = fileBytes(pictures.path("net.png"));
+    ASSERT_EQ(pngSize(own), std::make_pair(64u, 32u));
+    writeFile(pictures.path("map.png"), own + std::string(64, 'x'));
+    for (const char* file : {"sphere.glb", "sphere.obj"}) {
+        SCOPED_TRACE(file);
+        TempDir dir;
+        const Result r = exportSphere({"--output", dir.path(file), "--texture", pictures.path("map.png"), "--level", "1"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::string picture = dir.path("sphere.png");
+        if (std::string(file) == "sphere.glb") {
+            picture = dir.path("embedded.png");
+            EXPECT_EQ(scriptLine({"glb", dir.path(file), picture}), "image/png map");
+        }
+        EXPECT_TRUE(fileBytes(picture) == own);
+    }
+}
+
 TEST(ExportCommand, ObjComesWithItsMaterialAndTexture)
 {
     TempDir dir;
