@@ -3,7 +3,6 @@
 #include "app/viewer/Viewer.h"
 
 #include "app/viewer/DataPath.h"
-#include "app/viewer/Screenshot.h"
 #include "gl/Gl.h"
 
 #include <filesystem>
@@ -14,6 +13,9 @@
 using namespace icosphere;
 
 namespace {
+
+// Names tried for one press before it is given up: far more than presses in a second.
+const int SCREENSHOT_NAMES_TRIED = 10000;
 
 std::string sphereName(const MeshChoice& mesh)
 {
@@ -106,23 +108,47 @@ void Viewer::frame()
     if (quitRequested()) return;
     model.getFrameRate().frameDrawn();
     // A picture taken before any rate was measured shows no figure rather than a made-up one.
-    renderer.draw(model, sphere, model.getFrameRate().measured() || screenshotFile.empty());
-    if (!screenshotFile.empty()) saveScreenshot();
+    const bool shooting = !namedScreenshot.empty() || !pressedScreenshots.empty();
+    renderer.draw(model, sphere, model.getFrameRate().measured() || !shooting);
+    if (shooting) saveScreenshots();
 }
 
-void Viewer::saveScreenshot()
+void Viewer::saveScreenshots()
+{
+    if (!namedScreenshot.empty()) {
+        const std::string name = namedScreenshot;
+        namedScreenshot.clear();
+        lastScreenshotSaved = saveScreenshot(name, true) == ScreenshotResult::Saved;
+    }
+    std::vector<std::string> stamps;
+    stamps.swap(pressedScreenshots);
+    for (const std::string& stamp : stamps) {
+        ScreenshotResult result = ScreenshotResult::NameTaken;
+        for (int n = 1; n <= SCREENSHOT_NAMES_TRIED && result == ScreenshotResult::NameTaken; ++n) {
+            const std::string name = screenshotName(stamp, n);
+            if (screenshotNames.count(name)) continue;
+            result = saveScreenshot(name, false);
+            if (result == ScreenshotResult::Saved) screenshotNames.insert(name);
+        }
+        if (result == ScreenshotResult::NameTaken)
+            std::cerr << "[ERROR] " << screenshotName(stamp, 1) << ": every name for this second is taken" << std::endl;
+    }
+}
+
+ScreenshotResult Viewer::saveScreenshot(const std::string& name, bool replace)
 {
     std::string error;
-    const std::string name = screenshotFile;
-    screenshotFile.clear();
-    lastScreenshotSaved = platform.saveScreenshot &&
-                          platform.saveScreenshot(name, model.getFramebufferWidth(), model.getFramebufferHeight(), error);
-    if (!lastScreenshotSaved) {
-        std::cerr << "[ERROR] " << name << ": " << error << std::endl;
-        return;
+    const ScreenshotResult result =
+        platform.saveScreenshot
+            ? platform.saveScreenshot(name, model.getFramebufferWidth(), model.getFramebufferHeight(), replace, error)
+            : ScreenshotResult::Failed;
+    if (result == ScreenshotResult::Failed) {
+        std::cerr << "[ERROR] " << name << ": " << (error.empty() ? "no screenshots here" : error) << std::endl;
+    } else if (result == ScreenshotResult::Saved) {
+        std::error_code ignored;
+        std::cout << "Screenshot saved: " << std::filesystem::absolute(name, ignored).string() << std::endl;
     }
-    std::error_code ignored;
-    std::cout << "Screenshot saved: " << std::filesystem::absolute(name, ignored).string() << std::endl;
+    return result;
 }
 
 // --- Input -----------------------------------------------------------------------------------
@@ -154,7 +180,7 @@ void Viewer::key(int key, int action)
         renderer.showTexture(model.getTextureShown());
         break;
     case Command::Screenshot:
-        requestScreenshot(timestampedScreenshotName());
+        pressedScreenshots.push_back(screenshotStamp());
         break;
     case Command::None:
         break;

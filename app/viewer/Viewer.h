@@ -4,19 +4,24 @@
 #pragma once
 
 #include "app/viewer/Options.h"
+#include "app/viewer/Screenshot.h"
 #include "app/viewer/ViewerModel.h"
 #include "app/viewer/ViewerRenderer.h"
 #include "geometry/Icosphere.h"
 #include "image/Picture.h"
 
+#include <set>
 #include <string>
+#include <vector>
 
 // What a platform supplies beyond a current GL context.
 struct ViewerPlatform {
     GlFeatures gl;
     // Saves the current framebuffer, width x height pixels, as the PNG file `fileName` (the page
-    // downloads it); false with the reason in `error`, no file left behind then.
-    bool (*saveScreenshot)(const std::string& fileName, int width, int height, std::string& error) = nullptr;
+    // downloads it), as saveFramebufferPng does: replacing a file of that name with `replace`,
+    // else leaving it alone and saying the name is taken.
+    ScreenshotResult (*saveScreenshot)(const std::string& fileName, int width, int height, bool replace,
+                                       std::string& error) = nullptr;
 };
 
 class Viewer {
@@ -41,8 +46,8 @@ public:
     // Releases every GL object while the context is still current.
     void stop();
 
-    // Draws the sphere and the overlay and saves a requested screenshot; the platform swaps.
-    // Does nothing once Escape was pressed.
+    // Draws the sphere and the overlay and saves the screenshots asked for since the last frame;
+    // the platform swaps. Does nothing once Escape was pressed.
     void frame();
 
     // The input, with GLFW's codes (ViewerModel.h): the platform's callbacks call these.
@@ -55,9 +60,10 @@ public:
 
     // Escape was pressed: the sphere's objects are released and no frame follows.
     bool quitRequested() const { return model.getQuitRequested(); }
-    // The end of the next frame is saved as a PNG file of that name, its outcome printed.
-    void requestScreenshot(const std::string& fileName) { screenshotFile = fileName; }
-    // Whether the last screenshot saved was written; false before any.
+    // The end of the next frame is saved as a PNG file of that name, replacing a file there, its
+    // outcome printed.
+    void requestScreenshot(const std::string& fileName) { namedScreenshot = fileName; }
+    // Whether the last screenshot of a name asked for was written; false before any.
     bool screenshotSaved() const { return lastScreenshotSaved; }
     // The sphere's texture from now on (ViewerRenderer::replaceTexture).
     bool replaceTexture(const char* name, const icosphere::Image::Picture& picture);
@@ -71,7 +77,9 @@ private:
     // SPACE and F: the mesh the model now asks for, uploaded; when there is no memory for it, on
     // the processor or on the card, the old one stays, with a message.
     void rebuild(const MeshChoice& previous);
-    void saveScreenshot();
+    void saveScreenshots();
+    // Saves the frame under the name and prints the outcome; NameTaken is left to the caller.
+    ScreenshotResult saveScreenshot(const std::string& name, bool replace);
 
     const TextureMapping mapping;
     const std::string textureFile;   // --texture's; empty for the template
@@ -81,6 +89,10 @@ private:
     ViewerPlatform platform;
     int failureCode = 0;
 
-    std::string screenshotFile;   // when set, saved at the end of the next frame, then cleared
+    std::string namedScreenshot;         // when set, saved at the end of the next frame, then cleared
     bool lastScreenshotSaved = false;
+    // S: one stamp a press, each saved at the end of the next frame under a name of its own.
+    std::vector<std::string> pressedScreenshots;
+    // Names this run has saved under: the page's downloads leave no file to find them by.
+    std::set<std::string> screenshotNames;
 };

@@ -183,12 +183,13 @@ int usePicture(Shell* shell, const char* name, const Image::Picture& picture)
 }
 
 // Screenshots in the page: the framebuffer read back as RGBA (all that WebGL reads) and handed to
-// the page, which downloads it as a PNG file (the browser numbers a name taken already).
-bool downloadFramebufferPng(const std::string& fileName, int width, int height, std::string& error)
+// the page, which downloads it as a PNG file. The viewer gives each press a name of its own; the
+// browser numbers one that its download folder has already.
+ScreenshotResult downloadFramebufferPng(const std::string& fileName, int width, int height, bool, std::string& error)
 {
     if (width <= 0 || height <= 0) {
         error = "The framebuffer is empty.";
-        return false;
+        return ScreenshotResult::Failed;
     }
     const size_t row = size_t(width) * 4;
     std::vector<unsigned char> rgba(row * size_t(height));
@@ -201,7 +202,7 @@ bool downloadFramebufferPng(const std::string& fileName, int width, int height, 
         std::copy_n(rgba.data() + size_t(height - 1 - y) * row, row, top.data() + size_t(y) * row);
     for (size_t i = 3; i < top.size(); i += 4) top[i] = 255;
     EM_ASM(Module.page.download(UTF8ToString($0), $1, $2, $3), fileName.c_str(), top.data(), width, height);
-    return true;
+    return ScreenshotResult::Saved;
 }
 
 }  // namespace
