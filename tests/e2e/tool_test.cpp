@@ -408,7 +408,7 @@ TEST(Keys, EveryPressOfSIsAFileOfItsOwnAndNoFileIsReplaced)
     ASSERT_TRUE(session.ok());
     ASSERT_TRUE(session.waitForWindow()) << session.process().output();
     ASSERT_TRUE(session.process().waitForOutput("GLSL Version: ", 20s));
-    session.waitForPicture([](const Picture& p) { return litBetweenTextRows(p) > 10000; });
+    session.waitForPicture([](const Screenshot& p) { return litBetweenTextRows(p) > 10000; });
 
     // Files already there under the names of the coming seconds, first and numbered alike.
     const std::string kept = "not a screenshot";
@@ -457,7 +457,7 @@ TEST(Keys, EveryPressOfSIsAFileOfItsOwnAndNoFileIsReplaced)
     for (const std::string& path : taken) EXPECT_EQ(testsupport::fileBytes(path), kept) << path << " was replaced";
 
     session.sendDeleteMessage();
-    EXPECT_EQ(session.process().waitExit(20s), 0) << session.process().output();
+    EXPECT_EQ(session.process().wait(20s).code, 0) << session.process().output();
 }
 
 }  // namespace
