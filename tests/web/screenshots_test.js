@@ -1,20 +1,14 @@
 // S in the page: every press is a download of its own under a name of its own.
 'use strict';
 
-const {after, before, describe, test} = require('node:test');
+const {describe, test} = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
 
 const {Browser, Picture, png, waitFor} = require('./support');
 
-let browser;
-before(async () => {
-  browser = await Browser.start();
-});
-after(async () => {
-  await browser.stop();
-});
+const browser = Browser.forFile();
 
 describe('screenshots', () => {
   test('five presses of S a few milliseconds apart give five downloads with five names', () =>
