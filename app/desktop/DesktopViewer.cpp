@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <iostream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -51,6 +52,15 @@ DesktopViewer::DesktopViewer(const ViewerOptions& options, const char* title) : 
         failureCode = viewer.exitCode();
         return;
     }
+    // What needs no window runs beside GLFW's start and the window's making, which mostly wait
+    // for the window system: the mesh's room, the texture's picture and its mipmaps, which a
+    // software GL makes slowest of all. Nothing of the viewer is touched here until it is done.
+    std::thread preparing([this] { viewer.prepare(nullptr, true); });
+    struct Join {
+        std::thread& thread;
+        ~Join() { if (thread.joinable()) thread.join(); }
+    } joined{preparing};
+
     // In place first, so that GLFW's reason for a failed start is printed.
     glfwSetErrorCallback(errorCallback);
     // Without GLFW no window can be made; its reason has been printed.
@@ -85,6 +95,7 @@ DesktopViewer::DesktopViewer(const ViewerOptions& options, const char* title) : 
     platform.gl.drawTriangleEdges = drawTriangleEdges;
     platform.saveScreenshot = saveFramebufferPng;
     if (failure) std::cerr << failure << std::endl;
+    preparing.join();
     if (failure || !viewer.start(platform, w, h, fbw, fbh)) {
         glfwDestroyWindow(window);
         window = nullptr;

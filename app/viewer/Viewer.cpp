@@ -50,14 +50,10 @@ Viewer::Viewer(const ViewerOptions& options, FrameRate::Clock clock)
     sphere.printSelf();
 }
 
-bool Viewer::start(const ViewerPlatform& viewerPlatform, int windowWidth, int windowHeight, int framebufferWidth,
-                   int framebufferHeight, Image::Picture* drawnTemplate)
+void Viewer::prepare(Image::Picture* drawnTemplate, bool mipmaps)
 {
-    platform = viewerPlatform;
-    std::cout << "OpenGL Version: " << glGetString(GL_VERSION) << std::endl;
-    std::cout << "GLSL Version: " << glGetString(GL_SHADING_LANGUAGE_VERSION) << std::endl;
-
-    bool made = renderer.create(mapping, sphere, platform.gl);
+    if (prepared) return;
+    prepared = true;
     // As the buffers, the mesh keeps room for SPACE's largest level, its pages in memory now, so
     // that the first presses up to it are as quick as later ones. Without the room a press
     // still works, only slower.
@@ -65,22 +61,39 @@ bool Viewer::start(const ViewerPlatform& viewerPlatform, int windowWidth, int wi
         sphere.reserve(ViewerOptions::MAX_SPACE_LEVEL);
     } catch (const std::bad_alloc&) {
     }
-
     // The template file is looked up in the data folders; a picture named on the command line is not.
-    std::string textureName = textureFile;
-    Image::Picture picture;
-    if (made && !textureName.empty()) {
-        // Checked at construction; data that fails only when decoded still ends the start.
-        if (!ViewerRenderer::readPicture(textureName, picture)) made = false;
-    } else if (made && drawnTemplate) {
+    // A picture the user names is decoded in start(), once the largest texture is known.
+    if (!textureFile.empty()) {
+        textureName = textureFile;
+    } else if (drawnTemplate) {
         textureName = ViewerOptions::TEMPLATE_FILE;
-        picture = std::move(*drawnTemplate);
-    } else if (made) {
+        texturePicture = std::move(*drawnTemplate);
+    } else {
         textureName = findDataFile(ViewerOptions::TEMPLATE_FILE);
-        ViewerRenderer::readPicture(textureName, picture);
+        if (!texturePicture.load(textureName.c_str())) textureError = texturePicture.getError();
     }
+    if (mipmaps) textureLevels = ViewerRenderer::mipmapLevels(texturePicture);
+}
+
+bool Viewer::start(const ViewerPlatform& viewerPlatform, int windowWidth, int windowHeight, int framebufferWidth,
+                   int framebufferHeight)
+{
+    prepare();
+    platform = viewerPlatform;
+    std::cout << "OpenGL Version: " << glGetString(GL_VERSION) << std::endl;
+    std::cout << "GLSL Version: " << glGetString(GL_SHADING_LANGUAGE_VERSION) << std::endl;
+
+    bool made = renderer.create(mapping, sphere, platform.gl);
+    // Checked at construction; data that fails only when decoded still ends the start.
+    if (made && !textureFile.empty() && !ViewerRenderer::readPicture(textureName, texturePicture)) made = false;
+    if (made && !textureError.empty()) std::cerr << "[ERROR] " << textureName << ": " << textureError << std::endl;
     // Only the template may be missing; a picture there is that gives no texture had no room.
-    if (made && !renderer.replaceTexture(textureName.c_str(), picture) && !picture.empty()) made = false;
+    if (made && !renderer.replaceTexture(textureName.c_str(), texturePicture, textureLevels.empty() ? nullptr : &textureLevels) &&
+        !texturePicture.empty())
+        made = false;
+    texturePicture = Image::Picture();
+    textureLevels.clear();
+    textureLevels.shrink_to_fit();
 
     if (!made) {
         renderer.release();

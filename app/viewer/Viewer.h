@@ -36,13 +36,19 @@ public:
     bool ok() const { return failureCode == 0; }
     int exitCode() const { return failureCode; }
 
+    // The work that needs neither a window nor GL and prints nothing: room for SPACE's largest
+    // mesh, its pages touched, and the texture's picture when --texture named none:
+    // `drawnTemplate` where one is given (its pixels taken), else the template file from the data
+    // folders (a failure to read it is said by start()); with `mipmaps` also the picture's mipmap
+    // levels, which the context would make otherwise. A platform may run it on another thread
+    // while it makes its window, as long as it touches nothing of the viewer meanwhile; start()
+    // runs it where nobody has.
+    void prepare(icosphere::Image::Picture* drawnTemplate = nullptr, bool mipmaps = false);
     // Once the platform's window exists with its context current: prints the GL versions, sets
-    // the GL state, makes the sphere's program, buffers and font, then the texture (the picture
-    // --texture named; else `drawnTemplate` where one is given, its pixels taken; else the
-    // template file from the data folders). False after the reason on standard error (exit
-    // code 1), every GL object released again.
+    // the GL state, makes the sphere's program, buffers and font, then the texture. False after
+    // the reason on standard error (exit code 1), every GL object released again.
     bool start(const ViewerPlatform& platform, int windowWidth, int windowHeight, int framebufferWidth,
-               int framebufferHeight, icosphere::Image::Picture* drawnTemplate = nullptr);
+               int framebufferHeight);
     // Releases every GL object while the context is still current.
     void stop();
 
@@ -88,6 +94,12 @@ private:
     ViewerRenderer renderer;
     ViewerPlatform platform;
     int failureCode = 0;
+    // The texture's picture until start(): the template, read by prepare() (--texture's is read by start()).
+    icosphere::Image::Picture texturePicture;
+    std::string textureName;
+    std::string textureError;   // why the template could not be read; said by start()
+    std::vector<std::vector<unsigned char>> textureLevels;   // its mipmaps below its own size, if made
+    bool prepared = false;
 
     std::string namedScreenshot;         // when set, saved at the end of the next frame, then cleared
     bool lastScreenshotSaved = false;

@@ -309,7 +309,8 @@ int main(int argc, char** argv)
     platform.gl.textureSwizzle = false;     // WebGL 2 has no swizzles
     platform.gl.drawTriangleEdges = nullptr;   // nor polygon modes
     platform.saveScreenshot = downloadFramebufferPng;
-    if (!shell->viewer.start(platform, options.width, options.height, options.width, options.height, &drawnTemplate)) {
+    shell->viewer.prepare(&drawnTemplate);
+    if (!shell->viewer.start(platform, options.width, options.height, options.width, options.height)) {
         show("The viewer could not start; the browser's console says why.", "stop");
         emscripten_webgl_destroy_context(shell->context);
         delete shell;
