@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -358,6 +359,89 @@ TEST(ExportFiles, AFullDiskFailsEveryFormatAndKeepsTheOldFiles)
     }
 }
 
+TEST(ExportFiles, AThreadThatCannotStartEndsTheRunWithOneLineAndNoFile)
+{
+    // One process at most for the user (root is never limited, so the run is nobody's): the
+    // writers' first thread cannot start.
+    const Args formats[] = {{"s.glb"}, {"s.obj"}, {"s.ply", "--ascii"}, {"s.stl"}, {"s.ply", "--smooth"}};
+    for (const Args& format : formats) {
+        SCOPED_TRACE(testing::PrintToString(format));
+        TempDir dir;
+        ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+        Args options = {"--output", dir.path(format[0]), "--level", "6"};
+        options.insert(options.end(), format.begin() + 1, format.end());
+        Args args = asUser(exportCommand(options));
+        args.insert(args.begin(), {"prlimit", "--nproc=1"});
+        expectOneLineFailure(run(args), "cannot start a thread: Resource temporarily unavailable");
+        EXPECT_TRUE(filesIn(dir.path()).empty()) << testing::PrintToString(filesIn(dir.path()));
+    }
+}
+
+TEST(ExportFiles, FilesBesideOnlyBesideARegularFile)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> setUp;
+        Args options;   // file names in the case's folder
+    };
+    const Case cases[] = {
+        {"an obj to a FIFO", [](const TempDir& d) { ASSERT_EQ(mkfifo(d.path("s.obj").c_str(), 0600), 0); },
+         {"--output", "s.obj"}},
+        {"an obj through a link to a device",
+         [](const TempDir& d) { ASSERT_EQ(symlink("/dev/null", d.path("s.obj").c_str()), 0); }, {"--output", "s.obj"}},
+        {"a ply with a texture to a device",
+         [](const TempDir& d) { ASSERT_EQ(symlink("/dev/null", d.path("s.ply").c_str()), 0); },
+         {"--output", "s.ply", "--texture-size", "64"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.setUp(dir);
+        const Snapshot before = snapshot(dir.path());
+        Args options = c.options;
+        for (std::string& o : options)
+            if (o.find('.') != std::string::npos) o = dir.path(o);
+        const Result r = exportSphere(options);
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+        EXPECT_NE(r.err.find("is not a regular file"), std::string::npos) << r.err;
+        EXPECT_EQ(snapshot(dir.path()), before);
+    }
+}
+
+TEST(ExportFiles, FilesBesideANameWithSpacesOrNewlinesAreNamedSoThatTheReferencesHold)
+{
+    struct Case {
+        const char* output;
+        Args extra;
+        const char* reference;   // the line of the file (or of its .mtl) that names the texture
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"my globe.obj", {}, "map_Kd my_globe.png", {"my globe.obj", "my_globe.mtl", "my_globe.png"}},
+        {"two\nlines.obj", {}, "map_Kd two_lines.png", {"two\nlines.obj", "two_lines.mtl", "two_lines.png"}},
+        {"my globe.ply", {"--texture-size", "64"}, "comment TextureFile my_globe.png", {"my globe.ply", "my_globe.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        TempDir dir;
+        Args options = {"--output", dir.path(c.output), "--level", "1"};
+        options.insert(options.end(), c.extra.begin(), c.extra.end());
+        const Result r = exportSphere(options);
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::vector<std::string> expected = c.files;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(filesIn(dir.path()), expected);
+        const bool obj = std::string(c.output).find(".obj") != std::string::npos;
+        const std::string text = fileBytes(dir.path(c.output));
+        if (obj) {
+            EXPECT_NE(text.find("\nmtllib " + c.files[1] + "\n"), std::string::npos);
+        }
+        const std::string referring = obj ? fileBytes(dir.path(c.files[1])) : text;
+        EXPECT_NE(referring.find("\n" + std::string(c.reference) + "\n"), std::string::npos) << referring.substr(0, 300);
+    }
+}
+
 TEST(ExitCodes, TheSameFailureExitsAlikeInBothPrograms)
 {
     TempDir dir;
@@ -376,17 +460,21 @@ TEST(ExitCodes, TheSameFailureExitsAlikeInBothPrograms)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Args viewer = {ICOSPHERE_VIEWER};
-        viewer.insert(viewer.end(), c.options.begin(), c.options.end());
         Args exporter = exportCommand({"--output", dir.path("s.glb")});
         exporter.insert(exporter.end(), c.options.begin(), c.options.end());
-        for (const Args& args : {viewer, exporter}) {
+        std::vector<Args> programs = {exporter};
+#ifdef ICOSPHERE_VIEWER   // not in the build without a display
+        Args viewer = {ICOSPHERE_VIEWER};
+        viewer.insert(viewer.end(), c.options.begin(), c.options.end());
+        programs.push_back(viewer);
+#endif
+        for (const Args& args : programs) {
             SCOPED_TRACE(args[0]);
             const Result r = run(args);
             EXPECT_EQ(r.code, c.code) << r.err;
             EXPECT_EQ(lineCount(r.err), 1u) << r.err;
             // The viewer prints its sphere's summary before it reads the texture.
-            if (args[0] != viewer[0]) {
+            if (args[0] == exporter[0]) {
                 EXPECT_EQ(r.out, "");
             }
         }
