@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -281,20 +282,33 @@ TEST(ExportFiles, TemporaryNamesFitAnyLegalTargetName)
     }
 }
 
-// An OBJ export that waits, with its texture and material library made under temporary names,
-// for a reader of its .obj, a FIFO: a run caught in the middle, whatever the machine's speed.
+// An OBJ export that waits, with its texture, material library and .obj made under temporary
+// names, to write its progress line into a full pipe that nobody reads: a run caught in the
+// middle, whatever the machine's speed.
 struct CaughtExport {
-    explicit CaughtExport(const TempDir& dir) : fifo(dir.path("s.obj"))
+    explicit CaughtExport(const TempDir& dir)
     {
-        writeFile(dir.path("s.png"), "the user's s.png");
-        writeFile(dir.path("s.mtl"), "the user's s.mtl");
-        mkfifo(fifo.c_str(), 0600);
+        for (const char* name : {"s.png", "s.mtl", "s.obj"}) writeFile(dir.path(name), std::string("the user's ") + name);
         before = snapshot(dir.path());
-        process = std::make_unique<Process>(exportCommand({"--output", fifo}));
-        caught = waitUntil([&] { return temporariesIn(dir.path()) == 2; });
+        if (pipe(ends) != 0) return;
+        // Filled without waiting, then handed over waiting again: the first write blocks.
+        const int flags = fcntl(ends[1], F_GETFL);
+        fcntl(ends[1], F_SETFL, flags | O_NONBLOCK);
+        const std::string block(4096, 'x');
+        while (write(ends[1], block.data(), block.size()) > 0) {
+        }
+        fcntl(ends[1], F_SETFL, flags);
+        process = std::make_unique<Process>(exportCommand({"--output", dir.path("s.obj"), "--level", "8"}), ends[1]);
+        caught = waitUntil([&] { return temporariesIn(dir.path()) == 3; });
     }
-    std::string fifo;
+    ~CaughtExport()
+    {
+        process.reset();
+        for (int fd : ends)
+            if (fd >= 0) close(fd);
+    }
     Snapshot before;
+    int ends[2] = {-1, -1};
     std::unique_ptr<Process> process;
     bool caught = false;
 };
@@ -331,7 +345,7 @@ TEST(ExportFiles, TheNextRunRemovesWhatAKilledRunLeft)
     ASSERT_TRUE(killed.caught);
     killed.process->kill(SIGKILL);
     EXPECT_EQ(killed.process->wait().signal, SIGKILL);
-    ASSERT_EQ(temporariesIn(dir.path()), 2u) << "SIGKILL leaves the partial files";
+    ASSERT_EQ(temporariesIn(dir.path()), 3u) << "SIGKILL leaves the partial files";
 
     const Result next = exportSphere({"--output", dir.path("next.ply"), "--level", "0"});
     ASSERT_EQ(next.code, 0) << next.err;
@@ -371,7 +385,8 @@ TEST(ExportFiles, AThreadThatCannotStartEndsTheRunWithOneLineAndNoFile)
         Args options = {"--output", dir.path(format[0]), "--level", "6"};
         options.insert(options.end(), format.begin() + 1, format.end());
         Args args = asUser(exportCommand(options));
-        args.insert(args.begin(), {"prlimit", "--nproc=1"});
+        // LeakSanitizer's check at the end needs a thread too.
+        args.insert(args.begin(), {"prlimit", "--nproc=1", "env", "ASAN_OPTIONS=detect_leaks=0"});
         expectOneLineFailure(run(args), "cannot start a thread: Resource temporarily unavailable");
         EXPECT_TRUE(filesIn(dir.path()).empty()) << testing::PrintToString(filesIn(dir.path()));
     }
