@@ -191,7 +191,8 @@ std::optional<int> parseExportOptions(int argc, const char* const* argv, ExportO
        })
         ->type_name("y|z")
         ->description("the axis of the poles: y as glTF, OBJ and PLY readers expect\n"
-                      "(their default), z as slicers expect (STL's default)");
+                      "(their default), z as slicers and Blender's PLY importer expect\n"
+                      "(STL's default)");
     app.add_flag("--ascii", o.ascii, "PLY or STL as text instead of binary")->disable_flag_override();
     CLI::Option* texture = addTextOption(app, "--texture", o.texture, "a file name")
         ->type_name("FILE")
