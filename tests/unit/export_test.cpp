@@ -6,7 +6,9 @@
 #include "export/Weld.h"
 #include "geometry/IcosahedronNet.h"
 #include "geometry/Icosphere.h"
+#ifndef ICOSPHERE_NO_FAILING_ALLOCATOR
 #include "tests/support/FailingAllocator.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -548,6 +550,9 @@ protected:
 
 TEST(MeshWriters, PassOnAnAllocationRefusedAnywhereOnceEveryThreadHasStopped)
 {
+#ifdef ICOSPHERE_NO_FAILING_ALLOCATOR
+    GTEST_SKIP() << "no allocation can be refused in this build";
+#else
     // Large enough for several batches a section in several threads, and chunks handed over.
     const Export::FlatStream large(1.0f, 5);
     for (const WriterCase& w : WRITERS) {
@@ -571,6 +576,7 @@ TEST(MeshWriters, PassOnAnAllocationRefusedAnywhereOnceEveryThreadHasStopped)
         }
         EXPECT_TRUE(written) << "still refused after " << granted << " allocations";
     }
+#endif
 }
 
 // A mesh that only states its counts: too large for some formats' fields.
