@@ -2,6 +2,7 @@
 // the mesh and GL, frames and screenshots.
 #include "app/viewer/Viewer.h"
 
+#include "app/cli/CommandLine.h"
 #include "app/viewer/DataPath.h"
 #include "app/viewer/Screenshot.h"
 #include "gl/Gl.h"
@@ -38,7 +39,7 @@ Viewer::Viewer(const ViewerOptions& options, FrameRate::Clock clock)
     // A picture the user names is read before anything else: without it there is nothing they
     // asked to see, and the run fails as the exporter's does.
     if (!textureFile.empty() && !texturePicture.load(textureFile.c_str())) {
-        std::cerr << VIEWER_PROGRAM << ": cannot read the texture '" << textureFile << "': "
+        std::cerr << VIEWER_PROGRAM << ": cannot read the texture '" << cli::printable(textureFile) << "': "
                   << texturePicture.getError() << std::endl;
         failureCode = 1;
         return;
@@ -113,7 +114,7 @@ void Viewer::saveScreenshot()
     lastScreenshotSaved = platform.saveScreenshot &&
                           platform.saveScreenshot(name, model.getFramebufferWidth(), model.getFramebufferHeight(), error);
     if (!lastScreenshotSaved) {
-        std::cerr << "[ERROR] " << name << ": " << error << std::endl;
+        std::cerr << "[ERROR] " << cli::printable(name) << ": " << error << std::endl;
         return;
     }
     std::error_code ignored;

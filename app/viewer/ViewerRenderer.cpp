@@ -2,6 +2,7 @@
 // the overlay.
 #include "app/viewer/ViewerRenderer.h"
 
+#include "app/cli/CommandLine.h"
 #include "gl/Gl.h"
 #include "gl/ShaderProgram.h"
 #include "image/Picture.h"
@@ -295,7 +296,7 @@ bool ViewerRenderer::upload(const Icosphere& sphere)
 bool ViewerRenderer::readPicture(const std::string& fileName, Image::Picture& picture)
 {
     if (picture.load(fileName.c_str())) return true;
-    std::cerr << "[ERROR] " << fileName << ": " << picture.getError() << std::endl;
+    std::cerr << "[ERROR] " << cli::printable(fileName) << ": " << picture.getError() << std::endl;
     return false;
 }
 
@@ -369,7 +370,7 @@ unsigned int ViewerRenderer::makeTexture(const char* name, const Image::Picture&
     }
     glGenerateMipmap(GL_TEXTURE_2D);
     if (outOfMemory()) {
-        std::cerr << "[ERROR] " << name << ": not enough graphics memory for its texture" << std::endl;
+        std::cerr << "[ERROR] " << cli::printable(name) << ": not enough graphics memory for its texture" << std::endl;
         glBindTexture(GL_TEXTURE_2D, 0);
         glDeleteTextures(1, &id);
         return 0;

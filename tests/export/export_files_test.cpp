@@ -472,6 +472,9 @@ TEST(ExitCodes, TheSameFailureExitsAlikeInBothPrograms)
         {"a hex radius", {"--radius", "0x1p1"}, 2},
         {"a level with trailing text", {"--level", "3x"}, 2},
         {"an unknown option", {"--bogus"}, 2},
+        // A control character in a value or a file name is escaped: the failure stays one line.
+        {"a level with a newline", {"--level", "3\n4"}, 2},
+        {"a missing texture with a newline in its name", {"--texture", dir.path("two\nlines.png")}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
