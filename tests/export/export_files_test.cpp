@@ -85,14 +85,32 @@ void expectOneLineFailure(const Result& r, const std::string& says)
     EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
 }
 
+// A run in a folder of its own, made ready by setUp.
+struct FolderCase {
+    const char* name;
+    std::function<void(const TempDir&)> setUp;
+    Args options;   // file names (with a dot) in the case's folder
+};
+
+// Runs each case and checks how it ended, then that its folder is as it was before the run.
+void changingNothing(const std::vector<FolderCase>& cases, const std::function<void(const Result&)>& check)
+{
+    for (const FolderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.setUp(dir);
+        const Snapshot before = snapshot(dir.path());
+        Args options = c.options;
+        for (std::string& o : options)
+            if (o.find('.') != std::string::npos) o = dir.path(o);
+        check(exportSphere(options));
+        EXPECT_EQ(snapshot(dir.path()), before);
+    }
+}
+
 TEST(ExportFiles, NeverWritesOverTheTextureItReads)
 {
-    struct Case {
-        const char* name;
-        std::function<void(const TempDir&)> setUp;
-        Args options;   // file names in the case's folder
-    };
-    const Case cases[] = {
+    const std::vector<FolderCase> cases = {
         {"the texture named as the obj's png", [](const TempDir& d) { copyPicture(d.path("photo.png")); },
          {"--output", "photo.obj", "--texture", "photo.png"}},
         {"a hard link of the texture in the png's place",
@@ -114,17 +132,7 @@ TEST(ExportFiles, NeverWritesOverTheTextureItReads)
          },
          {"--output", "s.obj", "--texture", "tex.png"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        c.setUp(dir);
-        const Snapshot before = snapshot(dir.path());
-        Args options = c.options;
-        for (std::string& o : options)
-            if (o.find('.') != std::string::npos) o = dir.path(o);
-        expectOneLineFailure(exportSphere(options), "texture");
-        EXPECT_EQ(snapshot(dir.path()), before);
-    }
+    changingNothing(cases, [](const Result& r) { expectOneLineFailure(r, "texture"); });
 }
 
 TEST(ExportFiles, AFailedObjExportChangesNoneOfTheOlderFiles)
@@ -394,12 +402,7 @@ TEST(ExportFiles, AThreadThatCannotStartEndsTheRunWithOneLineAndNoFile)
 
 TEST(ExportFiles, FilesBesideOnlyBesideARegularFile)
 {
-    struct Case {
-        const char* name;
-        std::function<void(const TempDir&)> setUp;
-        Args options;   // file names in the case's folder
-    };
-    const Case cases[] = {
+    const std::vector<FolderCase> cases = {
         {"an obj to a FIFO", [](const TempDir& d) { ASSERT_EQ(mkfifo(d.path("s.obj").c_str(), 0600), 0); },
          {"--output", "s.obj"}},
         {"an obj through a link to a device",
@@ -408,20 +411,11 @@ TEST(ExportFiles, FilesBesideOnlyBesideARegularFile)
          [](const TempDir& d) { ASSERT_EQ(symlink("/dev/null", d.path("s.ply").c_str()), 0); },
          {"--output", "s.ply", "--texture-size", "64"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        c.setUp(dir);
-        const Snapshot before = snapshot(dir.path());
-        Args options = c.options;
-        for (std::string& o : options)
-            if (o.find('.') != std::string::npos) o = dir.path(o);
-        const Result r = exportSphere(options);
+    changingNothing(cases, [](const Result& r) {
         EXPECT_EQ(r.code, 2) << r.err;
         EXPECT_EQ(lineCount(r.err), 1u) << r.err;
         EXPECT_NE(r.err.find("is not a regular file"), std::string::npos) << r.err;
-        EXPECT_EQ(snapshot(dir.path()), before);
-    }
+    });
 }
 
 TEST(ExportFiles, FilesBesideANameWithSpacesOrNewlinesAreNamedSoThatTheReferencesHold)
