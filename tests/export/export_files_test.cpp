@@ -385,7 +385,7 @@ TEST(ExportFiles, AThreadThatCannotStartEndsTheRunWithOneLineAndNoFile)
 {
     // One process at most for the user (root is never limited, so the run is nobody's): the
     // writers' first thread cannot start.
-    const Args formats[] = {{"s.glb"}, {"s.obj"}, {"s.ply", "--ascii"}, {"s.stl"}, {"s.ply", "--smooth"}};
+    const Args formats[] = {{"s.glb"}, {"s.obj"}, {"s.ply", "--ascii"}, {"s.stl"}, {"s.ply", "--smooth"}, {"s.stl", "--smooth"}};
     for (const Args& format : formats) {
         SCOPED_TRACE(testing::PrintToString(format));
         TempDir dir;
