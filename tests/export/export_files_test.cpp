@@ -39,10 +39,11 @@ void oldObjSet(const TempDir& dir, const std::string& stem)
     for (const char* ext : {".obj", ".mtl", ".png"}) writeFile(dir.path(stem + ext), "the user's " + stem + ext);
 }
 
-// The command as the unprivileged user "nobody" when run by root, whom no permission stops.
-Args asUser(Args args)
+// The command as an unprivileged user (by default "nobody") when run by root, whom no permission
+// stops.
+Args asUser(Args args, const std::string& id = "65534")
 {
-    if (geteuid() == 0) args.insert(args.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    if (geteuid() == 0) args.insert(args.begin(), {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
     return args;
 }
 
@@ -383,8 +384,10 @@ TEST(ExportFiles, AFullDiskFailsEveryFormatAndKeepsTheOldFiles)
 
 TEST(ExportFiles, AThreadThatCannotStartEndsTheRunWithOneLineAndNoFile)
 {
-    // One process at most for the user (root is never limited, so the run is nobody's): the
-    // writers' first thread cannot start.
+    // One process at most for the user: the writers' first thread cannot start. Root is never
+    // limited, so root runs it as a user no other process has (the limit counts the user's
+    // processes on the whole machine, and other tests run as nobody).
+    const std::string own = std::to_string(100000 + getpid());
     const Args formats[] = {{"s.glb"}, {"s.obj"}, {"s.ply", "--ascii"}, {"s.stl"}, {"s.ply", "--smooth"}, {"s.stl", "--smooth"}};
     for (const Args& format : formats) {
         SCOPED_TRACE(testing::PrintToString(format));
@@ -392,7 +395,7 @@ TEST(ExportFiles, AThreadThatCannotStartEndsTheRunWithOneLineAndNoFile)
         ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
         Args options = {"--output", dir.path(format[0]), "--level", "6"};
         options.insert(options.end(), format.begin() + 1, format.end());
-        Args args = asUser(exportCommand(options));
+        Args args = asUser(exportCommand(options), own);
         // LeakSanitizer's check at the end needs a thread too.
         args.insert(args.begin(), {"prlimit", "--nproc=1", "env", "ASAN_OPTIONS=detect_leaks=0"});
         expectOneLineFailure(run(args), "cannot start a thread: Resource temporarily unavailable");
