@@ -50,6 +50,7 @@ class MeshArrays : public MeshSource {
 public:
     // The icosphere's own arrays, viewed in place: they must outlive this object and its build.
     explicit MeshArrays(const Icosphere& mesh);
+    explicit MeshArrays(const Icosphere&& mesh) = delete;   // the views would outlive a temporary
     // Owned arrays, e.g. a welded mesh; the bounds are computed here.
     MeshArrays(std::vector<float> records, std::vector<std::uint32_t> indices, const MeshInfo& built);
     // A move keeps the arrays where they are, so the views stay right; a copy would not.

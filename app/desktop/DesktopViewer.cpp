@@ -14,6 +14,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -22,12 +23,16 @@ DesktopViewer* viewerOf(GLFWwindow* window)
     return static_cast<DesktopViewer*>(glfwGetWindowUserPointer(window));
 }
 
-// GLFW's errors, one line each on standard error.
+// GLFW's errors, one line each on standard error; until the window exists, kept in `held`, so
+// that a start that fails prints its reason in its own one line.
+std::vector<std::string>* held = nullptr;
+
 void errorCallback(int, const char* description)
 {
     std::string line = description ? description : "";
     std::replace(line.begin(), line.end(), '\n', ' ');
-    std::cerr << "[ERROR]: " << line << std::endl;
+    if (held) held->push_back(line);
+    else std::cerr << "[ERROR]: " << line << std::endl;
 }
 
 // A polygon mode of lines, only while the triangles are drawn.
@@ -61,9 +66,11 @@ DesktopViewer::DesktopViewer(const ViewerOptions& options, const char* title) : 
         ~Join() { if (thread.joinable()) thread.join(); }
     } joined{preparing};
 
-    // In place first, so that GLFW's reason for a failed start is printed.
+    // In place first, so that GLFW's reason for a failed start is known.
+    std::vector<std::string> startErrors;
+    held = &startErrors;
     glfwSetErrorCallback(errorCallback);
-    // Without GLFW no window can be made; its reason has been printed.
+    // Without GLFW no window can be made; its reason is kept.
     glfwStarted = glfwInit() == GLFW_TRUE;
     if (glfwStarted) {
         glfwDefaultWindowHints();
@@ -75,11 +82,14 @@ DesktopViewer::DesktopViewer(const ViewerOptions& options, const char* title) : 
         if (options.hidden || !options.screenshot.empty()) glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
         window = glfwCreateWindow(options.width, options.height, title, nullptr, nullptr);
     }
+    held = nullptr;
     if (!window) {
-        std::cerr << "[ERROR] Failed to create GLFW window" << std::endl;
+        std::cerr << "[ERROR] Failed to create GLFW window" << (startErrors.empty() ? "" : ": " + startErrors.front())
+                  << std::endl;
         failureCode = 1;
         return;
     }
+    for (const std::string& line : startErrors) errorCallback(0, line.c_str());
 
     int w, h, fbw, fbh;
     glfwGetWindowSize(window, &w, &h);

@@ -3,6 +3,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <limits>
 #include <ostream>
@@ -105,7 +107,12 @@ void settle(ExportOptions& o, const Given& given)
         refuse("--output", std::string("standard output cannot take ") + format.name +
                                (plyTexture ? " with a texture" : "") + ", which writes files beside it; name a file");
     if (format.filesBeside || plyTexture) {
-        const std::string stem = stemOf(o.output);
+        // A device or a FIFO has no folder of its own to hold them: /dev/null.mtl is nobody's.
+        struct stat target;
+        if (stat(o.output.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode))
+            refuse("--output", "'" + o.output + "' is not a regular file, and " + format.name +
+                                   (plyTexture ? " with a texture" : "") + " writes files beside it; name a regular file");
+        const std::string stem = besideStemOf(o.output);
         // The texture as PNG or JPEG, and an OBJ's material library.
         std::vector<std::string> besides = {".png", ".jpg"};
         if (format.filesBeside) besides.push_back(".mtl");
@@ -129,6 +136,17 @@ std::string extensionOf(const std::string& path)
 std::string stemOf(const std::string& path)
 {
     return path.substr(0, extensionDot(path));
+}
+
+std::string besideStemOf(const std::string& path)
+{
+    std::string stem = stemOf(path);
+    const size_t slash = stem.find_last_of('/');
+    for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < stem.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(stem[i]);
+        if (c <= ' ' || c == 0x7F) stem[i] = '_';
+    }
+    return stem;
 }
 
 std::optional<int> parseExportOptions(int argc, const char* const* argv, ExportOptions& options,
@@ -173,7 +191,8 @@ std::optional<int> parseExportOptions(int argc, const char* const* argv, ExportO
        })
         ->type_name("y|z")
         ->description("the axis of the poles: y as glTF, OBJ and PLY readers expect\n"
-                      "(their default), z as slicers expect (STL's default)");
+                      "(their default), z as slicers and Blender's PLY importer expect\n"
+                      "(STL's default)");
     app.add_flag("--ascii", o.ascii, "PLY or STL as text instead of binary")->disable_flag_override();
     CLI::Option* texture = addTextOption(app, "--texture", o.texture, "a file name")
         ->type_name("FILE")

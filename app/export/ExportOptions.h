@@ -51,7 +51,8 @@ extern const char* const EXPORT_VERSION;
 // Reads the command line into `options`, with the format settled. Returns nothing when the
 // export should run; otherwise the exit code: 0 after --help or --version (printed on `out`),
 // 2 after a bad option, value or combination (one line on `err` naming it and pointing to
-// --help). Whether files can be read or written is not looked at here.
+// --help). Whether files can be read or written is not looked at here; only whether an output
+// that gets files beside it is a regular file (or none yet).
 std::optional<int> parseExportOptions(int argc, const char* const* argv, ExportOptions& options,
                                       std::ostream& out, std::ostream& err);
 
@@ -59,5 +60,9 @@ std::optional<int> parseExportOptions(int argc, const char* const* argv, ExportO
 std::string extensionOf(const std::string& path);
 // The path without its extension.
 std::string stemOf(const std::string& path);
+// What the files beside an OBJ or PLY file (material library, texture) are named after: the
+// path's stem with every space and control character of its last part made '_', since the
+// references to them (mtllib, map_Kd, TextureFile) are one word on one line.
+std::string besideStemOf(const std::string& path);
 
 }  // namespace icosphere

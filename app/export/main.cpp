@@ -38,7 +38,7 @@ int fail(const std::string& message)
     if (progressLineOpen) std::fprintf(progressStream, ": failed\n");
     progressLineOpen = false;
     std::fflush(progressStream);
-    std::fprintf(stderr, "%s: %s\n", EXPORT_PROGRAM, message.c_str());
+    std::fprintf(stderr, "%s: %s\n", EXPORT_PROGRAM, cli::printable(message).c_str());
     return 1;
 }
 
@@ -55,8 +55,10 @@ Export::UpAxis upAxisOf(const ExportOptions& o)
 std::unique_ptr<Export::MeshSource> meshFor(const ExportOptions& o)
 {
     const bool equirect = o.mapping == TextureMapping::Equirect;
-    if (o.smooth && equirect)
-        return std::make_unique<Export::MeshArrays>(Export::exportedMesh(Icosphere(o.radius, o.level, true), true));
+    if (o.smooth && equirect) {
+        const Icosphere sphere(o.radius, o.level, true);
+        return std::make_unique<Export::MeshArrays>(Export::exportedMesh(sphere, true));
+    }
     if (o.smooth) return std::make_unique<Export::SmoothStream>(o.radius, o.level, o.format != ExportFormat::STL);
     return std::make_unique<Export::FlatStream>(o.radius, o.level, equirect);
 }
@@ -78,7 +80,7 @@ int run(const ExportOptions& o)
 
     // An OBJ's material library and the texture of an OBJ or PLY file sit beside it, named after
     // it; the file itself comes last.
-    const std::string stem = stemOf(o.output);
+    const std::string stem = besideStemOf(o.output);
     const std::string mtlPath = stem + ".mtl", picturePath = stem + "." + texture.extension();
     const bool pictureBeside = textured && o.format != ExportFormat::GLB;
     ExportFiles files;
@@ -109,7 +111,7 @@ int run(const ExportOptions& o)
     }
     const std::unique_ptr<Export::MeshSource> mesh = meshFor(o);
     if (progress) {
-        std::fprintf(progressStream, ", writing %s", o.output.c_str());
+        std::fprintf(progressStream, ", writing %s", cli::printable(o.output).c_str());
         std::fflush(progressStream);
     }
 
@@ -148,9 +150,14 @@ int main(int argc, char** argv)
 {
     ExportOptions options;
     if (std::optional<int> exitCode = parseExportOptions(argc, argv, options, std::cout, std::cerr)) return *exitCode;
+    // Whatever ends the run early, the files made so far are gone by the time it is reported.
     try {
         return run(options);
     } catch (const std::bad_alloc&) {
         return fail("out of memory");
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    } catch (...) {
+        return fail("the export failed");
     }
 }

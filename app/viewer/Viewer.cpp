@@ -2,6 +2,7 @@
 // the mesh and GL, frames and screenshots.
 #include "app/viewer/Viewer.h"
 
+#include "app/cli/CommandLine.h"
 #include "app/viewer/DataPath.h"
 #include "gl/Gl.h"
 
@@ -42,7 +43,7 @@ Viewer::Viewer(const ViewerOptions& options, FrameRate::Clock clock)
     // texture is known, no larger than that.
     Image::Picture checked;
     if (!textureFile.empty() && !checked.check(textureFile.c_str())) {
-        std::cerr << VIEWER_PROGRAM << ": cannot read the texture '" << textureFile << "': " << checked.getError()
+        std::cerr << VIEWER_PROGRAM << ": cannot read the texture '" << cli::printable(textureFile) << "': " << checked.getError()
                   << std::endl;
         failureCode = 1;
         return;
@@ -86,7 +87,7 @@ bool Viewer::start(const ViewerPlatform& viewerPlatform, int windowWidth, int wi
     bool made = renderer.create(mapping, sphere, platform.gl);
     // Checked at construction; data that fails only when decoded still ends the start.
     if (made && !textureFile.empty() && !ViewerRenderer::readPicture(textureName, texturePicture)) made = false;
-    if (made && !textureError.empty()) std::cerr << "[ERROR] " << textureName << ": " << textureError << std::endl;
+    if (made && !textureError.empty()) std::cerr << "[ERROR] " << cli::printable(textureName) << ": " << textureError << std::endl;
     // Only the template may be missing; a picture there is that gives no texture had no room.
     if (made && !renderer.replaceTexture(textureName.c_str(), texturePicture, textureLevels.empty() ? nullptr : &textureLevels) &&
         !texturePicture.empty())
@@ -156,7 +157,7 @@ ScreenshotResult Viewer::saveScreenshot(const std::string& name, bool replace)
             ? platform.saveScreenshot(name, model.getFramebufferWidth(), model.getFramebufferHeight(), replace, error)
             : ScreenshotResult::Failed;
     if (result == ScreenshotResult::Failed) {
-        std::cerr << "[ERROR] " << name << ": " << (error.empty() ? "no screenshots here" : error) << std::endl;
+        std::cerr << "[ERROR] " << cli::printable(name) << ": " << (error.empty() ? "no screenshots here" : error) << std::endl;
     } else if (result == ScreenshotResult::Saved) {
         std::error_code ignored;
         std::cout << "Screenshot saved: " << std::filesystem::absolute(name, ignored).string() << std::endl;

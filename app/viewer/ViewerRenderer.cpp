@@ -2,6 +2,7 @@
 // the overlay.
 #include "app/viewer/ViewerRenderer.h"
 
+#include "app/cli/CommandLine.h"
 #include "gl/Gl.h"
 #include "gl/ShaderProgram.h"
 #include "image/Picture.h"
@@ -300,12 +301,12 @@ bool ViewerRenderer::readPicture(const std::string& fileName, Image::Picture& pi
     picture.setMaxSide(maxSize);
     if (picture.load(fileName.c_str())) {
         if (picture.getSourceWidth() != picture.getWidth() || picture.getSourceHeight() != picture.getHeight())
-            std::cout << fileName << ": " << picture.getSourceWidth() << "x" << picture.getSourceHeight()
+            std::cout << cli::printable(fileName) << ": " << picture.getSourceWidth() << "x" << picture.getSourceHeight()
                       << " is larger than the largest texture (" << maxSize << "), scaled down to "
                       << picture.getWidth() << "x" << picture.getHeight() << std::endl;
         return true;
     }
-    std::cerr << "[ERROR] " << fileName << ": " << picture.getError() << std::endl;
+    std::cerr << "[ERROR] " << cli::printable(fileName) << ": " << picture.getError() << std::endl;
     return false;
 }
 
@@ -403,7 +404,7 @@ unsigned int ViewerRenderer::makeTexture(const char* name, const Image::Picture&
     }
     if (!levels) glGenerateMipmap(GL_TEXTURE_2D);
     if (outOfMemory()) {
-        std::cerr << "[ERROR] " << name << ": not enough graphics memory for its texture" << std::endl;
+        std::cerr << "[ERROR] " << cli::printable(name) << ": not enough graphics memory for its texture" << std::endl;
         glBindTexture(GL_TEXTURE_2D, 0);
         glDeleteTextures(1, &id);
         return 0;

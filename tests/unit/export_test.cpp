@@ -6,6 +6,9 @@
 #include "export/Weld.h"
 #include "geometry/IcosahedronNet.h"
 #include "geometry/Icosphere.h"
+#ifndef ICOSPHERE_NO_FAILING_ALLOCATOR
+#include "tests/support/FailingAllocator.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -536,6 +539,44 @@ TEST(MeshWriters, PassOnAFailureToReadTheMeshOnceEveryThreadHasStopped)
             std::ostringstream out;
             EXPECT_THROW(w.write(failing, settings, out), std::bad_alloc);
         }
+}
+
+// Takes every byte and keeps none.
+class Discard : public std::streambuf {
+protected:
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+};
+
+TEST(MeshWriters, PassOnAnAllocationRefusedAnywhereOnceEveryThreadHasStopped)
+{
+#ifdef ICOSPHERE_NO_FAILING_ALLOCATOR
+    GTEST_SKIP() << "no allocation can be refused in this build";
+#else
+    // Large enough for several batches a section in several threads, and chunks handed over.
+    const Export::FlatStream large(1.0f, 5);
+    for (const WriterCase& w : WRITERS) {
+        SCOPED_TRACE(w.name);
+        Export::FileSettings settings;
+        settings.ascii = w.ascii;
+        bool written = false;
+        long granted = 0;
+        for (; !written && granted < 5000; ++granted) {
+            Discard discard;
+            std::ostream out(&discard);
+            bool refused = false;
+            testsupport::allocationsLeft = granted;
+            try {
+                written = w.write(large, settings, out);
+            } catch (const std::bad_alloc&) {
+                refused = true;
+            }
+            testsupport::allocationsLeft = -1;
+            ASSERT_TRUE(written || refused) << "granted " << granted;
+        }
+        EXPECT_TRUE(written) << "still refused after " << granted << " allocations";
+    }
+#endif
 }
 
 // A mesh that only states its counts: too large for some formats' fields.

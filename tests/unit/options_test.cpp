@@ -4,12 +4,17 @@
 #include "app/viewer/Options.h"
 
 #include "tests/support/TempDir.h"
+#include "tests/unit/Subprocess.h"
 
 #include <gtest/gtest.h>
+
+#include <clocale>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -230,6 +235,13 @@ TEST(ExportOptions, GoodValuesAreTaken)
         {{"--output", "a.glb", "--radius", "2.5"}, [](const ExportOptions& o) { return o.radius == 2.5f; }},
         {{"--output", "a.glb", "--radius", "1e-3"}, [](const ExportOptions& o) { return o.radius == 1e-3f; }},
         {{"--output", "a.glb", "--radius", "1e6"}, [](const ExportOptions& o) { return o.radius == 1e6f; }},
+        // Subnormal floats, down to the smallest, and the largest finite one.
+        {{"--output", "a.glb", "--radius", "1e-38"}, [](const ExportOptions& o) { return o.radius == 1e-38f; }},
+        {{"--output", "a.glb", "--radius", "1.4e-45"},
+         [](const ExportOptions& o) { return o.radius == std::numeric_limits<float>::denorm_min(); }},
+        {{"--output", "a.glb", "--radius", "3.4028235e38"},
+         [](const ExportOptions& o) { return o.radius == std::numeric_limits<float>::max(); }},
+        {{"--output", "/dev/null", "--format", "ply"}, [](const ExportOptions& o) { return o.format == ExportFormat::PLY; }},
         {{"--output", "a.glb", "--texture", "photo.jpg"}, [](const ExportOptions& o) { return o.texture == "photo.jpg"; }},
         {{"--output", "a.glb", "--texture-size", "2"}, [](const ExportOptions& o) { return o.textureSize == 2; }},
         {{"--output", "a.glb", "--texture-size", "16384"}, [](const ExportOptions& o) { return o.textureSize == 16384; }},
@@ -279,6 +291,13 @@ TEST(ExportOptions, BadOptionsValuesAndCombinationsExit2WithOneLineNamingThem)
         {{"--output", "a.glb", "--radius", "0"}, "--radius: \"0\" is not a positive finite number"},
         {{"--output", "a.glb", "--radius", "-1"}, "--radius"},
         {{"--output", "a.glb", "--radius", "1e39"}, "--radius: \"1e39\""},
+        {{"--output", "a.glb", "--radius", "1e-46"}, "--radius: \"1e-46\" is not a positive finite number"},
+        {{"--output", "a.glb", "--up", "y\nz"}, "--up: \"y\\nz\" is not y or z"},
+        {{"--output", "a\n\tb"}, "cannot tell the format of 'a\\n\\tb'"},
+        {{"--output", "/dev/null", "--format", "obj"},
+         "--output: '/dev/null' is not a regular file, and obj writes files beside it; name a regular file"},
+        {{"--output", "/dev/null", "--format", "ply", "--texture-size", "64"},
+         "--output: '/dev/null' is not a regular file, and ply with a texture writes files beside it"},
         {{"--output", "a.glb", "--radius=inf"}, "--radius"},
         {{"--output", "a.glb", "--radius", "nan"}, "--radius"},
         {{"--output", "a.glb", "--texture", ""}, "--texture"},
@@ -313,6 +332,21 @@ TEST(ExportOptions, BadOptionsValuesAndCombinationsExit2WithOneLineNamingThem)
         EXPECT_EQ(r.err.rfind("icosphere-export: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("(see icosphere-export --help)"), std::string::npos) << r.err;
+    }
+}
+
+TEST(ExportOptions, FilesBesideAreNamedSoThatTheirReferencesStayOneWord)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"globe.obj", "globe"},
+        {"my globe.obj", "my_globe"},
+        {"a\nb\tc.ply", "a_b_c"},
+        {"folder with space/my globe.v2.obj", "folder with space/my_globe.v2"},
+        {"folder/\x7F.obj", "folder/_"},
+    };
+    for (const auto& [output, stem] : cases) {
+        SCOPED_TRACE(output);
+        EXPECT_EQ(icosphere::besideStemOf(output), stem);
     }
 }
 
@@ -380,6 +414,33 @@ TEST(NumberSpelling, BothProgramsTakeAndRefuseTheSameTexts)
             }
         }
     }
+}
+
+// A locale that writes numbers with a decimal comma, made from Debian's locale sources into a
+// folder of the test's own; a number is still read with a point.
+TEST(NumberSpelling, APointWhateverTheLocale)
+{
+    testsupport::TempDir dir;
+    const subprocess::Result made =
+        subprocess::run({"localedef", "-i", "de_DE", "-f", "UTF-8", dir.path("de_DE.UTF-8")});
+    if (!made.ok()) GTEST_SKIP() << "no locale sources (Debian's locales): " << made.err;
+    ASSERT_EQ(setenv("LOCPATH", dir.path().c_str(), 1), 0);
+    const bool set = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    const std::string point = std::localeconv()->decimal_point;
+    float value = 0;
+    const bool withPoint = icosphere::cli::parseRealNumber("2.5", value);
+    float commaValue = 0;
+    const bool withComma = icosphere::cli::parseRealNumber("2,5", commaValue);
+    const ParsedExport r = parseExport({"--output", "a.glb", "--radius", "0.25"});
+    std::setlocale(LC_ALL, "C");
+    unsetenv("LOCPATH");
+    ASSERT_TRUE(set);
+    ASSERT_EQ(point, ",");
+    EXPECT_TRUE(withPoint);
+    EXPECT_EQ(value, 2.5f);
+    EXPECT_FALSE(withComma);
+    ASSERT_FALSE(r.exit.has_value()) << r.err;
+    EXPECT_EQ(r.options.radius, 0.25f);
 }
 
 }  // namespace
