@@ -299,14 +299,15 @@ bool startPngRows(png_structp png, png_infop info, int& channels, std::size_t& r
     return true;
 }
 
-bool readPngRows(png_structp png, png_infop info, unsigned char* row, int height, BoxFilter* filter)
+bool readPngRows(png_structp png, unsigned char* row, int height, BoxFilter* filter)
 {
     if (setjmp(png_jmpbuf(png))) return false;
     for (int y = 0; y < height; ++y) {
         png_read_row(png, row, nullptr);
         filter->addRow(row);
     }
-    png_read_end(png, info);
+    // The chunks after the last row hold nothing the picture uses (the layout walk has checked
+    // their structure), and libpng may allocate on the word of a damaged one's length there.
     return true;
 }
 
@@ -339,7 +340,7 @@ std::string readPngFitted(files::Reader& in, const files::PngLayout& layout, int
         return "PNG: the decoder gave rows of an unexpected size.";
     std::vector<unsigned char> row(rowBytes);
     BoxFilter filter(width, height, channels, fitWidth, fitHeight);
-    if (!readPngRows(png, info, row.data(), height, &filter)) return pngReason(layout, rows.message);
+    if (!readPngRows(png, row.data(), height, &filter)) return pngReason(layout, rows.message);
     out.width = fitWidth;
     out.height = fitHeight;
     out.channels = channels;
