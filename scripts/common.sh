@@ -4,7 +4,8 @@
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
 
-# Everything the build, the viewer and the tests need, from Debian's archive.
+# Everything the build, the viewer and the tests need, from Debian's archive (chromium-sandbox:
+# the helper Chromium starts with for a normal user where the kernel gives no user namespaces).
 PACKAGES=(
     build-essential cmake pkg-config
     libglfw3-dev libgl-dev libgl1-mesa-dri python3-glad
@@ -15,7 +16,7 @@ PACKAGES=(
     libpng-dev libturbojpeg0-dev libcli11-dev
     dpkg-dev file lintian python3-debian
     assimp-utils
-    emscripten chromium chromium-headless-shell
+    emscripten chromium chromium-headless-shell chromium-sandbox
 )
 # Node and npm run the glTF validator that judges the exporter's files; Debian's come in only where
 # neither is on PATH already.

@@ -109,7 +109,7 @@ TEST_F(FontDrawing, GlyphCoversExactlyItsQuad)
     EXPECT_EQ(box.top, 31);
 
     // The last quad uploaded: (left, top), (left, bottom), (right, top), (right, bottom).
-    const float* q = BitmapFontData::getQuadVertices();
+    const float* q = font.getQuadVertices();
     const float expected[20] = {1, 12, 0, a.s1, 0.4f, 1, 0, 0, a.s1, 0.55f,
                                 9, 12, 0, a.s2, 0.4f, 9, 0, 0, a.s2, 0.55f};
     for (int i = 0; i < 20; ++i) EXPECT_EQ(q[i], expected[i]) << i;

@@ -1,18 +1,12 @@
 // The page driven as a user drives it: the keys of the desktop viewer, drags, and Escape.
 'use strict';
 
-const {after, before, describe, test} = require('node:test');
+const {describe, test} = require('node:test');
 const assert = require('node:assert/strict');
 
 const {Browser, sphereBox, TEXT_ROWS} = require('./support');
 
-let browser;
-before(async () => {
-  browser = await Browser.start();
-});
-after(async () => {
-  await browser.stop();
-});
+const browser = Browser.forFile();
 
 // Lit pixels between the text rows.
 function lit(p) {
