@@ -95,6 +95,9 @@ TEST(Options, GoodValuesAreTaken)
     const Case cases[] = {
         {{"--level", "0"}, [](const ViewerOptions& o) { return o.level == 0; }},
         {{"--level=8"}, [](const ViewerOptions& o) { return o.level == 8; }},
+        {{"--frequency", "9"}, [](const ViewerOptions& o) { return o.frequency == 9 && o.level == 3; }},
+        {{"--frequency=256", "--smooth"}, [](const ViewerOptions& o) { return o.frequency == 256 && o.smooth; }},
+        {{}, [](const ViewerOptions& o) { return o.frequency == 0; }},
         {{"--smooth"}, [](const ViewerOptions& o) { return o.smooth; }},
         {{"--radius", "0.25"}, [](const ViewerOptions& o) { return o.radius == 0.25f; }},
         {{"--radius", "2e1"}, [](const ViewerOptions& o) { return o.radius == 20.0f; }},
@@ -134,6 +137,9 @@ TEST(Options, BadOptionsAndValuesExit2WithOneLineNamingThem)
         {{"--level", "3.0"}, "--level: \"3.0\""},
         {{"--level", " 3"}, "--level"},
         {{"--level"}, "--level"},
+        {{"--frequency", "0"}, "--frequency: \"0\" is not a frequency from 1 to 256"},
+        {{"--frequency", "257"}, "--frequency"},
+        {{"--frequency", "5", "--level", "2"}, "--frequency"},
         {{"--radius", "0"}, "--radius: \"0\" is not a radius from 1e-15 to 1e+15"},
         {{"--radius", "1e16"}, "--radius: \"1e16\" is not a radius from 1e-15 to 1e+15"},
         {{"--radius", "9e-16"}, "--radius: \"9e-16\""},
@@ -172,7 +178,7 @@ TEST(Options, HelpListsEveryOptionAndKeyAndVersionPrintsIt)
         ASSERT_TRUE(r.exit.has_value());
         EXPECT_EQ(*r.exit, 0);
         EXPECT_EQ(r.err, "");
-        for (const char* option : {"--level", "--smooth", "--radius", "--texture", "--mapping", "--size",
+        for (const char* option : {"--level", "--frequency", "--smooth", "--radius", "--texture", "--mapping", "--size",
                                    "--msaa", "--screenshot", "--frames", "--help", "--version"})
             EXPECT_NE(r.out.find(option), std::string::npos) << option;
         for (int i = 0; i < KEY_HELP_COUNT; ++i) {
