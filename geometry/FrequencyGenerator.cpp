@@ -73,6 +73,7 @@ struct FrequencyFlatGenerator::Lattice {
     NetEdge netEdges[NET_EDGES];
     Side sides[30];
     std::vector<double> sines;           // sin(w Ω / ν), w = 0 .. ν
+    double columnStep, bandStep;         // the net's steps over ν
     // Poles of the great circles, 3 doubles each: for face f, corner i and weight w, the unit
     // normal of the circle through the two points of weight w for corner i on its edges.
     std::vector<double> poles;
@@ -91,10 +92,11 @@ struct FrequencyFlatGenerator::Lattice {
         return &poles[3 * ((size_t(face) * 3 + size_t(corner)) * size_t(nu + 1) + size_t(weight))];
     }
 
+    // Exact when ν is a power of two, as every step is then.
     void texPoint(int w1, int c1, int b1, int w2, int c2, int b2, int w3, int c3, int b3, float* t) const
     {
-        t[0] = float(double(mesh::NET_S) * double(w1 * c1 + w2 * c2 + w3 * c3) / nu);
-        t[1] = float(double(mesh::NET_T) * double(w1 * b1 + w2 * b2 + w3 * b3) / nu);
+        t[0] = float(columnStep * double(w1 * c1 + w2 * c2 + w3 * c3));
+        t[1] = float(bandStep * double(w1 * b1 + w2 * b2 + w3 * b3));
     }
 
     void onSphere(const double* v, float* p) const
@@ -239,6 +241,8 @@ FrequencyFlatGenerator::Lattice::Lattice(float r, int frequency)
     (void)netCorners, (void)netEdgeCount, (void)sideCount;
 
     // Every edge of the icosahedron spans the same arc, atan(2).
+    columnStep = double(mesh::NET_S) / nu;
+    bandStep = double(mesh::NET_T) / nu;
     const double OMEGA = std::atan(2.0);
     sines.resize(size_t(nu) + 1);
     for (int w = 0; w <= nu; ++w) sines[size_t(w)] = std::sin(w * OMEGA / nu);
@@ -484,17 +488,27 @@ void FrequencySmoothGenerator::triangles(uint64_t first, size_t count, uint32_t*
     assert(first + count <= getTriangleCount());
     const FrequencyFlatGenerator::Lattice& l = *lattice;
     const uint64_t perFace = l.trianglesPerFace();
-    for (uint64_t t = first; t < first + count; ++t, out += 3) {
-        const int f = int(t / perFace);
-        const uint64_t local = t % perFace;
-        const int r = rowOf(local);
-        const uint64_t i = local - uint64_t(r) * uint64_t(r);
-        const int k = int(i / 2);
-        if (i % 2 == 0) {
-            out[0] = l.vertexOf(f, r, k), out[1] = l.vertexOf(f, r + 1, k), out[2] = l.vertexOf(f, r + 1, k + 1);
-        } else {
-            out[0] = l.vertexOf(f, r, k), out[1] = l.vertexOf(f, r + 1, k + 1), out[2] = l.vertexOf(f, r, k + 1);
+    if (count == 0) return;
+    // Row by row from the first triangle's: the numbers of the two rows of points a row of
+    // triangles uses, each worked out once.
+    int f = int(first / perFace);
+    const uint64_t local = first % perFace;
+    int r = rowOf(local);
+    uint64_t i = local - uint64_t(r) * uint64_t(r);
+    std::vector<uint32_t> lower(size_t(l.nu) + 2), upper(size_t(l.nu) + 2);
+    for (size_t done = 0; done < count; r = r + 1 == l.nu ? 0 : r + 1, f += r == 0, i = 0) {
+        const size_t n = size_t(std::min<uint64_t>(uint64_t(2 * r + 1) - i, count - done));
+        const int k0 = int(i / 2), k1 = int((i + n - 1) / 2) + 1;
+        for (int k = k0; k <= std::min(k1, r); ++k) lower[size_t(k)] = l.vertexOf(f, r, k);
+        for (int k = k0; k <= k1; ++k) upper[size_t(k)] = l.vertexOf(f, r + 1, k);
+        for (uint64_t j = i; j < i + n; ++j, out += 3) {
+            const size_t k = size_t(j / 2);
+            if (j % 2 == 0)
+                out[0] = lower[k], out[1] = upper[k], out[2] = upper[k + 1];
+            else
+                out[0] = lower[k], out[1] = upper[k + 1], out[2] = lower[k + 1];
         }
+        done += n;
     }
 }
 
@@ -517,18 +531,7 @@ void FrequencySmoothGenerator::lineIndices(uint64_t first, size_t count, uint32_
 namespace {
 
 using Lattice = FrequencyFlatGenerator::Lattice;
-
-struct Extremes {
-    double best[2][3];   // the largest x, y, z and -x, -y, -z so far
-
-    void add(const float* p)
-    {
-        for (int a = 0; a < 3; ++a) {
-            best[0][a] = std::max(best[0][a], double(p[a]));
-            best[1][a] = std::max(best[1][a], -double(p[a]));
-        }
-    }
-};
+using mesh::Extremes;
 
 // Lattice neighbours lie less than this arc apart: the edges of the icosahedron's are Ω / ν, and
 // no edge of the mesh is 1.2 times another; twice Ω / ν leaves room to spare.
@@ -576,15 +579,10 @@ PositionBounds frequencyPositionBounds(float radius, int frequency)
 {
     const Lattice l(radius, frequency);
     Extremes e;
-    for (int s = 0; s < 2; ++s)
-        for (int a = 0; a < 3; ++a) e.best[s][a] = -INFINITY;
     for (const float* c : l.corners) e.add(c);
     for (int f = 0; f < 20; ++f) boundBox(l, e, f, 0, l.nu + 1, 0, l.nu + 1);
     PositionBounds bounds;
-    for (int a = 0; a < 3; ++a) {
-        bounds.max[a] = float(e.best[0][a]);
-        bounds.min[a] = float(-e.best[1][a]);
-    }
+    e.store(bounds.min, bounds.max);
     return bounds;
 }
 

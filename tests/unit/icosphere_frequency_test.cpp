@@ -322,22 +322,11 @@ TEST(IcosphereFrequency, PositionBoundsAreExact)
     for (float radius : {1.0f, 1e-3f, 3e38f}) {
         for (int nu : {1, 2, 3, 5, 7, 16, 100, 333}) {
             SCOPED_TRACE("radius " + std::to_string(radius) + " frequency " + std::to_string(nu));
-            FrequencyFlatGenerator generator(radius, nu);
-            float low[3], high[3];
-            std::fill(low, low + 3, std::numeric_limits<float>::infinity());
-            std::fill(high, high + 3, -std::numeric_limits<float>::infinity());
-            std::vector<FlatTriangle> batch(4096);
-            while (size_t got = generator.next(batch.data(), batch.size()))
-                for (size_t i = 0; i < got; ++i)
-                    for (const MeshVertex& v : batch[i].vertex)
-                        for (int a = 0; a < 3; ++a) {
-                            low[a] = std::min(low[a], v.position[a]);
-                            high[a] = std::max(high[a], v.position[a]);
-                        }
+            const PositionBounds streamed = streamedBounds(FrequencyFlatGenerator(radius, nu));
             const PositionBounds bounds = frequencyPositionBounds(radius, nu);
             for (int a = 0; a < 3; ++a) {
-                EXPECT_EQ(bounds.min[a], low[a]) << "axis " << a;
-                EXPECT_EQ(bounds.max[a], high[a]) << "axis " << a;
+                EXPECT_EQ(bounds.min[a], streamed.min[a]) << "axis " << a;
+                EXPECT_EQ(bounds.max[a], streamed.max[a]) << "axis " << a;
             }
         }
     }
