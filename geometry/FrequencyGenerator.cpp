@@ -180,9 +180,11 @@ struct FrequencyFlatGenerator::Lattice {
 
     void smoothVertex(uint32_t k, MeshVertex& v) const;
 
-    // Segment s of the line list as (face, row, k, edge) of an up triangle: edge 0 is its c1 to c2
-    // side, 1 c2 to c3, 2 c3 to c1.
-    void segment(uint64_t s, int& f, int& r, int& k, int& edge) const;
+    // Segments first .. first + count - 1 of the line list in turn, each as emit(face, row, k,
+    // edge) of an up triangle, edge 0 its c1 to c2 side, 1 c2 to c3, 2 c3 to c1: for each face the
+    // edges inside it in three families (along c1-c2, along the rows, along c1-c3), each row by
+    // row, then the 30 edges of the icosahedron from the face that has each first.
+    template <typename Emit> void segments(uint64_t first, size_t count, Emit&& emit) const;
 };
 
 FrequencyFlatGenerator::Lattice::Lattice(float r, int frequency)
@@ -301,33 +303,42 @@ void FrequencyFlatGenerator::Lattice::smoothVertex(uint32_t k, MeshVertex& v) co
     mesh::vertexNormal(v.position, v.normal);
 }
 
-void FrequencyFlatGenerator::Lattice::segment(uint64_t s, int& f, int& r, int& k, int& edge) const
+template <typename Emit> void FrequencyFlatGenerator::Lattice::segments(uint64_t first, size_t count, Emit&& emit) const
 {
-    const uint64_t family = innerEdgesPerFamily(), perFace = 3 * family;
-    if (s < 20 * perFace) {
-        f = int(s / perFace);
+    const uint64_t family = innerEdgesPerFamily(), perFace = 3 * family, inner = 20 * perFace;
+    uint64_t s = first;
+    const uint64_t end = first + count;
+    if (s < inner && s < end) {
+        int f = int(s / perFace);
         const uint64_t inFace = s % perFace;
-        edge = int(inFace / family);
+        int edge = int(inFace / family);
         const uint64_t j = inFace % family;
         // Row rho (1 .. ν - 1) of a family holds rho edges, rho (rho - 1) / 2 before it.
-        uint64_t rho = uint64_t((std::sqrt(8.0 * double(j) + 1) + 1) / 2);
-        while (rho * (rho - 1) / 2 > j) --rho;
-        while ((rho + 1) * rho / 2 <= j) ++rho;
-        const int q = int(j - rho * (rho - 1) / 2);
-        // Family 0: (rho, q + 1) to the next row; 1: row rho's edge from q, in the up triangle
-        // below it; 2: (rho, q) to (rho + 1, q + 1).
-        r = edge == 1 ? int(rho) - 1 : int(rho);
-        k = edge == 0 ? q + 1 : q;
-        return;
+        uint64_t row = uint64_t((std::sqrt(8.0 * double(j) + 1) + 1) / 2);
+        while (row * (row - 1) / 2 > j) --row;
+        while ((row + 1) * row / 2 <= j) ++row;
+        int rho = int(row), q = int(j - row * (row - 1) / 2);
+        for (; s < inner && s < end; ++s) {
+            // Family 0: (rho, q + 1) to the next row; 1: row rho's edge from q, in the up
+            // triangle below it; 2: (rho, q) to (rho + 1, q + 1).
+            emit(f, edge == 1 ? rho - 1 : rho, edge == 0 ? q + 1 : q, edge);
+            if (++q < rho) continue;
+            q = 0;
+            if (++rho < nu) continue;
+            rho = 1;
+            if (++edge < 3) continue;
+            edge = 0;
+            ++f;
+        }
     }
-    const uint64_t rest = s - 20 * perFace;
-    const Side& side = sides[rest / uint64_t(nu)];
-    const int step = int(rest % uint64_t(nu));
-    f = side.face;
-    edge = side.edge;
-    if (edge == 0) r = step, k = 0;
-    else if (edge == 1) r = nu - 1, k = step;
-    else r = step, k = step;
+    for (; s < end; ++s) {
+        const uint64_t rest = s - inner;
+        const Side& side = sides[rest / uint64_t(nu)];
+        const int step = int(rest % uint64_t(nu));
+        if (side.edge == 0) emit(side.face, step, 0, 0);
+        else if (side.edge == 1) emit(side.face, nu - 1, step, 1);
+        else emit(side.face, step, step, 2);
+    }
 }
 
 // --- flat ------------------------------------------------------------------------------------
@@ -430,15 +441,12 @@ void FrequencyFlatGenerator::lineIndices(uint64_t first, size_t count, uint32_t*
 {
     assert(first + count <= getLineSegmentCount());
     const Lattice& l = *lattice;
-    // The up triangle's corners 0 1 2; each edge is two of them.
-    const int ENDS[3][2] = {{0, 1}, {1, 2}, {2, 0}};
-    for (size_t i = 0; i < count; ++i) {
-        int f, r, k, edge;
-        l.segment(first + i, f, r, k, edge);
+    // The up triangle's own vertices 0 1 2; each edge is two of them.
+    l.segments(first, count, [&](int f, int r, int k, int edge) {
         const uint64_t t = uint64_t(f) * l.trianglesPerFace() + uint64_t(r) * uint64_t(r) + 2 * uint64_t(k);
-        out[2 * i] = uint32_t(3 * t + uint64_t(ENDS[edge][0]));
-        out[2 * i + 1] = uint32_t(3 * t + uint64_t(ENDS[edge][1]));
-    }
+        *out++ = uint32_t(3 * t + uint64_t(edge));
+        *out++ = uint32_t(3 * t + uint64_t(edge == 2 ? 0 : edge + 1));
+    });
 }
 
 // --- smooth ----------------------------------------------------------------------------------
@@ -516,14 +524,12 @@ void FrequencySmoothGenerator::lineIndices(uint64_t first, size_t count, uint32_
 {
     assert(first + count <= getLineSegmentCount());
     const FrequencyFlatGenerator::Lattice& l = *lattice;
-    for (size_t i = 0; i < count; ++i) {
-        int f, r, k, edge;
-        l.segment(first + i, f, r, k, edge);
-        // The up triangle (r, k): its corners (r, k), (r + 1, k), (r + 1, k + 1).
-        const uint32_t corners[3] = {l.vertexOf(f, r, k), l.vertexOf(f, r + 1, k), l.vertexOf(f, r + 1, k + 1)};
-        out[2 * i] = corners[edge];
-        out[2 * i + 1] = corners[(edge + 1) % 3];
-    }
+    // The up triangle (r, k): its corners (r, k), (r + 1, k), (r + 1, k + 1).
+    l.segments(first, count, [&](int f, int r, int k, int edge) {
+        const int rows[4] = {r, r + 1, r + 1, r}, columns[4] = {k, k, k + 1, k};
+        *out++ = l.vertexOf(f, rows[edge], columns[edge]);
+        *out++ = l.vertexOf(f, rows[edge + 1], columns[edge + 1]);
+    });
 }
 
 // --- bounds ----------------------------------------------------------------------------------

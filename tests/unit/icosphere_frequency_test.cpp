@@ -271,11 +271,21 @@ TEST(IcosphereFrequency, GeneratorsAreTheClassArraysInAnyBatches)
             const size_t got = part.next(t, 5);
             EXPECT_TRUE(bytesOf(t, got) == flatRecords.substr(size_t(at) * sizeof(FlatTriangle), got * sizeof(FlatTriangle)));
         }
-        std::vector<uint32_t> lines(flat.getLineIndexCount());
-        generator.lineIndices(0, lines.size() / 2, lines.data());
-        EXPECT_TRUE(bytesOf(lines.data(), lines.size()) == bytesOf(flat.getLineIndices(), flat.getLineIndexCount()));
-
+        // Line lists from anywhere: inside a face's families, across faces, into the edges after them.
         const FrequencySmoothGenerator s(2.0f, nu);
+        const uint64_t segments = generator.getLineSegmentCount(), inner = segments - 30 * uint64_t(nu);
+        for (uint64_t first : {uint64_t(0), uint64_t(1), inner / 3 + 1, inner - 1, inner, segments - 1}) {
+            if (first >= segments) continue;   // inner - 1 at frequency 1, which has no inner edge
+            const size_t n = size_t(std::min<uint64_t>(segments - first, 2 * first + 7));
+            std::vector<uint32_t> lines(2 * n);
+            generator.lineIndices(first, n, lines.data());
+            EXPECT_TRUE(bytesOf(lines.data(), lines.size()) == bytesOf(flat.getLineIndices() + 2 * first, 2 * n))
+                << "from segment " << first;
+            s.lineIndices(first, n, lines.data());
+            EXPECT_TRUE(bytesOf(lines.data(), lines.size()) == bytesOf(smooth.getLineIndices() + 2 * first, 2 * n))
+                << "from segment " << first;
+        }
+
         const uint32_t count = s.getVertexCount();
         for (uint32_t first : {0u, 1u, 21u, 22u, count / 2, count - 1}) {
             const size_t n = std::min<size_t>(count - first, 2 * first + 5);
