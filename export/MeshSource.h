@@ -26,8 +26,10 @@ struct MeshInfo {
     // Each triangle has vertices of its own, triangle k being vertices 3k, 3k + 1 and 3k + 2, all
     // three carrying its face normal (the flat build).
     bool ownVertices = false;
-    // What the mesh was built as, for the line every file states about it.
+    // What the mesh was built as, for the line every file states about it: a level, or a
+    // frequency when frequency > 0.
     int subdivision = 0;
+    int frequency = 0;
     bool smooth = false;
     float radius = 1;
 };

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstdint>
 #include <limits>
 #include <ostream>
 #include <vector>
@@ -95,6 +96,14 @@ void settle(ExportOptions& o, const Given& given)
         const char* lost = given.texture ? "--texture" : given.textureSize ? "--texture-size" : given.mapping ? "--mapping" : nullptr;
         if (lost) refuse(lost, "STL holds no texture");
     }
+    if (o.format == ExportFormat::GLB && o.frequency > 0) {
+        // The glb header counts the file's bytes in 32 bits: 32 a vertex record, 12 a triangle.
+        const std::uint64_t n = std::uint64_t(o.frequency);
+        const std::uint64_t vertices = o.smooth ? 10 * n * n + 11 * n + 1 : 60 * n * n;
+        if (32 * vertices + 12 * 20 * n * n > std::numeric_limits<std::uint32_t>::max())
+            refuse("--frequency", "a glb file holds at most 4 GiB, too little for this " +
+                                      std::string(o.smooth ? "smooth" : "flat") + " sphere; write PLY, STL or OBJ");
+    }
     if (given.texture && given.textureSize)
         refuse("--texture-size", "sizes the drawn net; the picture of --texture keeps its own size");
     o.textureSizeGiven = given.textureSize;
@@ -158,8 +167,10 @@ std::optional<int> parseExportOptions(int argc, const char* const* argv, ExportO
     CLI::App app("Writes an icosphere to a Wavefront OBJ file (with its .mtl and texture beside it), a PLY\n"
                  "file, an STL file or a binary glTF file. A flat file of level N has 60*4^N vertices, a\n"
                  "smooth one 10*4^N + 11*2^N + 1 with the net's texture coordinates: one for each point\n"
-                 "of the net. Exit 2: a bad option or value; exit 1: a file could not be read or written,\n"
-                 "and no file was changed.",
+                 "of the net. A sphere of frequency N (each edge of the icosahedron cut in N, each face\n"
+                 "in N^2 triangles, 20*N^2 in all) has 60*N^2 flat and 10*N^2 + 11*N + 1 smooth vertices;\n"
+                 "level N is frequency 2^N. Exit 2: a bad option or value; exit 1: a file could not be\n"
+                 "read or written, and no file was changed.",
                  EXPORT_PROGRAM);
     app.set_version_flag("--version", std::string(EXPORT_PROGRAM) + " " + EXPORT_VERSION, "Print the version and exit");
 
@@ -175,10 +186,15 @@ std::optional<int> parseExportOptions(int argc, const char* const* argv, ExportO
        })
         ->type_name(formatList("", "|", "|"))
         ->description("the format, whatever the extension");
-    addWholeOption(app, "--level", 0, ExportOptions::MAX_LEVEL, o.level, "a subdivision level")
+    CLI::Option* level = addWholeOption(app, "--level", 0, ExportOptions::MAX_LEVEL, o.level, "a subdivision level")
         ->type_name("N")
         ->description("subdivision level, " + rangeText(0, ExportOptions::MAX_LEVEL) + " (default " +
                       std::to_string(defaults.level) + ")");
+    addWholeOption(app, "--frequency", 1, ExportOptions::MAX_FREQUENCY, o.frequency, "a frequency")
+        ->type_name("N")
+        ->description("in place of --level: each edge of the icosahedron in N equal arcs,\neach face in N^2 triangles, " +
+                      rangeText(1, ExportOptions::MAX_FREQUENCY))
+        ->excludes(level);
     CLI::Option* flat = app.add_flag("--flat", "one normal per triangle (the default)")->disable_flag_override();
     CLI::Option* smooth = app.add_flag("--smooth", o.smooth, "shared vertices with the sphere's normals")->disable_flag_override();
     flat->excludes(smooth);

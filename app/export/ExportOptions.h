@@ -27,11 +27,14 @@ extern const int EXPORT_FORMAT_COUNT;
 // What the exporter does without options (but the one it needs, --output) is what these say.
 struct ExportOptions {
     static constexpr int MAX_LEVEL = 10;
+    // Twice level 10's arcs an edge; a flat sphere of it has 84 million triangles.
+    static constexpr int MAX_FREQUENCY = 2048;
     static constexpr int MIN_TEXTURE_SIZE = 2;        // a net of at least one pixel's height
     static constexpr int MAX_TEXTURE_SIZE = 16384;    // the largest net the picture type takes: 16384 x 8192
     static constexpr const char* STANDARD_OUTPUT = "-";
 
     int level = 3;
+    int frequency = 0;                                // > 0: this frequency in place of the level
     bool smooth = false;
     float radius = 1.0f;
     std::string output;                               // a file name, or STANDARD_OUTPUT

@@ -20,14 +20,22 @@ const int SCREENSHOT_NAMES_TRIED = 10000;
 
 std::string sphereName(const MeshChoice& mesh)
 {
-    return std::string(mesh.smooth ? "smooth" : "flat") + " sphere of level " + std::to_string(mesh.level);
+    return std::string(mesh.smooth ? "smooth" : "flat") + " sphere of " +
+           (mesh.frequency > 0 ? "frequency " + std::to_string(mesh.frequency) : "level " + std::to_string(mesh.level));
 }
 
-// The mesh a choice asks for, from the one there is: one rebuild, of the shading or the level.
+// The mesh a choice asks for, from the one there is: one rebuild, of the shading, the level or the
+// frequency.
 void build(Icosphere& sphere, const MeshChoice& mesh)
 {
     if (mesh.smooth != sphere.getSmooth()) sphere.setSmooth(mesh.smooth);
+    else if (mesh.frequency > 0) sphere.setFrequency(mesh.frequency);
     else sphere.setSubdivision(mesh.level);
+}
+
+Icosphere startSphere(const ViewerOptions& o)
+{
+    return o.frequency > 0 ? Icosphere::withFrequency(o.radius, o.frequency, o.smooth) : Icosphere(o.radius, o.level, o.smooth);
 }
 
 }  // namespace
@@ -36,7 +44,7 @@ Viewer::Viewer(const ViewerOptions& options, FrameRate::Clock clock)
     : mapping(options.mapping),
       textureFile(options.texture),
       model(options, std::move(clock)),
-      sphere(options.radius, options.level, options.smooth)
+      sphere(startSphere(options))
 {
     // A picture the user names is checked before anything else: without it there is nothing they
     // asked to see, and the run fails as the exporter's does. It is decoded once the largest

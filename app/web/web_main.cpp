@@ -118,7 +118,9 @@ std::string stateOf(const Viewer& viewer)
     static const char* const MODES[] = {"filled", "wireframe", "points"};
     const Icosphere& sphere = viewer.getSphere();
     std::ostringstream text;
-    text << "level " << sphere.getSubdivision() << ", " << sphere.getTriangleCount() << " triangles, "
+    if (sphere.isByFrequency()) text << "frequency " << sphere.getFrequency();
+    else text << "level " << sphere.getSubdivision();
+    text << ", " << sphere.getTriangleCount() << " triangles, "
          << (sphere.getSmooth() ? "smooth" : "flat") << ", " << MODES[int(viewer.getModel().getDrawMode())]
          << (viewer.getModel().getTextureShown() ? "" : ", no texture");
     return text.str();

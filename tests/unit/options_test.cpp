@@ -100,6 +100,9 @@ TEST(Options, GoodValuesAreTaken)
     const Case cases[] = {
         {{"--level", "0"}, [](const ViewerOptions& o) { return o.level == 0; }},
         {{"--level=8"}, [](const ViewerOptions& o) { return o.level == 8; }},
+        {{"--frequency", "9"}, [](const ViewerOptions& o) { return o.frequency == 9 && o.level == 3; }},
+        {{"--frequency=256", "--smooth"}, [](const ViewerOptions& o) { return o.frequency == 256 && o.smooth; }},
+        {{}, [](const ViewerOptions& o) { return o.frequency == 0; }},
         {{"--smooth"}, [](const ViewerOptions& o) { return o.smooth; }},
         {{"--radius", "0.25"}, [](const ViewerOptions& o) { return o.radius == 0.25f; }},
         {{"--radius", "2e1"}, [](const ViewerOptions& o) { return o.radius == 20.0f; }},
@@ -139,6 +142,9 @@ TEST(Options, BadOptionsAndValuesExit2WithOneLineNamingThem)
         {{"--level", "3.0"}, "--level: \"3.0\""},
         {{"--level", " 3"}, "--level"},
         {{"--level"}, "--level"},
+        {{"--frequency", "0"}, "--frequency: \"0\" is not a frequency from 1 to 256"},
+        {{"--frequency", "257"}, "--frequency"},
+        {{"--frequency", "5", "--level", "2"}, "--frequency"},
         {{"--radius", "0"}, "--radius: \"0\" is not a radius from 1e-15 to 1e+15"},
         {{"--radius", "1e16"}, "--radius: \"1e16\" is not a radius from 1e-15 to 1e+15"},
         {{"--radius", "9e-16"}, "--radius: \"9e-16\""},
@@ -177,7 +183,7 @@ TEST(Options, HelpListsEveryOptionAndKeyAndVersionPrintsIt)
         ASSERT_TRUE(r.exit.has_value());
         EXPECT_EQ(*r.exit, 0);
         EXPECT_EQ(r.err, "");
-        for (const char* option : {"--level", "--smooth", "--radius", "--texture", "--mapping", "--size",
+        for (const char* option : {"--level", "--frequency", "--smooth", "--radius", "--texture", "--mapping", "--size",
                                    "--msaa", "--screenshot", "--frames", "--help", "--version"})
             EXPECT_NE(r.out.find(option), std::string::npos) << option;
         for (int i = 0; i < KEY_HELP_COUNT; ++i) {
@@ -231,6 +237,12 @@ TEST(ExportOptions, GoodValuesAreTaken)
         {{"--output=a.glb", "--level", "0"}, [](const ExportOptions& o) { return o.level == 0; }},
         {{"--output", "a.glb", "--level=10"}, [](const ExportOptions& o) { return o.level == 10; }},
         {{"--output", "a.glb", "--smooth"}, [](const ExportOptions& o) { return o.smooth; }},
+        {{"--output", "a.glb", "--frequency", "1"}, [](const ExportOptions& o) { return o.frequency == 1; }},
+        {{"--output", "a.glb", "--frequency", "1410"}, [](const ExportOptions& o) { return o.frequency == 1410; }},
+        {{"--output", "a.glb", "--frequency", "2048", "--smooth"}, [](const ExportOptions& o) { return o.smooth; }},
+        {{"--output", "a.stl", "--frequency=2048", "--smooth"},
+         [](const ExportOptions& o) { return o.frequency == 2048 && o.smooth; }},
+        {{"--output", "a.glb"}, [](const ExportOptions& o) { return o.frequency == 0; }},
         {{"--output", "a.glb", "--flat"}, [](const ExportOptions& o) { return !o.smooth; }},
         {{"--output", "a.glb", "--radius", "2.5"}, [](const ExportOptions& o) { return o.radius == 2.5f; }},
         {{"--output", "a.glb", "--radius", "1e-3"}, [](const ExportOptions& o) { return o.radius == 1e-3f; }},
@@ -288,6 +300,11 @@ TEST(ExportOptions, BadOptionsValuesAndCombinationsExit2WithOneLineNamingThem)
         {{"--output", "a.glb", "--level", "-1"}, "--level"},
         {{"--output", "a.glb", "--level", "2.5"}, "--level: \"2.5\""},
         {{"--output", "a.glb", "--level"}, "--level"},
+        {{"--output", "a.glb", "--frequency", "0"}, "--frequency: \"0\" is not a frequency from 1 to 2048"},
+        {{"--output", "a.glb", "--frequency", "2049"}, "--frequency"},
+        {{"--output", "a.glb", "--frequency", "1411"}, "--frequency: a glb file holds at most 4 GiB"},
+        {{"--output", "a.glb", "--frequency", "7", "--level", "3"}, "--frequency"},
+        {{"--output", "a.glb", "--level", "3", "--frequency", "7"}, "--level"},
         {{"--output", "a.glb", "--radius", "0"}, "--radius: \"0\" is not a positive finite number"},
         {{"--output", "a.glb", "--radius", "-1"}, "--radius"},
         {{"--output", "a.glb", "--radius", "1e39"}, "--radius: \"1e39\""},
@@ -357,10 +374,12 @@ TEST(ExportOptions, HelpListsEveryOptionWithItsLimitsAndVersionPrintsIt)
         ASSERT_TRUE(r.exit.has_value());
         EXPECT_EQ(*r.exit, 0);
         EXPECT_EQ(r.err, "");
-        for (const char* option : {"--output", "--format", "--level", "--flat", "--smooth", "--radius", "--ascii",
+        for (const char* option : {"--output", "--format", "--level", "--frequency", "--flat", "--smooth", "--radius", "--ascii",
                                    "--texture", "--texture-size", "--help", "--version"})
             EXPECT_NE(r.out.find(option), std::string::npos) << option;
         for (const std::string& limit : {"0 to " + std::to_string(ExportOptions::MAX_LEVEL),
+                                         "1 to " + std::to_string(ExportOptions::MAX_FREQUENCY), std::string("60*N^2"),
+                                         std::string("10*N^2 + 11*N + 1"),
                                          std::to_string(ExportOptions::MIN_TEXTURE_SIZE) + " to " +
                                              std::to_string(ExportOptions::MAX_TEXTURE_SIZE)})
             EXPECT_NE(r.out.find(limit), std::string::npos) << limit;

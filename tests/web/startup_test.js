@@ -118,6 +118,18 @@ describe('options in the address', () => {
     }
   });
 
+  test('frequency=N starts the sphere of that frequency, and the summaries say so', async () => {
+    const session = await browser.open('?frequency=9');
+    try {
+      await session.waitForLine(/^     Frequency: 9$/);
+      assert.ok(session.lines.includes('Triangle Count: 1620'));
+      assert.equal(await session.text('#state'), 'frequency 9, 1620 triangles, flat, filled');
+      assert.equal(await session.text('#message'), '');
+    } finally {
+      await session.close();
+    }
+  });
+
   test('a bad parameter is named in one line and keeps its default; the others still count', async () => {
     const cases = [
       {query: '?level=9&smooth', line: /^--level: "9" is not .*0 to 8.*; the default is used\.$/, state: 'level 3, 1280 triangles, smooth, filled'},
