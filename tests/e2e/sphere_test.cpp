@@ -331,10 +331,10 @@ TEST_F(SphereSession, RightBracketFromLevelThreeShowsFrequencyNine)
     ASSERT_NO_FATAL_FAILURE(start());
     session->waitForPicture(showsTheStartSphere);
     session->pressKey(XK_d);
-    Picture level3;
+    Screenshot level3;
     ASSERT_NO_FATAL_FAILURE(shown(level3));
     session->pressKey(XK_bracketright);   // level 3 is frequency 8: one arc more an edge
-    Picture nine;
+    Screenshot nine;
     ASSERT_NO_FATAL_FAILURE(shown(nine));
     const EdgeSamples edges = sampleEdges(Icosphere::withFrequency(1.0f, 9, false), Camera());
     EXPECT_GT(litFraction(nine, edges.front), 0.9) << "frequency 9's front edges";
@@ -348,7 +348,7 @@ TEST_F(SphereSession, RightBracketFromLevelThreeShowsFrequencyNine)
     EXPECT_NE(session->process().output().find("\n     Frequency: 9\n    Smoothness: false\nTriangle Count: 1620\n"),
               std::string::npos) << session->process().output();
     session->pressKey(XK_d);
-    Picture started;
+    Screenshot started;
     ASSERT_NO_FATAL_FAILURE(shown(started));
     EXPECT_LT(differingPixels(started, nine), 200);
     ASSERT_NO_FATAL_FAILURE(closeNormally());
