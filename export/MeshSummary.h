@@ -137,6 +137,17 @@ template <typename T> char* storeNumbers(char* out, const T* values, int count, 
     return out;
 }
 
+// Floats through the texts of the thread's recent ones (export/FloatText.h).
+template <> inline char* storeNumbers(char* out, const float* values, int count, char separator)
+{
+    thread_local ShortestFloats texts;
+    for (int k = 0; k < count; ++k) {
+        if (k) *out++ = separator;
+        out = texts.store(out, values[k]);
+    }
+    return out;
+}
+
 // The longest text of count numbers with their separators.
 constexpr size_t numbersBytes(int count) { return size_t(count) * (ByteWriter::MAX_NUMBER + 1); }
 

@@ -8,7 +8,8 @@ namespace icosphere {
 
 namespace Export {
 
-// Enough threads to keep ahead of the stream, few enough to leave the machine to others: up to 6.
+// Enough threads to keep ahead of the stream, few enough to leave the machine to others: one for
+// each core the process may run on, up to 6.
 unsigned workerThreads();
 
 // Items 0 .. count - 1 in at most workerThreads() parts of about the same size, in order, each
