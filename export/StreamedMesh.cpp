@@ -27,25 +27,25 @@ void describe(MeshInfo& info, int subdivision, bool smooth, float radius)
     std::copy(bounds.max, bounds.max + 3, info.hi);
 }
 
-// Ones below bit b of a word, and the count of ones in a word, in plain arithmetic.
-std::uint64_t below(unsigned b) { return b == 0 ? 0 : ~std::uint64_t(0) >> (64 - b); }
-unsigned ones(std::uint64_t v)
-{
-    v = v - ((v >> 1) & 0x5555555555555555ull);
-    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
-    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return unsigned((v * 0x0101010101010101ull) >> 56);
-}
-
 }  // namespace
 
 FlatStream::FlatStream(float radius, int subdivision, bool equirectMap)
-    : generator(radius, subdivision), equirect(equirectMap)
+    : FlatStream(FlatGenerator(radius, subdivision), false, equirectMap)
+{
+}
+
+FlatStream FlatStream::smoothFacets(float radius, int subdivision)
+{
+    return FlatStream(FlatGenerator::smoothFacets(radius, subdivision), true, false);
+}
+
+FlatStream::FlatStream(const FlatGenerator& facets, bool smooth, bool equirectMap)
+    : generator(facets), equirect(equirectMap)
 {
     meshInfo.vertexCount = generator.getVertexCount();
     meshInfo.triangleCount = generator.getTriangleCount();
     meshInfo.ownVertices = true;
-    describe(meshInfo, generator.getSubdivision(), false, generator.getRadius());
+    describe(meshInfo, generator.getSubdivision(), smooth, generator.getRadius());
 }
 
 void FlatStream::vertices(std::uint64_t first, std::size_t count, float* out) const
@@ -73,78 +73,38 @@ void FlatStream::triangles(std::uint64_t first, std::size_t count, std::uint32_t
     for (size_t i = 0; i < 3 * count; ++i) out[i] = std::uint32_t(3 * first + i);
 }
 
-SmoothStream::SmoothStream(float radius, int subdivision, bool weld) : generator(radius, subdivision)
+SmoothStream::SmoothStream(float radius, int subdivision, bool weld)
 {
-    meshInfo.vertexCount = generator.getVertexCount();
-    meshInfo.triangleCount = generator.getTriangleCount();
-    describe(meshInfo, generator.getSubdivision(), true, generator.getRadius());
-    if (weld) findRepeats();
-}
-
-void SmoothStream::findRepeats()
-{
-    // The generator knows the records that repeat an earlier one, found as it numbers them.
-    const std::uint32_t count = generator.getVertexCount();
-    std::vector<std::uint32_t> pairs(2 * generator.getRepeatCount());
-    generator.repeats(0, generator.getRepeatCount(), pairs.data());
-    for (size_t i = 0; i < pairs.size(); i += 2) repeats.emplace_back(pairs[i], pairs[i + 1]);
-    if (repeats.empty()) return;
-
-    repeatBits.assign((size_t(count) + 63) / 64, 0);
-    for (size_t i = 0; i < repeats.size(); ++i) {
-        keptBefore.push_back(repeats[i].first - std::uint32_t(i));
-        repeatBits[repeats[i].first / 64] |= std::uint64_t(1) << (repeats[i].first % 64);
+    if (weld) {
+        welded = std::make_unique<WeldedSmoothGenerator>(radius, subdivision);
+        meshInfo.vertexCount = welded->getVertexCount();
+        meshInfo.triangleCount = welded->getTriangleCount();
+        describe(meshInfo, welded->getSubdivision(), true, welded->getRadius());
+    } else {
+        kept = std::make_unique<SmoothGenerator>(radius, subdivision);
+        meshInfo.vertexCount = kept->getVertexCount();
+        meshInfo.triangleCount = kept->getTriangleCount();
+        describe(meshInfo, kept->getSubdivision(), true, kept->getRadius());
     }
-    rankOf.resize(repeatBits.size());
-    std::uint32_t before = 0;
-    for (size_t w = 0; w < repeatBits.size(); ++w) {
-        rankOf[w] = before;
-        before += ones(repeatBits[w]);
-    }
-    meshInfo.vertexCount = count - repeats.size();
-}
-
-std::uint32_t SmoothStream::renumber(std::uint32_t k) const
-{
-    const std::uint64_t word = repeatBits[k / 64], bit = std::uint64_t(1) << (k % 64);
-    if (word & bit) {
-        // Its first copy came earlier, and is no repeat.
-        const auto at = std::lower_bound(repeats.begin(), repeats.end(), std::make_pair(k, std::uint32_t(0)));
-        assert(at != repeats.end() && at->first == k);
-        return renumber(at->second);
-    }
-    return k - rankOf[k / 64] - ones(word & below(k % 64));
 }
 
 void SmoothStream::vertices(std::uint64_t first, std::size_t count, float* out) const
 {
     assert(first + count <= meshInfo.vertexCount);
-    if (count == 0) return;
-    if (repeats.empty()) {
-        generator.vertices(std::uint32_t(first), count, reinterpret_cast<MeshVertex*>(out));
-        return;
-    }
-    // The generator's vertices from the one kept as `first` to the one kept as the last asked for,
-    // with the repeats among them left out.
-    const auto original = [&](std::uint64_t kept) {
-        return kept + std::uint64_t(std::upper_bound(keptBefore.begin(), keptBefore.end(), kept) - keptBefore.begin());
-    };
-    const std::uint64_t from = original(first), to = original(first + count - 1) + 1;
-    const std::unique_ptr<MeshVertex[]> all(new MeshVertex[to - from]);
-    generator.vertices(std::uint32_t(from), size_t(to - from), all.get());
-    size_t kept = 0;
-    for (std::uint64_t k = from; k < to; ++k)
-        if (!(repeatBits[k / 64] & (std::uint64_t(1) << (k % 64))))
-            std::memcpy(out + RECORD_FLOATS * kept++, &all[k - from], sizeof(MeshVertex));
-    assert(kept == count);
+    MeshVertex* records = reinterpret_cast<MeshVertex*>(out);
+    if (welded)
+        welded->vertices(std::uint32_t(first), count, records);
+    else
+        kept->vertices(std::uint32_t(first), count, records);
 }
 
 void SmoothStream::triangles(std::uint64_t first, std::size_t count, std::uint32_t* out) const
 {
     assert(first + count <= meshInfo.triangleCount);
-    generator.triangles(first, count, out);
-    if (!repeats.empty())
-        for (size_t i = 0; i < 3 * count; ++i) out[i] = renumber(out[i]);
+    if (welded)
+        welded->triangles(first, count, out);
+    else
+        kept->triangles(first, count, out);
 }
 
 }  // namespace Export

@@ -7,8 +7,7 @@
 #include "../geometry/IcosphereGenerator.h"  // relative, as the line above
 
 #include <cstdint>
-#include <utility>
-#include <vector>
+#include <memory>
 
 namespace icosphere {
 
@@ -21,12 +20,17 @@ namespace Export {
 class FlatStream : public MeshSource {
 public:
     FlatStream(float radius, int subdivision, bool equirect = false);
+    // The smooth mesh's triangles as facets of their own (FlatGenerator::smoothFacets), for STL,
+    // whose facets are the same from a smooth mesh: it holds nothing of the mesh either.
+    static FlatStream smoothFacets(float radius, int subdivision);
     const MeshInfo& info() const override { return meshInfo; }
     void vertices(std::uint64_t first, std::size_t count, float* out) const override;
     // 0, 1, 2, ...: the flat triangles' own vertices.
     void triangles(std::uint64_t first, std::size_t count, std::uint32_t* out) const override;
 
 private:
+    FlatStream(const FlatGenerator& generator, bool smooth, bool equirect);
+
     FlatGenerator generator;   // copied for each part, each copy sent to the part's first triangle
     bool equirect;
     MeshInfo meshInfo;
@@ -34,9 +38,9 @@ private:
 
 // The smooth mesh of Icosphere(radius, subdivision, true) with the net's texture coordinates,
 // welded as exportedMesh welds it unless `weld` is false (STL, which keeps no vertex of its own,
-// needs no weld): the records the generator says repeat an earlier one are left out and the
-// triangles renumbered. The generator holds about 12 bytes per triangle; the weld a bit for each
-// vertex and the list of repeats.
+// needs no weld): the records that repeat an earlier one left out and the triangles numbered
+// without them. Welded, it holds nothing of the mesh (WeldedSmoothGenerator); not welded, the
+// generator's levels, about 12 bytes per triangle.
 class SmoothStream : public MeshSource {
 public:
     SmoothStream(float radius, int subdivision, bool weld = true);
@@ -45,19 +49,9 @@ public:
     void triangles(std::uint64_t first, std::size_t count, std::uint32_t* out) const override;
 
 private:
-    void findRepeats();
-    // The file's number of the generator's vertex k.
-    std::uint32_t renumber(std::uint32_t k) const;
-
-    SmoothGenerator generator;
+    std::unique_ptr<WeldedSmoothGenerator> welded;
+    std::unique_ptr<SmoothGenerator> kept;
     MeshInfo meshInfo;
-    // The generator's vertices the file leaves out, ascending, each with the generator's number of
-    // the vertex it repeats; and for each, the number of kept vertices before it (repeats[i].first - i).
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> repeats;
-    std::vector<std::uint32_t> keptBefore;
-    // Bit k of word k / 64: the generator's vertex k is a repeat; rankOf[w]: the repeats before word w.
-    std::vector<std::uint64_t> repeatBits;
-    std::vector<std::uint32_t> rankOf;
 };
 
 }  // namespace Export

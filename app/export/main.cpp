@@ -51,13 +51,15 @@ Export::UpAxis upAxisOf(const ExportOptions& o)
 
 // The mesh as the file takes it: generated as it is written, never held whole; but a smooth mesh
 // takes the longitude map only whole, so it is built in memory. STL keeps no vertices of its
-// own, so its smooth mesh needs no weld.
+// own, so its smooth mesh is its triangles as facets.
 std::unique_ptr<Export::MeshSource> meshFor(const ExportOptions& o)
 {
     const bool equirect = o.mapping == TextureMapping::Equirect;
     if (o.smooth && equirect)
         return std::make_unique<Export::MeshArrays>(Export::exportedMesh(Icosphere(o.radius, o.level, true), true));
-    if (o.smooth) return std::make_unique<Export::SmoothStream>(o.radius, o.level, o.format != ExportFormat::STL);
+    if (o.smooth && o.format == ExportFormat::STL)
+        return std::make_unique<Export::FlatStream>(Export::FlatStream::smoothFacets(o.radius, o.level));
+    if (o.smooth) return std::make_unique<Export::SmoothStream>(o.radius, o.level);
     return std::make_unique<Export::FlatStream>(o.radius, o.level, equirect);
 }
 
