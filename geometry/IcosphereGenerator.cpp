@@ -864,56 +864,6 @@ void storeRecord(const Corner& c, MeshVertex& v)
     std::memcpy(v.texCoord, c.t, sizeof v.texCoord);
 }
 
-// The records of the middles of up to BATCH edges, gathered as their ends' coordinates one array
-// each, then made in one plain loop the compiler can do several at a time: the arithmetic of
-// mesh::halfVertex, halfTexCoord and vertexNormal, which they equal bit for bit.
-class MiddleRecords {
-public:
-    static constexpr int BATCH = 64;
-
-    MiddleRecords(float sphereRadius, MeshVertex* to) : radius(sphereRadius), out(to) {}
-    ~MiddleRecords() { flush(); }
-
-    void add(const Corner& a, const Corner& b)
-    {
-        for (int k = 0; k < 3; ++k) {
-            ends[k][0][n] = a.p[k];
-            ends[k][1][n] = b.p[k];
-        }
-        for (int k = 0; k < 2; ++k) {
-            texEnds[k][0][n] = a.t[k];
-            texEnds[k][1][n] = b.t[k];
-        }
-        if (++n == BATCH) flush();
-    }
-    void flush()
-    {
-        for (int i = 0; i < n; ++i) {
-            const double x = double(ends[0][0][i]) + ends[0][1][i];
-            const double y = double(ends[1][0][i]) + ends[1][1][i];
-            const double z = double(ends[2][0][i]) + ends[2][1][i];
-            const double scale = radius / std::sqrt(x * x + y * y + z * z);
-            const float px = float(x * scale), py = float(y * scale), pz = float(z * scale);
-            const double dx = px, dy = py, dz = pz;
-            const double inverse = 1.0 / std::sqrt(dx * dx + dy * dy + dz * dz);
-            MeshVertex& v = out[i];
-            v.position[0] = px, v.position[1] = py, v.position[2] = pz;
-            v.normal[0] = float(px * inverse), v.normal[1] = float(py * inverse), v.normal[2] = float(pz * inverse);
-            v.texCoord[0] = (texEnds[0][0][i] + texEnds[0][1][i]) * 0.5f;
-            v.texCoord[1] = (texEnds[1][0][i] + texEnds[1][1][i]) * 0.5f;
-        }
-        out += n;
-        n = 0;
-    }
-
-private:
-    float ends[3][2][BATCH];
-    float texEnds[2][2][BATCH];
-    float radius;
-    MeshVertex* out;
-    int n = 0;
-};
-
 }  // namespace
 
 WeldedSmoothGenerator::WeldedSmoothGenerator(float r, int subdivision)
@@ -989,7 +939,6 @@ void WeldedSmoothGenerator::vertices(uint32_t first, size_t count, MeshVertex* o
                 rank -= made;
             }
         unsigned skip = unsigned(rank);
-        MiddleRecords records(r, out);
         walkLevel(faces, depth, index, [r](const Placed& t, int, Placed* kids) { splitPlaced(t, r, kids); },
                   [&](const Placed& t, uint64_t) {
                       for (int e = 0; e < 3; ++e) {
@@ -998,8 +947,7 @@ void WeldedSmoothGenerator::vertices(uint32_t first, size_t count, MeshVertex* o
                               --skip;
                               continue;
                           }
-                          records.add(t.c[e], t.c[e == 2 ? 0 : e + 1]);
-                          ++out;
+                          storeRecord(mesh::middleOf(t.c[e], t.c[e == 2 ? 0 : e + 1], r), *out++);
                           ++first;
                           if (--count == 0) return false;
                       }
