@@ -188,11 +188,16 @@ constexpr DigitPairs makePairs()
 
 constexpr DigitPairs PAIRS = makePairs();
 
+// Counted by comparisons that do not branch, below 10^9 (every digit string of a float's).
 int decimalLength(std::uint64_t v)
 {
-    int n = 1;
-    for (; v >= 10000; v /= 10000) n += 4;
-    return v >= 1000 ? n + 3 : v >= 100 ? n + 2 : v >= 10 ? n + 1 : n;
+    if (v >= 1000000000) {
+        int n = 10;
+        for (v /= 1000000000; v >= 10; v /= 10) ++n;
+        return n;
+    }
+    return 1 + int(v >= 10) + int(v >= 100) + int(v >= 1000) + int(v >= 10000) + int(v >= 100000) +
+           int(v >= 1000000) + int(v >= 10000000) + int(v >= 100000000);
 }
 
 // The n digits of v to out, two at a time from the end.
@@ -230,6 +235,13 @@ void nineDigits(char* out, std::uint32_t v)
 char* storeDecimal(char* out, std::uint64_t v)
 {
     const int n = decimalLength(v);
+    if (n <= 9) {
+        // Nine digits laid out and the last n copied, with no loop to mispredict.
+        char digits[32];
+        nineDigits(digits, std::uint32_t(v));
+        std::memcpy(out, digits + 9 - n, 16);
+        return out + n;
+    }
     writeDigits(out, v, n);
     return out + n;
 }

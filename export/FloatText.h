@@ -55,7 +55,8 @@ private:
     Entry entries[1 << BITS];
 };
 
-// The decimal digits of v, at most 20; returns their end.
+// The decimal digits of v, at most 20; returns their end. It may write scratch bytes after them,
+// 24 bytes from out in all.
 char* storeDecimal(char* out, std::uint64_t v);
 
 }  // namespace Export
