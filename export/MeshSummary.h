@@ -138,14 +138,10 @@ template <typename T> char* storeNumbers(char* out, const T* values, int count, 
 }
 
 // Floats through the texts of the thread's recent ones (export/FloatText.h).
+char* storeFloats(char* out, const float* values, int count, char separator);
 template <> inline char* storeNumbers(char* out, const float* values, int count, char separator)
 {
-    thread_local ShortestFloats texts;
-    for (int k = 0; k < count; ++k) {
-        if (k) *out++ = separator;
-        out = texts.store(out, values[k]);
-    }
-    return out;
+    return storeFloats(out, values, count, separator);
 }
 
 // The longest text of count numbers with their separators.
