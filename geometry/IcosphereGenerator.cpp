@@ -1,5 +1,6 @@
 // The icosphere's one generator: the flat mesh depth first, face by face; the smooth mesh level by
-// level, its shared vertices found through the neighbours of each triangle on the texture net.
+// level, its shared vertices found through the neighbours of each triangle on the texture net; and
+// the welded smooth mesh depth first too, each vertex numbered from the net alone.
 #include "geometry/IcosphereGenerator.h"
 
 #include "geometry/IcosphereMath.h"
@@ -705,7 +706,10 @@ FlatGenerator FlatGenerator::smoothFacets(float radius, int subdivision)
 namespace {
 
 // A triangle's open edges (bit e for edge e) are those whose middles it makes at the next pass:
-// edges on the net's outline and edges towards a neighbour that comes later. Of its children, an
+// edges on the net's outline and edges towards a neighbour that comes later. An edge towards an
+// earlier neighbour takes the neighbour's middle, whatever the cut lines' test says: where the
+// class makes a second vertex there, it repeats the first in every float, and the weld merges
+// them. So which edges are open depends on the net alone. Of its children, an
 // edge along the parent's edge e is open when the parent's is; an inner edge is open towards the
 // later sibling (2 after 0 and 1, 3 after 2).
 constexpr unsigned OPEN_ALWAYS[4] = {0b010, 0b100, 0b010, 0b000};
@@ -725,7 +729,7 @@ constexpr int SIBLING[4][3][2] = {{{-1, -1}, {-1, -1}, {-1, -1}},
                                   {{1, 2}, {-1, -1}, {0, 1}},
                                   {{2, 1}, {-1, -1}, {-1, -1}}};
 
-// The middles that the descendants of one triangle make at the pass d levels below it: a_d for
+// The middles that the descendants d levels below one triangle make at the next pass: a_d for
 // its inside edges (a_{d+1} = 4 a_d + 3 * 2^d, 3 * s * (s - 1) / 2 for s = 2^d) and 2^d for each
 // open edge. A triangle's first child's count before it: 3 for each triangle before the parent and
 // twice the parent's own count before it.
