@@ -169,9 +169,11 @@ bool ByteWriter::section(std::uint64_t count, size_t itemBytes, const MakeBatch&
             }
         } makers;
         try {
+            // Room first: a started thread must not be dropped by a failed growth of the list.
+            makers.threads.reserve(threads);
             for (unsigned t = 1; t < threads; ++t) makers.threads.push_back(startThread(work, t));
         } catch (...) {
-            // No thread to run a part: those started stop at their first turn.
+            // No thread or no room to run a part: those started stop at their first turn.
             std::lock_guard<std::mutex> guard(lock);
             thrown = std::current_exception();
             turn.notify_all();
