@@ -29,7 +29,7 @@ const FRAMES = 60;
 const FLOOR_PAGE = `<!doctype html><canvas id="canvas" width="${SIZE}" height="${SIZE}"></canvas><script>
 const gl = document.getElementById('canvas').getContext('webgl2');
 requestAnimationFrame(() => { gl.clearColor(0, 0, 0, 1); gl.clear(gl.COLOR_BUFFER_BIT); gl.finish();
-  window.Module = {page: {frames: 1, firstFrameAt: performance.now()}}; });
+  window.icosphere = {frames: 1, firstFrameAt: performance.now()}; });
 </script>`;
 
 function median(values) {
@@ -49,8 +49,8 @@ async function firstFrame(url) {
     const page = await context.newPage();
     await page.setViewport({width: SIZE, height: SIZE + 60});
     await page.goto(browser.url + url);
-    await page.waitForFunction(() => window.Module && Module.page && Module.page.frames > 0, {timeout: 60000});
-    return await page.evaluate(() => Module.page.firstFrameAt);
+    await page.waitForFunction(() => window.icosphere && window.icosphere.frames > 0, {timeout: 60000});
+    return await page.evaluate(() => window.icosphere.firstFrameAt);
   } finally {
     await browser.stop();
   }
@@ -61,7 +61,7 @@ async function frameTimes(level) {
   const browser = await Browser.launch();
   try {
     const session = await browser.open(`?size=${SIZE}x${SIZE}&level=${level}`);
-    const times = await session.page.evaluate((frames) => Module.page.timeFrames(frames), FRAMES);
+    const times = await session.page.evaluate((frames) => window.icosphere.timeFrames(frames), FRAMES);
     await session.close();
     return times;
   } finally {
@@ -111,7 +111,7 @@ async function overTheWire() {
     });
     cdp.on('Network.loadingFinished', (e) => { total += e.encodedDataLength; });
     await page.goto(browser.url);
-    await page.waitForFunction(() => window.Module && Module.page && Module.page.frames > 0, {timeout: 60000});
+    await page.waitForFunction(() => window.icosphere && window.icosphere.frames > 0, {timeout: 60000});
     return {total, encodings: [...encodings]};
   } finally {
     await browser.stop();

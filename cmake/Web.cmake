@@ -10,8 +10,23 @@ set(ICOSPHERE_FUZZ OFF)
 set(ICOSPHERE_WEB_TESTS ${ICOSPHERE_TESTS})
 set(ICOSPHERE_TESTS OFF)
 
-# emcc's JavaScript optimiser (-O1 and up) needs acorn from Debian's node modules.
-set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+# emcc's JavaScript optimiser (-O1 and up) needs acorn from Debian's node modules. Closure
+# Compiler, from npm (scripts/common.sh installs it pinned into build/web/npm), minifies the
+# JavaScript to less than half; without it the page works the same and is larger.
+set(ICOSPHERE_CLOSURE_COMPILER ${CMAKE_BINARY_DIR}/npm/node_modules/.bin/google-closure-compiler
+    CACHE FILEPATH "Closure Compiler for the page's JavaScript (npm: google-closure-compiler)")
+set(ICOSPHERE_PAGE_CLOSURE OFF)
+if(EXISTS ${ICOSPHERE_CLOSURE_COMPILER})
+  set(ICOSPHERE_PAGE_CLOSURE ON)
+  set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
+      EM_CLOSURE_COMPILER=${ICOSPHERE_CLOSURE_COMPILER})
+else()
+  message(STATUS "No Closure Compiler at ${ICOSPHERE_CLOSURE_COMPILER}: the page's JavaScript is left larger")
+  set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+endif()
+# The page is downloaded before anything is drawn: its code is built for size.
+string(REPLACE "-O3" "-Oz" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+string(REPLACE "-O3" "-Oz" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
 
 # CLI11 is header-only; its Debian config would put /usr/include, with the host's C library, before
 # emscripten's. Only its own folder is made visible, through a link in the build folder.
@@ -38,9 +53,6 @@ add_subdirectory(files)
 add_subdirectory(image)
 add_subdirectory(text)
 add_subdirectory(app)
-# Only the options' parser is built to throw and catch (CLI11 reports through exceptions).
-target_compile_options(command_line PRIVATE -fexceptions)
-target_compile_options(viewer_options PRIVATE -fexceptions)
 add_subdirectory(app/web)
 if(ICOSPHERE_WEB_TESTS)
   enable_testing()

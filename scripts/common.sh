@@ -74,10 +74,13 @@ install_puppeteer() {
     install_npm_package "$1" puppeteer-core 24.43.1
 }
 
-# build_web DIR [cmake options...]: the web page with Debian's emscripten, into DIR/page.
+# build_web DIR [cmake options...]: the web page with Debian's emscripten, into DIR/page, its
+# JavaScript minified by Closure Compiler (the version emscripten 3.1.6 was made with), pinned,
+# from npm into DIR/npm.
 build_web() {
     local dir="$1"
     shift
+    install_npm_package "$dir/npm" google-closure-compiler 20220104.0.0
     emcmake cmake -S "$ROOT" -B "$dir" "$@"
     cmake --build "$dir" -j "$(nproc)"
 }

@@ -9,8 +9,8 @@ mergeInto(LibraryManager.library, {
     if (height) setValue(height, size[1], 'i32');
   },
   glfwGetFramebufferSize: function(winid, width, height) {
-    if (width) setValue(width, Module.canvas.width, 'i32');
-    if (height) setValue(height, Module.canvas.height, 'i32');
+    if (width) setValue(width, Module["canvas"].width, 'i32');
+    if (height) setValue(height, Module["canvas"].height, 'i32');
   },
   glfwGetCursorPos: function(winid, x, y) {
     if (x) setValue(x, Module.page.cursor[0], 'double');

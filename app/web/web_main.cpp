@@ -1,7 +1,7 @@
 // The viewer in a web page: the browser owns the loop and calls one frame per display refresh.
 // The page (app/web/page.js) passes its address's options, its input, its size and the user's
 // pictures to the exported functions below, each with the handle main() gave it.
-#include "app/viewer/Options.h"
+#include "app/web/PageOptions.h"
 #include "app/viewer/Viewer.h"
 #include "geometry/IcosahedronNet.h"
 #include "gl/Gl.h"
@@ -11,6 +11,7 @@
 #include <GLFW/glfw3.h>
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -20,18 +21,6 @@
 using namespace icosphere;
 
 namespace {
-
-// Options of the command line that mean nothing in a page, and what the page has instead.
-const struct {
-    const char* name;
-    const char* instead;
-} NOT_IN_PAGE[] = {
-    {"--texture", "choose a picture or drop it on the sphere"},
-    {"--screenshot", "press S to download a PNG"},
-    {"--frames", "the page draws until Escape"},
-    {"--help", "the line below the canvas and H show the keys"},
-    {"--version", nullptr},   // the page says which version it is instead
-};
 
 // What the page shows: the shell's view of the viewer, and the line of state it last showed.
 struct Shell {
@@ -43,56 +32,6 @@ struct Shell {
 void show(const std::string& text, const char* kind)
 {
     EM_ASM(Module.page.show(UTF8ToString($0), UTF8ToString($1)), text.c_str(), kind);
-}
-
-// The parser's one line without the program's name before it and the pointer to --help after it.
-std::string pageLine(std::string line)
-{
-    const std::string program = std::string(VIEWER_PROGRAM) + ": ";
-    if (line.compare(0, program.size(), program) == 0) line.erase(0, program.size());
-    const size_t help = line.find(std::string(" (see ") + VIEWER_PROGRAM + " --help)");
-    if (help != std::string::npos) line.erase(help);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '.')) line.pop_back();
-    return line;
-}
-
-// The address's options, read by the desktop's parser with the desktop's rules. Each one is
-// tried alone first, so that a bad one is named on the page and keeps its default while the
-// others still count. sizeGiven tells whether a good --size fixes the canvas's size.
-ViewerOptions pageOptions(int argc, char** argv, bool& sizeGiven)
-{
-    sizeGiven = false;
-    std::vector<const char*> good = {argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        const std::string name = argument.substr(0, argument.find('='));
-        bool used = true;
-        for (const auto& option : NOT_IN_PAGE) {
-            if (name != option.name) continue;
-            const std::string instead = option.instead ? option.instead : std::string("this is ") + VIEWER_PROGRAM + " " + VIEWER_VERSION;
-            show(name.substr(2) + " is not an option of the page: " + instead + ".", "options");
-            used = false;
-        }
-        if (!used) continue;
-        ViewerOptions probe;
-        std::ostringstream out, err;
-        const char* alone[] = {argv[0], argv[i]};
-        if (parseOptions(2, alone, probe, out, err)) {
-            show(pageLine(err.str()) + "; the default is used.", "options");
-            continue;
-        }
-        good.push_back(argv[i]);
-        if (name == "--size") sizeGiven = true;
-    }
-    ViewerOptions options;
-    std::ostringstream out, err;
-    if (parseOptions(int(good.size()), good.data(), options, out, err)) {
-        // Each was good alone; together they were not (the same option twice, say).
-        show(pageLine(err.str()) + "; the defaults are used.", "options");
-        options = ViewerOptions();
-        sizeGiven = false;
-    }
-    return options;
 }
 
 // The texture template is drawn here, not downloaded: the net, as the build draws it into the
@@ -173,6 +112,31 @@ EMSCRIPTEN_KEEPALIVE void icosphere_cursor(Shell* shell, double x, double y)
     shell->viewer.cursorPosCallback(x, y);
 }
 
+// Pinch and wheel: the camera's distance times `factor`, within the viewer's limits, as a right
+// drag of the matching height gives it (the drag moves the camera 0.2 radii a screen unit).
+EMSCRIPTEN_KEEPALIVE void icosphere_zoom(Shell* shell, double factor)
+{
+    Viewer& viewer = shell->viewer;
+    const double distance = viewer.getCameraDistance();
+    const double units = distance * (1.0 - factor) / (0.2 * viewer.getSphere().getRadius());
+    double x = 0, y = 0;
+    glfwGetCursorPos(viewer.getWindow(), &x, &y);
+    viewer.mouseButtonCallback(GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS);
+    viewer.cursorPosCallback(x, y + units);
+    viewer.mouseButtonCallback(GLFW_MOUSE_BUTTON_RIGHT, GLFW_RELEASE);
+}
+
+// The level button: SPACE's steps, `delta` of them forward or back around 0 to the top level.
+EMSCRIPTEN_KEEPALIVE void icosphere_step_level(Shell* shell, int delta)
+{
+    const int levels = ViewerOptions::MAX_SPACE_LEVEL + 1;
+    const int level = std::min(shell->viewer.getSphere().getSubdivision(), levels);
+    const int target = ((level + delta) % levels + levels) % levels;
+    // From a level above SPACE's the first press goes to 0.
+    for (int now = level; now != target; now = now + 1 >= levels ? 0 : now + 1)
+        shell->viewer.keyCallback(GLFW_KEY_SPACE, GLFW_PRESS);
+}
+
 // width x height RGBA pixels, rows top-down, as the browser decoded a PNG or JPEG file.
 EMSCRIPTEN_KEEPALIVE int icosphere_load_pixels(Shell* shell, const unsigned char* rgba, int width, int height,
                                                const char* name)
@@ -225,9 +189,17 @@ EMSCRIPTEN_KEEPALIVE double icosphere_time_frames(Shell* shell, int count, int c
 
 int main(int argc, char** argv)
 {
-    bool fixed = false;
-    ViewerOptions options = pageOptions(argc, argv, fixed);
-    EM_ASM(Module.page.openingSize($0, $1, $2), options.width, options.height, fixed);
+    // The page hands the address's options over as name=value, one an argument.
+    std::vector<std::pair<std::string, std::string>> query;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const size_t equals = argument.find('=');
+        query.emplace_back(argument.substr(0, equals), equals == std::string::npos ? "" : argument.substr(equals + 1));
+    }
+    PageOptions page = readPageOptions(query);
+    if (!page.message.empty()) show(page.message, "options");
+    ViewerOptions options = page.viewer;
+    EM_ASM(Module.page.openingSize($0, $1, $2), options.width, options.height, page.sizeGiven);
     options.width = EM_ASM_INT(return Module.page.windowSize()[0]);
     options.height = EM_ASM_INT(return Module.page.windowSize()[1]);
     Image::Picture drawnTemplate = drawTemplate();

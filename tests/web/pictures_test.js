@@ -71,19 +71,19 @@ describe('pictures', () => {
         const file = path.join(folder, 'red.png');
         fs.writeFileSync(file, plainPng(64, 32, [255, 0, 0]));
         await session.choose(file);
-        await session.waitForText('#message', /^red\.png: on the sphere\.$/);
+        await session.waitForMessage('picture', /^red\.png: on the sphere\.$/);
         await session.waitForPicture('a red sphere', (q) => share(q, 0) > 0.9);
 
         await session.drop('blue.bmp', plainBmp(30, 20, [0, 0, 255]));
-        await session.waitForText('#message', /^blue\.bmp: on the sphere\.$/);
+        await session.waitForMessage('picture', /^blue\.bmp: on the sphere\.$/);
         await session.waitForPicture('a blue sphere', (q) => share(q, 2) > 0.9);
 
         // BMPs of the suite the desktop reads: 8-bit palettes, one run-length coded. A grey one
         // stays grey where textures have no swizzle: its one channel is widened to all three.
         await session.drop('pal8rle.bmp', fs.readFileSync(path.join(BMPSUITE, 'pal8rle.bmp')));
-        await session.waitForText('#message', /^pal8rle\.bmp: on the sphere\.$/);
+        await session.waitForMessage('picture', /^pal8rle\.bmp: on the sphere\.$/);
         await session.drop('pal8gs.bmp', fs.readFileSync(path.join(BMPSUITE, 'pal8gs.bmp')));
-        await session.waitForText('#message', /^pal8gs\.bmp: on the sphere\.$/);
+        await session.waitForMessage('picture', /^pal8gs\.bmp: on the sphere\.$/);
         await session.waitForPicture('a grey sphere', (q) => share(q, 2) < 0.01 && greyShare(q) > 0.95);
       } finally {
         fs.rmSync(folder, {recursive: true, force: true});
@@ -96,14 +96,14 @@ describe('pictures', () => {
       const pngHead = plainPng(8, 8, [0, 255, 0]);
       const cases = [
         {name: 'notes.txt', bytes: Buffer.from('not a picture\n'), reason: /^notes\.txt: not a PNG, JPEG or BMP file; the sphere keeps its texture\.$/},
-        {name: 'broken.png', bytes: Buffer.concat([pngHead.subarray(0, 16), Buffer.alloc(64, 7)]), reason: /^broken\.png: the browser cannot decode this PNG file/},
+        {name: 'broken.png', bytes: Buffer.concat([pngHead.subarray(0, 33), Buffer.alloc(64, 7)]), reason: /^broken\.png: the browser cannot decode this PNG file/},
         {name: 'broken.jpg', bytes: Buffer.from([0xff, 0xd8, 0xff, 0xe0, 1, 2, 3]), reason: /^broken\.jpg: the browser cannot decode this JPEG file/},
         {name: 'short.bmp', bytes: truncatedBmp, reason: /^short\.bmp: .*trunc/i},
         {name: 'empty.bmp', bytes: Buffer.from('BM'), reason: /^empty\.bmp: ./},
       ];
       for (const c of cases) {
         await session.drop(c.name, c.bytes);
-        const message = await session.waitForText('#message', new RegExp(`^${c.name.replace('.', '\\.')}: (?!reading)`));
+        const message = await session.waitForMessage('picture', new RegExp(`^${c.name.replace('.', '\\.')}: (?!reading)`));
         assert.match(message, c.reason, c.name);
         const p = await session.waitForPicture(c.name, () => true);
         assert.ok(p.differences(start) < 200, `${c.name}: the sphere as it was`);
@@ -118,7 +118,7 @@ describe('S', () => {
       const folder = await session.catchDownloads();
       await session.press('KeyS');
       const name = await waitFor('the download', () => fs.readdirSync(folder).find((f) => /^icosphere-\d{8}-\d{6}\.png$/.test(f)));
-      await session.waitForText('#message', new RegExp(`^Saved ${name.replace('.', '\\.')}$`));
+      await session.waitForMessage('download', new RegExp(`^Saved ${name.replace('.', '\\.')}$`));
       const saved = new Picture(png.decode(fs.readFileSync(path.join(folder, name))));
       assert.equal(saved.width, 500);
       assert.equal(saved.height, 500);

@@ -112,28 +112,33 @@ describe('options in the address', () => {
       await session.waitForLine(/^    Smoothness: true$/);
       assert.ok(session.lines.includes('   Subdivision: 5'));
       assert.equal(await session.text('#state'), 'level 5, 20480 triangles, smooth, filled');
-      assert.equal(await session.text('#message'), '');
+      assert.equal(await session.text('#messages'), '');
     } finally {
       await session.close();
     }
   });
 
-  test('a bad parameter is named in one line and keeps its default; the others still count', async () => {
+  test('a bad or repeated option is said in plain words with the address\'s names; the others still count', async () => {
+    const flat = 'level 3, 1280 triangles, flat, filled';
     const cases = [
-      {query: '?level=9&smooth', line: /^--level: "9" is not .*0 to 8.*; the default is used\.$/, state: 'level 3, 1280 triangles, smooth, filled'},
-      {query: '?level=%2B3', line: /^--level: "\+3" is not .*; the default is used\.$/, state: 'level 3, 1280 triangles, flat, filled'},
-      {query: '?radius=0x1p1&level=2', line: /^--radius: "0x1p1" is not .*; the default is used\.$/, state: 'level 2, 320 triangles, flat, filled'},
-      {query: '?mapping=mercator', line: /^--mapping: "mercator" is not .*net or equirect.*$/, state: 'level 3, 1280 triangles, flat, filled'},
-      {query: '?colour=red', line: /colour/, state: 'level 3, 1280 triangles, flat, filled'},
-      {query: '?texture=world.jpg', line: /^texture is not an option of the page: choose a picture or drop it on the sphere\.$/, state: 'level 3, 1280 triangles, flat, filled'},
-      {query: '?version', line: /^version is not an option of the page: this is icosphere \d+\.\d+\.\d+\.$/, state: 'level 3, 1280 triangles, flat, filled'},
+      {query: '?level=9&smooth', line: /^level=9 is not 0 to 8; level 3 is used\.$/, state: 'level 3, 1280 triangles, smooth, filled'},
+      {query: '?level=%2B3', line: /^level=\+3 is not 0 to 8; level 3 is used\.$/, state: flat},
+      {query: '?radius=0x1p1&level=2', line: /^radius=0x1p1 is not a number from 1e-15 to 1e\+15; radius 1 is used\.$/, state: 'level 2, 320 triangles, flat, filled'},
+      {query: '?mapping=mercator', line: /^mapping=mercator is not net or equirect; mapping net is used\.$/, state: flat},
+      {query: '?smooth=yes', line: /^smooth=yes is not given alone \(smooth, without a value\); flat shading is used\.$/, state: flat},
+      {query: '?colour=red', line: /^colour is not an option of the page, which takes level, smooth, radius, mapping, size, msaa; it is ignored\.$/, state: flat},
+      {query: '?texture=world.jpg', line: /^texture is not an option of the page: choose a picture or drop it on the sphere\.$/, state: flat},
+      {query: '?version', line: /^version is not an option of the page: this is icosphere \d+\.\d+\.\d+\.$/, state: flat},
+      // Once the parser's: an empty name dropped every option, and a repeated one all of them.
+      {query: '?=&level=5', line: /^an option without a name \(=\) is ignored\.$/, state: 'level 5, 20480 triangles, flat, filled'},
+      {query: '?level=5&smooth&level=2', line: /^level is given 2 times; the last, level=2, counts\.$/, state: 'level 2, 320 triangles, smooth, filled'},
+      {query: '?level=9&colour=red&smooth', line: /^colour is not .*; it is ignored\. level=9 is not 0 to 8; level 3 is used\.$/, state: 'level 3, 1280 triangles, smooth, filled'},
     ];
     for (const c of cases) {
       const session = await browser.open(c.query);
       try {
-        const message = await session.text('#message');
-        const lines = message.split('\n');
-        assert.equal(lines.length, 1, `${c.query}: ${message}`);
+        const lines = await session.page.$$eval('#messages p', (ps) => ps.map((p) => p.textContent));
+        assert.equal(lines.length, 1, `${c.query}: ${lines.join('\n')}`);
         assert.match(lines[0], c.line, c.query);
         assert.equal(await session.text('#state'), c.state, c.query);
         assert.ok(sphereBox(await session.canvasPicture()), `${c.query}: the sphere is drawn all the same`);
