@@ -85,6 +85,13 @@ build_web() {
     cmake --build "$dir" -j "$(nproc)"
 }
 
+# install_web_bench_peers DIR: what bench/web_bench.js builds the three.js page a user would
+# write with, pinned: three.js and the esbuild bundler from the npm registry into DIR/node_modules.
+install_web_bench_peers() {
+    install_npm_package "$1" three 0.188.0
+    install_npm_package "$1" esbuild 0.28.2
+}
+
 # install_bench_peers DIR: the other icosphere generators that build/main/geometry/icosphere_bench
 # times beside ours, pinned: icomesh and three.js from the npm registry into DIR/node_modules, and
 # Open3D from Debian (large, so not among the PACKAGES the two commands install).

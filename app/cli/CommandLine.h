@@ -2,6 +2,8 @@
 // limits, and one way to end with help, version or an error.
 #pragma once
 
+#include "geometry/TextureMapping.h"
+
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -12,12 +14,6 @@ class Option;
 }
 
 namespace icosphere {
-
-// How a picture lies on the sphere, as --mapping says in both programs.
-enum class TextureMapping {
-    Net,        // the mesh's own texture coordinates: the icosahedron net of the template
-    Equirect,   // longitude and latitude of the surface point, for world maps
-};
 
 namespace cli {
 

@@ -1,6 +1,6 @@
 // The viewer on the desktop: the command line, the viewer object, and the frame loop around it.
+#include "app/desktop/DesktopViewer.h"
 #include "app/viewer/Options.h"
-#include "app/viewer/Viewer.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -36,15 +36,15 @@ int main(int argc, char** argv)
     const bool hidden = !options.screenshot.empty();
     const int frameLimit = options.frames > 0 ? options.frames : hidden ? 1 : 0;
     int framesDrawn = 0;
-    double loopTime = 0;
+    // What --frames reports: each frame from its start to its swap, without the pacing between.
+    double frameTime = 0;
     bool screenshotSaved = !hidden;
     {
-        Viewer viewer(options, argv[0]);
+        DesktopViewer viewer(options, argv[0]);
         if (!viewer.ok()) return viewer.exitCode();
         glfwSwapInterval(1);
         const double period = refreshPeriod();
-        const double loopStart = glfwGetTime();
-        double nextFrame = loopStart;
+        double nextFrame = glfwGetTime();
         while (!viewer.closing()) {
             // Nothing of a hidden window is seen: sleep until the event that may show it again.
             if (viewer.resting()) {
@@ -52,11 +52,13 @@ int main(int argc, char** argv)
                 continue;
             }
             const bool last = frameLimit > 0 && framesDrawn + 1 == frameLimit;
-            if (last && hidden) viewer.requestScreenshot(options.screenshot);
+            if (last && hidden) viewer.core().requestScreenshot(options.screenshot);
+            const double frameStart = glfwGetTime();
             viewer.frame();
+            frameTime += glfwGetTime() - frameStart;
             ++framesDrawn;
             if (last) {
-                screenshotSaved = !hidden || viewer.screenshotSaved();
+                screenshotSaved = !hidden || viewer.core().screenshotSaved();
                 break;
             }
             if (!hidden) {
@@ -67,10 +69,9 @@ int main(int argc, char** argv)
             }
             glfwPollEvents();
         }
-        loopTime = glfwGetTime() - loopStart;
     }
     if (options.frames > 0 && framesDrawn > 0) {
-        std::cout << "Average frame time: " << std::fixed << std::setprecision(3) << loopTime * 1000.0 / framesDrawn
+        std::cout << "Average frame time: " << std::fixed << std::setprecision(3) << frameTime * 1000.0 / framesDrawn
                   << " ms over " << framesDrawn << " frames" << std::endl;
     }
     std::cout << "Terminate program" << std::endl;

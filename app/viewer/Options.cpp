@@ -114,7 +114,8 @@ std::optional<int> parseOptions(int argc, const char* const* argv, ViewerOptions
         ->type_name("FILE.png")
         ->description("draw in a hidden window, save the picture as PNG, exit");
     addWholeOption(app, "--frames", 1, ViewerOptions::MAX_FRAMES, o.frames, "a frame count")
-        ->type_name("N")->description("draw N frames, print the average frame time, exit");
+        ->type_name("N")->description("draw N frames, print the average time of a frame from its start to its buffer swap\n"
+                                        "(without the wait that paces a visible window), exit");
 
     if (std::optional<int> exit = parseCommandLine(app, VIEWER_PROGRAM, argc, argv, out, err)) return exit;
     options = o;

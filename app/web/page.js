@@ -241,7 +241,7 @@ Module.page = (() => {
   }
   const ACTIONS = {
     'level-up': () => press('Space'),
-    'level-down': () => _icosphere_step_level(shell, -1),
+    'level-down': () => _icosphere_level_down(shell),
     'mode-0': () => setMode(0),
     'mode-1': () => setMode(1),
     'mode-2': () => setMode(2),
@@ -463,6 +463,10 @@ Module.page = (() => {
       }
     },
     show,
+    // The frame-rate figure the canvas shows, also for the tests.
+    frameRate(text) {
+      outside['frameRate'] = text;
+    },
     // The viewer's state after a change: "level 3, 1280 triangles, flat, filled".
     state(text) {
       state.textContent = text;

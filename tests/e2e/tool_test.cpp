@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 using testsupport::Box;
 using testsupport::differingPixels;
 using testsupport::litBetweenTextRows;
-using testsupport::Picture;
+using testsupport::Screenshot;
 using testsupport::readPng;
 using testsupport::sphereBox;
 using testsupport::TempDir;
@@ -60,7 +60,7 @@ Rgb compass(double u, double v)
 }
 
 // The hue of a lit pixel: which channels are strong against the strongest one.
-bool hueIs(const Picture& p, int x, int y, const Rgb& want)
+bool hueIs(const Screenshot& p, int x, int y, const Rgb& want)
 {
     const uint8_t* c = p.at(x, y);
     const int top = std::max({c[0], c[1], c[2]});
@@ -73,7 +73,7 @@ bool hueIs(const Picture& p, int x, int y, const Rgb& want)
 }
 
 // No channel strays from the mean of the 8 neighbours: no spike, no seam line.
-bool smoothAt(const Picture& p, int x, int y)
+bool smoothAt(const Screenshot& p, int x, int y)
 {
     for (int ch = 0; ch < 3; ++ch) {
         int sum = 0;
@@ -86,7 +86,7 @@ bool smoothAt(const Picture& p, int x, int y)
 
 // Neighbouring pixels inside the central disc of the sphere whose brightness jumps: the edges
 // between flat faces.
-int brightnessSteps(const Picture& p)
+int brightnessSteps(const Screenshot& p)
 {
     const Box b = sphereBox(p);
     const double radius = b.height() / 2.0 * 0.85;
@@ -101,10 +101,10 @@ int brightnessSteps(const Picture& p)
 }
 
 // Waits for a picture that holds and that the next screenshot shows unchanged below the text.
-Picture settled(ViewerSession& session, const std::function<bool(const Picture&)>& holds)
+Screenshot settled(ViewerSession& session, const std::function<bool(const Screenshot&)>& holds)
 {
-    Picture last;
-    return session.waitForPicture([&](const Picture& p) {
+    Screenshot last;
+    return session.waitForPicture([&](const Screenshot& p) {
         const size_t from = size_t(TEXT_MARGIN) * p.width * 3, to = size_t(p.height - TEXT_MARGIN) * p.width * 3;
         const bool still = last.width == p.width && last.height == p.height &&
                            std::equal(p.rgb.begin() + long(from), p.rgb.begin() + long(to), last.rgb.begin() + long(from));
@@ -117,7 +117,7 @@ Picture settled(ViewerSession& session, const std::function<bool(const Picture&)
 struct Shot {
     int exitCode = -1;
     std::string output, errors;
-    Picture picture;
+    Screenshot picture;
 };
 
 Shot screenshot(const TempDir& dir, std::vector<std::string> args)
@@ -130,7 +130,7 @@ Shot screenshot(const TempDir& dir, std::vector<std::string> args)
     ViewerSession session(options);
     Shot shot;
     if (!session.ok()) return shot;
-    shot.exitCode = session.process().waitExit(60s);
+    shot.exitCode = session.process().wait(60s).code;
     shot.output = session.process().output();
     shot.errors = session.process().errors();
     shot.picture = readPng(dir.path("shot.png"));
@@ -206,7 +206,7 @@ TEST(Screenshot, ThatCannotBeWrittenSaysWhyAndExitsOne)
     options.extraArgs = {"--screenshot", "no/such/folder/shot.png"};
     ViewerSession session(options);
     ASSERT_TRUE(session.ok());
-    EXPECT_EQ(session.process().waitExit(60s), 1);
+    EXPECT_EQ(session.process().wait(60s).code, 1);
     const std::vector<std::string> errors = session.process().errorLines();
     ASSERT_EQ(errors.size(), 1u) << session.process().errors();
     EXPECT_EQ(errors[0].rfind("[ERROR] no/such/folder/shot.png: ", 0), 0u) << errors[0];
@@ -278,8 +278,8 @@ TEST(Equirect, NorthIsUpEastIsRightWithNoSeamAndNoPoleSpike)
     ViewerSession session(options);
     ASSERT_TRUE(session.ok());
     ASSERT_TRUE(session.waitForWindow()) << session.process().output();
-    auto lit = [](const Picture& p) { return sphereBox(p).height() > 300; };
-    const Picture front = session.waitForPicture(lit);
+    auto lit = [](const Screenshot& p) { return sphereBox(p).height() > 300; };
+    const Screenshot front = session.waitForPicture(lit);
     const Box b = sphereBox(front);
     const int cx = int(b.centerX()), cy = int(b.centerY()), r = b.height() / 2;
     EXPECT_TRUE(hueIs(front, cx, cy - r * 9 / 10, RED)) << "north at the top";
@@ -291,7 +291,7 @@ TEST(Equirect, NorthIsUpEastIsRightWithNoSeamAndNoPoleSpike)
     // pixel blocks the derivatives are taken in: every pixel around it keeps the map's magenta;
     // a jump of the mip level would show a broken column of the map's average colour.
     session.drag(1, 100, 250, 277, 250, 18);
-    const Picture back = settled(session, [&](const Picture& p) { return hueIs(p, cx, cy, MAGENTA); });
+    const Screenshot back = settled(session, [&](const Screenshot& p) { return hueIs(p, cx, cy, MAGENTA); });
     int checked = 0;
     for (int y = cy - r / 3; y <= cy + r / 3; ++y)
         for (int x = cx - r / 3; x <= cx + r / 3; ++x) {
@@ -302,7 +302,7 @@ TEST(Equirect, NorthIsUpEastIsRightWithNoSeamAndNoPoleSpike)
 
     // Nearly a quarter turn down shows the north pole near the middle: smooth red all around it.
     session.drag(1, 250, 100, 250, 187, 9);
-    const Picture pole = settled(session, [&](const Picture& p) { return hueIs(p, cx, cy + r / 2, RED); });
+    const Screenshot pole = settled(session, [&](const Screenshot& p) { return hueIs(p, cx, cy + r / 2, RED); });
     for (int y = cy - r / 2; y <= cy + r / 2; ++y)
         for (int x = cx - r / 2; x <= cx + r / 2; ++x)
             if (std::hypot(x - cx, y - cy) <= r / 2) {
@@ -310,7 +310,7 @@ TEST(Equirect, NorthIsUpEastIsRightWithNoSeamAndNoPoleSpike)
             }
 
     session.sendDeleteMessage();
-    EXPECT_EQ(session.process().waitExit(20s), 0) << session.process().output();
+    EXPECT_EQ(session.process().wait(20s).code, 0) << session.process().output();
 }
 
 TEST(Keys, TextureShadingCameraHelpAndScreenshot)
@@ -321,16 +321,16 @@ TEST(Keys, TextureShadingCameraHelpAndScreenshot)
     ASSERT_TRUE(session.ok());
     ASSERT_TRUE(session.waitForWindow()) << session.process().output();
     ASSERT_TRUE(session.process().waitForOutput("GLSL Version: ", 20s));
-    auto sameAs = [](const Picture& want) {
-        return [&want](const Picture& p) { return differingPixels(p, want) < 100; };
+    auto sameAs = [](const Screenshot& want) {
+        return [&want](const Screenshot& p) { return differingPixels(p, want) < 100; };
     };
-    auto grey = [](const Picture& p) {
+    auto grey = [](const Screenshot& p) {
         return litBetweenTextRows(p) > 10000 && p.count([&](int x, int y) {
                    const uint8_t* c = p.at(x, y);
                    return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}) > 3;
                }, TEXT_MARGIN, p.height - TEXT_MARGIN) == 0;
     };
-    const Picture start = session.waitForPicture([](const Picture& p) { return litBetweenTextRows(p) > 10000; });
+    const Screenshot start = session.waitForPicture([](const Screenshot& p) { return litBetweenTextRows(p) > 10000; });
     ASSERT_FALSE(grey(start));
 
     session.pressKey(XK_t);
@@ -339,9 +339,9 @@ TEST(Keys, TextureShadingCameraHelpAndScreenshot)
     EXPECT_TRUE(sameAs(start)(session.waitForPicture(sameAs(start)))) << "T again: the texture is back";
 
     session.pressKey(XK_t);
-    const Picture flat = session.waitForPicture(grey);
+    const Screenshot flat = session.waitForPicture(grey);
     session.pressKey(XK_f);
-    const Picture smooth = session.waitForPicture([&](const Picture& p) { return grey(p) && !sameAs(flat)(p); });
+    const Screenshot smooth = session.waitForPicture([&](const Screenshot& p) { return grey(p) && !sameAs(flat)(p); });
     EXPECT_LT(brightnessSteps(smooth) * 20, brightnessSteps(flat)) << "F: smooth shading";
     session.pressKey(XK_f);
     EXPECT_TRUE(sameAs(flat)(session.waitForPicture(sameAs(flat)))) << "F again: flat";
@@ -349,16 +349,16 @@ TEST(Keys, TextureShadingCameraHelpAndScreenshot)
 
     session.drag(1, 200, 250, 260, 280);
     session.drag(3, 250, 250, 250, 240);
-    ASSERT_FALSE(sameAs(start)(session.waitForPicture([&](const Picture& p) { return !sameAs(start)(p); })));
+    ASSERT_FALSE(sameAs(start)(session.waitForPicture([&](const Screenshot& p) { return !sameAs(start)(p); })));
     session.pressKey(XK_r);
     EXPECT_TRUE(sameAs(start)(session.waitForPicture(sameAs(start)))) << "R: the camera is back at the start";
 
     // H lists the keys down the left, below the frame rate's line, over the sphere.
-    auto helpInk = [](const Picture& p) {
+    auto helpInk = [](const Screenshot& p) {
         return p.count([&](int x, int y) { return hueIs(p, x, y, {0, 255, 255}) && x < 120; }, TEXT_MARGIN, 230);
     };
     session.pressKey(XK_h);
-    const Picture help = session.waitForPicture([&](const Picture& p) { return helpInk(p) > 500; });
+    const Screenshot help = session.waitForPicture([&](const Screenshot& p) { return helpInk(p) > 500; });
     EXPECT_GT(helpInk(help), 500);
     session.pressKey(XK_h);
     EXPECT_TRUE(sameAs(start)(session.waitForPicture(sameAs(start)))) << "H again: the help is gone";
@@ -377,13 +377,13 @@ TEST(Keys, TextureShadingCameraHelpAndScreenshot)
         const std::string name = std::filesystem::path(path).filename().string();
         EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(path).parent_path(), session.workDir())) << path;
         EXPECT_EQ(name.rfind("icosphere-", 0), 0u) << name;
-        const Picture shot = readPng(path);
+        const Screenshot shot = readPng(path);
         ASSERT_EQ(shot.width, 500) << path;
         EXPECT_TRUE(sameAs(start)(shot)) << path;
     }
 
     session.sendDeleteMessage();
-    EXPECT_EQ(session.process().waitExit(20s), 0) << session.process().output();
+    EXPECT_EQ(session.process().wait(20s).code, 0) << session.process().output();
 }
 
 }  // namespace

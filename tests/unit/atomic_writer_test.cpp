@@ -5,6 +5,7 @@
 #include "image/Picture.h"
 
 #include "tests/support/FileBytes.h"
+#include "tests/support/Process.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TempDir.h"
 #include "tests/unit/TestFiles.h"
@@ -22,7 +23,6 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -174,20 +174,17 @@ TEST(AtomicWriter, RefusesAReadOnlyFile)
     writeFile(dir.path("read-only"), "keep");
     ASSERT_EQ(chmod(dir.path("read-only").c_str(), 0444), 0);
     // Root may write any file: the save then runs in a child as the unprivileged user "nobody".
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const subprocess::Result child = subprocess::runForked([&] {
         if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
                                setresuid(65534, 65534, 65534) != 0))
-            _exit(3);
+            return 3;
         std::string error;
-        if (writeWhole(dir.path("read-only"), "new", &error)) _exit(1);
-        _exit(error == "cannot replace '" + dir.path("read-only") + "': Permission denied" ? 0 : 2);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written; 2: another reason; 3: no other user";
+        if (writeWhole(dir.path("read-only"), "new", &error)) return 1;
+        return error == "cannot replace '" + dir.path("read-only") + "': Permission denied" ? 0 : 2;
+    });
+    ASSERT_NE(child.code, -1) << "the child ran and ended";
+    ASSERT_EQ(child.signal, 0) << "it exited";
+    EXPECT_EQ(child.code, 0) << "1: written; 2: another reason; 3: no other user";
     EXPECT_EQ(fileBytes(dir.path("read-only")), "keep");
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"read-only"});
 }
@@ -296,19 +293,16 @@ TEST(AtomicWriter, ATerminatingSignalRemovesTheTemporaryFiles)
         SCOPED_TRACE(strsignal(sig));
         TempDir dir;
         writeFile(dir.path("old"), "old");
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        const subprocess::Result child = subprocess::runForked([&] {
             AtomicWriter writer;
             const int a = writer.add(dir.path("old")), b = writer.add(dir.path("new"));
-            if (a < 0 || b < 0 || !writer.write(a, "x", 1)) _exit(3);
+            if (a < 0 || b < 0 || !writer.write(a, "x", 1)) return 3;
             raise(sig);
-            _exit(4);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
-        EXPECT_EQ(WTERMSIG(status), sig);
+            return 4;
+        });
+        ASSERT_NE(child.code, -1) << "the child ran and ended";
+        ASSERT_NE(child.signal, 0) << "exit " << child.code;
+        EXPECT_EQ(child.signal, sig);
         EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"old"});
         EXPECT_EQ(fileBytes(dir.path("old")), "old");
     }

@@ -150,13 +150,13 @@ describe('mouse', () => {
   test('a right drag up moves the camera away, down back; a left drag turns the sphere', () =>
     browser.withPage('?size=500x500', async (session, start) => {
       const fraction = (d) => Math.tan(Math.asin(1 / d)) / Math.tan((20 * Math.PI) / 180);
-      // Ten pixels up: the distance grows by 10 x 0.2, from 4 to 6.
-      await session.drag(250, 250, 0, -10, {button: 'right'});
+      // A hundred pixels up double the distance, from 4 to 8.
+      await session.drag(250, 250, 0, -100, {button: 'right'});
       const far = await session.waitForPicture('farther', (q) => q.differences(start) > 5000);
       const b = sphereBox(far);
-      assert.ok(Math.abs((b.bottom - b.top + 1) / 500 - fraction(6)) < 0.01, JSON.stringify(b));
+      assert.ok(Math.abs((b.bottom - b.top + 1) / 500 - fraction(8)) < 0.01, JSON.stringify(b));
       // Back to 4; horizontal motion does not zoom.
-      await session.drag(240, 300, 10, 10, {button: 'right'});
+      await session.drag(240, 150, 10, 100, {button: 'right'});
       await session.waitForPicture('the start again', (q) => q.differences(start) < 500);
 
       // 60 pixels to the right turn the view by 60 degrees: the same silhouette, other faces.

@@ -60,9 +60,10 @@ describe('start-up', () => {
       }, TEXT_ROWS, 500 - TEXT_ROWS);
       assert.ok(coloured > 30000, `${coloured} coloured pixels`);
 
-      // White text from the left edge along the bottom, 37 glyphs of 10 pixels; yellow at the top right.
+      // The page's own instruction line, white from the left edge along the bottom, 32 glyphs of 10
+      // pixels (it fits a 360-pixel phone); yellow at the top right.
       const white = p.boxOf((x, y) => p.at(x, y).every((c) => c > 200), 500 - TEXT_ROWS, 500);
-      assert.ok(white && white.left <= 3 && white.right > 330 && white.right < 372, JSON.stringify(white));
+      assert.ok(white && white.left <= 3 && white.right > 300 && white.right < 322, JSON.stringify(white));
       const yellow = p.boxOf((x, y) => {
         const [r, g, bl] = p.at(x, y);
         return r > 200 && g > 200 && bl < 60;
@@ -95,9 +96,9 @@ describe('start-up', () => {
         assert.ok(Math.abs(height / pixelHeight - silhouetteFraction(4)) < 0.02, `${c.name}: ${JSON.stringify(b)}`);
         assert.ok(Math.abs(width - height) <= 3 * c.ratio, `${c.name}: round, ${JSON.stringify(b)}`);
         assert.ok(Math.abs((b.left + b.right + 1) / 2 - pixelWidth / 2) <= 2 * c.ratio, c.name);
-        // The text keeps its size in CSS pixels: the instruction line is 37 glyphs of 10 of them.
+        // The text keeps its size in CSS pixels: the instruction line is 32 glyphs of 10 of them.
         const white = p.boxOf((x, y) => p.at(x, y).every((v) => v > 200), pixelHeight - TEXT_ROWS * c.ratio, pixelHeight);
-        assert.ok(white.right > 330 * c.ratio && white.right < 372 * c.ratio, `${c.name}: ${JSON.stringify(white)}`);
+        assert.ok(white.right > 300 * c.ratio && white.right < 322 * c.ratio, `${c.name}: ${JSON.stringify(white)}`);
       } finally {
         await session.close();
       }
