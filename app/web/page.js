@@ -315,8 +315,9 @@ Module.page = (() => {
   const PIXEL_LIMIT = 16384 * 8192;
   const LIMIT_TEXT = 'pictures up to 16384 x 8192 pixels';
   // Larger photos are decoded straight to this size, within the texture the GL takes, so that a
-  // camera's picture neither freezes the page nor fills its memory.
-  const TEXTURE_SIDE = 4096, TEXTURE_PIXELS = 4096 * 2048;
+  // camera's picture neither freezes the page nor fills its memory: four times the template's
+  // pixels, a world map of 4096 x 2048 as 2896 x 1448.
+  const TEXTURE_SIDE = 4096, TEXTURE_PIXELS = 2048 * 2048;
 
   function decodedSize(width, height, maxSide) {
     const side = Math.min(TEXTURE_SIDE, maxSide);

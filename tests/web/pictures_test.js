@@ -15,9 +15,9 @@ const BMPSUITE = path.join(__dirname, '..', 'data', 'bmpsuite', 'g');
 const browser = Browser.forFile();
 
 // A picture of one colour, w x h, as PNG bytes.
-function plainPng(w, h, [r, g, b]) {
+function plainPng(w, h, [r, g, b], alpha = 255) {
   const rgba = Buffer.alloc(w * h * 4);
-  for (let i = 0; i < w * h; ++i) rgba.set([r, g, b, 255], i * 4);
+  for (let i = 0; i < w * h; ++i) rgba.set([r, g, b, alpha], i * 4);
   return png.encode(w, h, rgba);
 }
 
@@ -110,6 +110,71 @@ describe('pictures', () => {
       }
       assert.deepEqual(session.errors, []);
     }));
+});
+
+describe('pictures as people give them', () => {
+  test('a transparent red PNG makes the sphere red: its pixels keep their colour, as on the desktop', () =>
+    browser.withPage('?size=500x500', async (session) => {
+      await session.drop('clear-red.png', plainPng(64, 32, [255, 0, 0], 0));
+      await session.waitForMessage('picture', /^clear-red\.png: on the sphere\.$/);
+      await session.waitForPicture('a red sphere', (q) => share(q, 0) > 0.9);
+    }));
+
+  test('two pictures too large in a row are refused from their headers; the page goes on answering keys', () =>
+    browser.withPage('?size=500x500', async (session, start) => {
+      const small = plainPng(8, 8, [0, 255, 0]);
+      for (const side of [22900, 23000]) {
+        const name = `huge-${side}.png`;
+        await session.drop(name, png.resized(small, side, side));
+        await session.waitForMessage('picture', new RegExp(`^${name.replace('.', '\\.')}: ${side} x ${side} pixels is too large ` +
+                                                           '\\(pictures up to 16384 x 8192 pixels\\); the sphere keeps its texture\\.$'));
+      }
+      await session.press('Space');
+      await session.waitForText('#state', /^level 4,/);
+      await session.press('Space');
+      await session.press('Space');
+      await session.press('Space');
+      await session.press('Space');
+      await session.press('Space');
+      await session.press('Space');
+      await session.waitForPicture('the sphere as it was', (q) => q.differences(start) < 200);
+      assert.deepEqual(session.errors, []);
+    }));
+
+  test('the real file chooser gives the sphere its picture, and the keys go to the sphere after it', () =>
+    browser.withPage('?size=500x500', async (session) => {
+      const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'icosphere-picture-'));
+      try {
+        const file = path.join(folder, 'blue.png');
+        fs.writeFileSync(file, plainPng(16, 8, [0, 0, 255]));
+        const [chooser] = await Promise.all([session.page.waitForFileChooser(), session.page.click('#chooser')]);
+        await chooser.accept([file]);
+        await session.waitForMessage('picture', /^blue\.png: on the sphere\.$/);
+        await session.press('Space');
+        await session.waitForText('#state', /^level 4,/);
+        await session.waitForPicture('a blue sphere', (q) => share(q, 2) > 0.9);
+      } finally {
+        fs.rmSync(folder, {recursive: true, force: true});
+      }
+    }));
+
+  test('a picture chosen while the viewer still loads goes on the sphere once it runs', async () => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'icosphere-picture-'));
+    const session = await browser.openHeld((request) => request.url().endsWith('.wasm'));
+    try {
+      const file = path.join(folder, 'red.png');
+      fs.writeFileSync(file, plainPng(16, 8, [255, 0, 0]));
+      await session.choose(file);
+      await session.waitForMessage('picture', /^red\.png: waiting for the viewer to start\.$/);
+      await session.release();
+      await session.waitForFrames(1);
+      await session.waitForMessage('picture', /^red\.png: on the sphere\.$/);
+      await session.waitForPicture('a red sphere', (q) => share(q, 0) > 0.9);
+    } finally {
+      await session.close();
+      fs.rmSync(folder, {recursive: true, force: true});
+    }
+  });
 });
 
 describe('S', () => {

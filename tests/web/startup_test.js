@@ -106,6 +106,24 @@ describe('start-up', () => {
   });
 });
 
+describe('portrait', () => {
+  test('on a tall phone-sized page the whole sphere is inside the canvas: the field of view is the width\'s', async () => {
+    const session = await browser.open('', {width: 390, height: 760, deviceScaleFactor: 2});
+    try {
+      const [cssWidth, cssHeight] = await session.page.$eval('#canvas', (c) => [c.clientWidth, c.clientHeight]);
+      assert.ok(cssHeight > cssWidth, `${cssWidth} x ${cssHeight}`);
+      const p = await session.waitForPicture('the sphere', (q) => q.width === cssWidth * 2 && sphereBox(q, 2));
+      const b = sphereBox(p, 2);
+      assert.ok(b.left > 10 && b.right < p.width - 10, `inside the canvas: ${JSON.stringify(b)}`);
+      assert.ok(Math.abs((b.right - b.left + 1) / p.width - silhouetteFraction(4)) < 0.02, JSON.stringify(b));
+      assert.ok(Math.abs((b.right - b.left) - (b.bottom - b.top)) <= 6, `round: ${JSON.stringify(b)}`);
+      assert.ok(Math.abs((b.top + b.bottom + 1) / 2 - p.height / 2) <= 4, `centred: ${JSON.stringify(b)}`);
+    } finally {
+      await session.close();
+    }
+  });
+});
+
 describe('options in the address', () => {
   test('the desktop\'s names and rules set the start', async () => {
     const session = await browser.open('?level=5&smooth&mapping=equirect&radius=1e0');

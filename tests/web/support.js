@@ -198,6 +198,27 @@ class Browser {
     return session;
   }
 
+  // A page whose requests for which hold(request) is true wait until session.release(): what the
+  // page does before the viewer runs. Resolves once the page's own script runs.
+  async openHeld(hold, {width = 500, height = 560} = {}) {
+    if (!this.browser) throw new Error(this.failure || 'the browser is not running');
+    const context = await this.browser.createBrowserContext();
+    const page = await context.newPage();
+    const session = new Session(context, page);
+    const held = [];
+    await page.setRequestInterception(true);
+    page.on('request', (request) => (hold(request) && session.holding ? held.push(request) : request.continue()));
+    session.holding = true;
+    session.release = async () => {
+      session.holding = false;
+      for (const request of held.splice(0)) await request.continue();
+    };
+    await page.setViewport({width, height});
+    await page.goto(this.url + '?size=500x500', {waitUntil: 'domcontentloaded'});
+    await waitFor('the page\'s script', () => page.evaluate(() => !!window.icosphere));
+    return session;
+  }
+
   // Opens a page as open() does, waits for the sphere, runs run(session, picture) with that first
   // picture, and closes the page whatever happens.
   async withPage(query, run, viewport = {}) {
