@@ -115,6 +115,26 @@ const char* const INFO_TEXT = "Press SPACE to change the subdivision";
 const float POINT_SIZE = 3.0f;
 const GLenum PROGRAM_POINT_SIZE = 0x8642;   // OpenGL 3.2's; GL ES has no such switch
 
+// The overlay's panels: a rectangle given in clip space by its corners, its four vertices made
+// from their numbers (no buffer), in one colour.
+const char* const PANEL_VERTEX_SHADER = R"(
+uniform vec4 rect;   // left, bottom, right, top
+void main()
+{
+    gl_Position = vec4(gl_VertexID % 2 == 0 ? rect.x : rect.z, gl_VertexID < 2 ? rect.y : rect.w, 0.0, 1.0);
+}
+)";
+const char* const PANEL_FRAGMENT_SHADER = R"(
+uniform vec4 colour;
+out vec4 fragColor;
+void main()
+{
+    fragColor = colour;
+}
+)";
+// Black at 65 %: white and cyan text read on it over the brightest face.
+const float PANEL_ALPHA = 0.65f;
+
 // Bytes of the flat mesh at a level (the smooth one has fewer vertices and as many indices).
 void flatMeshBytes(int level, long long& vertexBytes, long long& indexBytes)
 {
@@ -175,6 +195,11 @@ bool ViewerRenderer::create(TextureMapping textureMapping, const Icosphere& sphe
     const bool linked = initGLSL();
     const bool uploaded = upload(sphere);
     const bool fontLoaded = bmFont.loadFont(fontCourier20, bitmapCourier20);
+    bool panelLinked = false;
+    panelProgId = buildShaderProgram((std::string(GLSL_PROLOGUE) + PANEL_VERTEX_SHADER).c_str(),
+                                     (std::string(GLSL_PROLOGUE) + PANEL_FRAGMENT_SHADER).c_str(), panelLinked);
+    uniformPanelRect = glGetUniformLocation(panelProgId, "rect");
+    uniformPanelColour = glGetUniformLocation(panelProgId, "colour");
     if (!linked) std::cerr << "[ERROR] The sphere's shader program did not link" << std::endl;
     else if (!uploaded) std::cerr << "[ERROR] Not enough graphics memory for the sphere's buffers" << std::endl;
     else if (!fontLoaded) std::cerr << "[ERROR] The built-in font could not be loaded" << std::endl;
@@ -197,6 +222,7 @@ void ViewerRenderer::release()
 {
     releaseSphere();
     if (progId) { glDeleteProgram(progId); progId = 0; }
+    if (panelProgId) { glDeleteProgram(panelProgId); panelProgId = 0; }
     // The font's GPU objects go while their context still exists.
     bmFont.release();
 }
@@ -492,6 +518,8 @@ void ViewerRenderer::showInfo(const ViewerModel& model, bool withRate)
     bmFont.setColor(1, 1, 1, 1);
     // The lowest descender one row above the bottom edge, as the pen is one column from the left.
     const char* instruction = overlay.instruction ? overlay.instruction : INFO_TEXT;
+    drawPanel(0, 0, bmFont.getTextWidth(instruction) + 3, bmFont.lineHeight + 1, width, height);
+    bmFont.setColor(1, 1, 1, 1);
     bmFont.drawText(1, float(1 + bmFont.getTextDescent(instruction)), instruction);
 
     if (withRate) {
@@ -503,10 +531,38 @@ void ViewerRenderer::showInfo(const ViewerModel& model, bool withRate)
     if (model.getHelpShown()) {
         // Every key, one a line down the left from below the frame rate's line; cyan, apart from
         // the white and yellow lines.
-        bmFont.setColor(0.5f, 1, 1, 1);
         const KeyHelp* help = overlay.help ? overlay.help : KEY_HELP;
         const int count = overlay.help ? overlay.helpCount : KEY_HELP_COUNT;
+        int widest = 0;
+        for (int i = 0; i < count; ++i) widest = std::max(widest, bmFont.getTextWidth(keyHelpLine(help[i]).c_str()));
+        // From below the last line's descenders to the frame rate's line.
+        drawPanel(0, height - (count + 1) * bmFont.lineHeight - 2, widest + 3, height - bmFont.lineHeight + 2, width,
+                  height);
+        bmFont.setColor(0.5f, 1, 1, 1);
         for (int i = 0; i < count; ++i)
             bmFont.drawText(1, float(height - bmFont.base - (i + 1) * bmFont.lineHeight), keyHelpLine(help[i]).c_str());
     }
+}
+
+void ViewerRenderer::drawPanel(int left, int bottom, int right, int top, int windowWidth, int windowHeight)
+{
+    if (!panelProgId || !vaoId || windowWidth <= 0 || windowHeight <= 0) return;
+    const auto x = [&](int px) { return 2.0f * float(px) / float(windowWidth) - 1.0f; };
+    const auto y = [&](int px) { return 2.0f * float(px) / float(windowHeight) - 1.0f; };
+    // Over the sphere whatever its depth, and writing none, so that the text after it is as before.
+    const bool depthTest = glIsEnabled(GL_DEPTH_TEST);
+    const bool culling = glIsEnabled(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(panelProgId);
+    glUniform4f(uniformPanelRect, x(left), y(bottom), x(right), y(top));
+    glUniform4f(uniformPanelColour, 0, 0, 0, PANEL_ALPHA);
+    glBindVertexArray(vaoId);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    if (depthTest) glEnable(GL_DEPTH_TEST);
+    if (culling) glEnable(GL_CULL_FACE);
 }

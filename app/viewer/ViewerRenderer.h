@@ -100,6 +100,9 @@ private:
     // triangle's corners as points.
     void drawMesh(DrawMode mode, const icosphere::Icosphere& sphere);
     void showInfo(const ViewerModel& model, bool withRate);
+    // A translucent dark rectangle from (left, bottom) to (right, top), window pixels from the
+    // bottom-left corner, under text that must read over any face of the sphere.
+    void drawPanel(int left, int bottom, int right, int top, int windowWidth, int windowHeight);
 
     TextureMapping mapping = TextureMapping::Net;
     GlFeatures features;
@@ -107,6 +110,9 @@ private:
     icosphere::BitmapFontData bmFont;
 
     unsigned int vaoId = 0, vboId = 0, iboId = 0, texId = 0, progId = 0;
+    // The panels' program; without it the text goes on without its panels.
+    unsigned int panelProgId = 0;
+    int uniformPanelRect = -1, uniformPanelColour = -1;
     // Bytes of storage the buffers have; a smaller mesh is written into it, not into new storage.
     long long vboCapacity = 0, iboCapacity = 0;
     // The number of indices the buffers hold.

@@ -28,7 +28,7 @@ namespace {
 const char* const PAGE_INSTRUCTION = "Drag to turn; H or Help for more";
 const KeyHelp PAGE_HELP[] = {
     {"drag", "turn the sphere"},
-    {"pinch, wheel", "zoom"},
+    {"pinch/wheel", "zoom"},
     {"right drag", "zoom"},
     {"double tap", "reset the view"},
     {"SPACE", "next level, 0 to " + std::to_string(ViewerOptions::MAX_SPACE_LEVEL)},
