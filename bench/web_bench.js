@@ -151,7 +151,8 @@ function loadPhotoInThree() {
   return window.icosphere.load('photo.jpg');
 }
 
-async function photoGap(url, load) {
+// Runs use(page) on `url` in a fresh browser, once the page has drawn its first frame.
+async function withFreshPage(url, use) {
   const browser = await Browser.launch();
   try {
     const context = await browser.browser.createBrowserContext();
@@ -159,25 +160,19 @@ async function photoGap(url, load) {
     await page.setViewport({width: SIZE, height: SIZE + 160});
     await page.goto(browser.url + url);
     await page.waitForFunction(() => window.icosphere && window.icosphere.frames > 0, {timeout: 60000});
-    return await longestGapWhileLoading(page, load);
+    return await use(page);
   } finally {
     await browser.stop();
   }
 }
 
+function photoGap(url, load) {
+  return withFreshPage(url, (page) => longestGapWhileLoading(page, load));
+}
+
 // Milliseconds from the navigation's start to the first frame drawn, in a fresh browser.
-async function firstFrame(url) {
-  const browser = await Browser.launch();
-  try {
-    const context = await browser.browser.createBrowserContext();
-    const page = await context.newPage();
-    await page.setViewport({width: SIZE, height: SIZE + 160});
-    await page.goto(browser.url + url);
-    await page.waitForFunction(() => window.icosphere && window.icosphere.frames > 0, {timeout: 60000});
-    return await page.evaluate(() => window.icosphere.firstFrameAt);
-  } finally {
-    await browser.stop();
-  }
+function firstFrame(url) {
+  return withFreshPage(url, (page) => page.evaluate(() => window.icosphere.firstFrameAt));
 }
 
 // Average milliseconds of a frame at `level` (each one finished by the GPU), and of the floor.

@@ -26,9 +26,15 @@ else()
   message(STATUS "No Closure Compiler at ${ICOSPHERE_CLOSURE_COMPILER}: the page's JavaScript is left larger")
   set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 endif()
-# The page is downloaded before anything is drawn: its code is built for size.
-string(REPLACE "-O3" "-Oz" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
-string(REPLACE "-O3" "-Oz" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
+# The page is downloaded before anything is drawn: its code is built for size (-Oz), but for the
+# loops on the way to the first frame, set below. Each target gets one level only: emcc does not
+# let a later -O override an earlier one.
+string(REPLACE "-O3" "" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+string(REPLACE "-O3" "" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  add_compile_options(-Oz)
+  add_link_options(-Oz)
+endif()
 
 # CLI11 is header-only; its Debian config would put /usr/include, with the host's C library, before
 # emscripten's. Only its own folder is made visible, through a link in the build folder.
@@ -56,6 +62,16 @@ add_subdirectory(files)
 add_subdirectory(image)
 add_subdirectory(text)
 add_subdirectory(app)
+# On the way to the first frame, drawing the template, building the mesh, making the texture and
+# starting the viewer are loops that want inlining: these are built for speed (at -Oz the
+# template alone took 150 ms, at -O2 40; the page grows by 5 KB over the wire).
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  foreach(hot geometry image text viewer)
+    get_target_property(options ${hot} COMPILE_OPTIONS)
+    list(REMOVE_ITEM options -Oz)
+    set_target_properties(${hot} PROPERTIES COMPILE_OPTIONS "${options};-O2")
+  endforeach()
+endif()
 add_subdirectory(app/web)
 if(ICOSPHERE_WEB_TESTS)
   enable_testing()

@@ -59,7 +59,7 @@ bool Viewer::start(const ViewerPlatform& viewerPlatform, int windowWidth, int wi
     // that the first presses up to it are as quick as later ones. Without the room a press
     // still works, only slower.
     try {
-        sphere.reserve(ViewerOptions::MAX_SPACE_LEVEL);
+        if (platform.reserveMesh) sphere.reserve(ViewerOptions::MAX_SPACE_LEVEL);
     } catch (const std::bad_alloc&) {
     }
 

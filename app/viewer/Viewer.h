@@ -18,6 +18,10 @@ struct ViewerPlatform {
     // downloads it); false with the reason in `error`, no file left behind then.
     bool (*saveScreenshot)(const std::string& fileName, int width, int height, std::string& error) = nullptr;
     OverlayText overlay;
+    // Whether the mesh takes room for SPACE's largest level at start (Icosphere::reserve): the
+    // first presses are then as quick as later ones. The page leaves it to the first press up
+    // there, for its first frame's sake.
+    bool reserveMesh = true;
 };
 
 class Viewer {

@@ -162,7 +162,7 @@ bool outOfMemory()
 // pages touched now, so that no press later waits for the system to supply them; storage larger
 // than that, for a larger mesh, is not kept for a smaller one. False when GL has no memory for
 // new storage; the buffer then has none (capacity 0).
-bool uploadBuffer(GLenum target, long long size, const void* data, long long& capacity, long long keep)
+bool uploadBuffer(GLenum target, long long size, const void* data, long long& capacity, long long keep, bool touch)
 {
     if (size <= capacity && capacity <= std::max(size, keep)) {
         glBufferSubData(target, 0, GLsizeiptr(size), data);
@@ -177,7 +177,7 @@ bool uploadBuffer(GLenum target, long long size, const void* data, long long& ca
     }
     glBufferSubData(target, 0, GLsizeiptr(size), data);
     static const unsigned char zeros[64 * 1024] = {};
-    for (long long at = size; at < storage; at += static_cast<long long>(sizeof zeros))
+    for (long long at = size; touch && at < storage; at += static_cast<long long>(sizeof zeros))
         glBufferSubData(target, GLintptr(at), GLsizeiptr(std::min(storage - at, static_cast<long long>(sizeof zeros))), zeros);
     capacity = storage;
     return true;
@@ -293,12 +293,12 @@ bool ViewerRenderer::upload(const Icosphere& sphere)
     if (!vboId) glGenBuffers(1, &vboId);
     glBindBuffer(GL_ARRAY_BUFFER, vboId);
     bool stored = uploadBuffer(GL_ARRAY_BUFFER, sphere.getInterleavedVertexSize(), sphere.getInterleavedVertices(),
-                               vboCapacity, keepVertexBytes);
+                               vboCapacity, keepVertexBytes, features.touchNewBuffers);
 
     if (!iboId) glGenBuffers(1, &iboId);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, iboId);
     stored = stored && uploadBuffer(GL_ELEMENT_ARRAY_BUFFER, sphere.getIndexSize(), sphere.getIndices(), iboCapacity,
-                                    keepIndexBytes);
+                                    keepIndexBytes, features.touchNewBuffers);
     edgesStale = true;
     indexCount = stored ? static_cast<long long>(sphere.getIndexCount()) : 0;
 
@@ -505,7 +505,7 @@ void ViewerRenderer::drawMesh(DrawMode mode, const Icosphere& sphere)
             std::copy(line, line + 6, edges.begin() + std::ptrdiff_t(e));
         }
         edgesStale = !uploadBuffer(GL_ELEMENT_ARRAY_BUFFER, 2 * indexCount * static_cast<long long>(sizeof(unsigned int)),
-                                   edges.data(), edgeCapacity, 0);
+                                   edges.data(), edgeCapacity, 0, features.touchNewBuffers);
     }
     if (!edgesStale) glDrawElements(GL_LINES, GLsizei(2 * indexCount), GL_UNSIGNED_INT, nullptr);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, iboId);

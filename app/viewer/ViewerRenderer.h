@@ -26,6 +26,10 @@ struct GlFeatures {
     // Whether points take their size from the shader only once GL_PROGRAM_POINT_SIZE is enabled
     // (OpenGL 3.3); WebGL 2 always takes it from there.
     bool programPointSize = true;
+    // Whether new buffer storage is written through once, so that its pages are in memory before
+    // the first press that needs them (the desktop's driver). WebGL zeroes new storage itself, in
+    // another process: writing it again only delays the page's first frame.
+    bool touchNewBuffers = true;
 };
 
 // The overlay's words, which a platform may make its own (the page's keys and touch); null or

@@ -431,6 +431,8 @@ Module.page = (() => {
   const outside = window['icosphere'] = {
     'frames': 0,
     'firstFrameAt': 0,
+    'frameRate': '',
+    'frameRates': [],
     'timeFrames': (count) => ({'frame': _icosphere_time_frames(shell, count, 0), 'clear': _icosphere_time_frames(shell, count, 1)}),
   };
 
@@ -464,9 +466,10 @@ Module.page = (() => {
       }
     },
     show,
-    // The frame-rate figure the canvas shows, also for the tests.
+    // The frame-rate figure the canvas shows, also for the tests: the latest and all so far.
     frameRate(text) {
       outside['frameRate'] = text;
+      outside['frameRates'].push(text);
     },
     // The viewer's state after a change: "level 3, 1280 triangles, flat, filled".
     state(text) {

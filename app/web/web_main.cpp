@@ -292,6 +292,8 @@ int main(int argc, char** argv)
     platform.gl.textureSwizzle = false;     // WebGL 2 has no swizzles
     platform.gl.drawTriangleEdges = nullptr;   // nor polygon modes
     platform.gl.programPointSize = false;      // points take the shader's size anyway
+    platform.gl.touchNewBuffers = false;       // WebGL zeroes them itself
+    platform.reserveMesh = false;
     platform.overlay.instruction = PAGE_INSTRUCTION;
     platform.overlay.help = PAGE_HELP;
     platform.overlay.helpCount = int(sizeof PAGE_HELP / sizeof PAGE_HELP[0]);

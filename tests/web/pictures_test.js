@@ -63,13 +63,21 @@ function greyShare(p) {
   return litShare(p, (c) => Math.max(...c) - Math.min(...c) <= 12, 30000);
 }
 
+// Runs use(file) with `bytes` in a file named `name` of a fresh folder, removed afterwards.
+async function withPictureFile(name, bytes, use) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'icosphere-picture-'));
+  try {
+    const file = path.join(folder, name);
+    fs.writeFileSync(file, bytes);
+    await use(file);
+  } finally {
+    fs.rmSync(folder, {recursive: true, force: true});
+  }
+}
+
 describe('pictures', () => {
   test('a PNG chosen in the page and a BMP dropped on the sphere become its texture', () =>
-    browser.withPage('?size=500x500', async (session) => {
-      const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'icosphere-picture-'));
-      try {
-        const file = path.join(folder, 'red.png');
-        fs.writeFileSync(file, plainPng(64, 32, [255, 0, 0]));
+    browser.withPage('?size=500x500', (session) => withPictureFile('red.png', plainPng(64, 32, [255, 0, 0]), async (file) => {
         await session.choose(file);
         await session.waitForMessage('picture', /^red\.png: on the sphere\.$/);
         await session.waitForPicture('a red sphere', (q) => share(q, 0) > 0.9);
@@ -85,10 +93,7 @@ describe('pictures', () => {
         await session.drop('pal8gs.bmp', fs.readFileSync(path.join(BMPSUITE, 'pal8gs.bmp')));
         await session.waitForMessage('picture', /^pal8gs\.bmp: on the sphere\.$/);
         await session.waitForPicture('a grey sphere', (q) => share(q, 2) < 0.01 && greyShare(q) > 0.95);
-      } finally {
-        fs.rmSync(folder, {recursive: true, force: true});
-      }
-    }));
+    })));
 
   test('a picture that fails says why and the sphere keeps its texture', () =>
     browser.withPage('?size=500x500', async (session, start) => {
@@ -142,28 +147,19 @@ describe('pictures as people give them', () => {
     }));
 
   test('the real file chooser gives the sphere its picture, and the keys go to the sphere after it', () =>
-    browser.withPage('?size=500x500', async (session) => {
-      const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'icosphere-picture-'));
-      try {
-        const file = path.join(folder, 'blue.png');
-        fs.writeFileSync(file, plainPng(16, 8, [0, 0, 255]));
+    browser.withPage('?size=500x500', (session) => withPictureFile('blue.png', plainPng(16, 8, [0, 0, 255]), async (file) => {
         const [chooser] = await Promise.all([session.page.waitForFileChooser(), session.page.click('#chooser')]);
         await chooser.accept([file]);
         await session.waitForMessage('picture', /^blue\.png: on the sphere\.$/);
         await session.press('Space');
         await session.waitForText('#state', /^level 4,/);
         await session.waitForPicture('a blue sphere', (q) => share(q, 2) > 0.9);
-      } finally {
-        fs.rmSync(folder, {recursive: true, force: true});
-      }
-    }));
+    })));
 
-  test('a picture chosen while the viewer still loads goes on the sphere once it runs', async () => {
-    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'icosphere-picture-'));
+  test('a picture chosen while the viewer still loads goes on the sphere once it runs', () =>
+    withPictureFile('red.png', plainPng(16, 8, [255, 0, 0]), async (file) => {
     const session = await browser.openHeld((request) => request.url().endsWith('.wasm'));
     try {
-      const file = path.join(folder, 'red.png');
-      fs.writeFileSync(file, plainPng(16, 8, [255, 0, 0]));
       await session.choose(file);
       await session.waitForMessage('picture', /^red\.png: waiting for the viewer to start\.$/);
       await session.release();
@@ -172,9 +168,8 @@ describe('pictures as people give them', () => {
       await session.waitForPicture('a red sphere', (q) => share(q, 0) > 0.9);
     } finally {
       await session.close();
-      fs.rmSync(folder, {recursive: true, force: true});
     }
-  });
+  }));
 });
 
 describe('S', () => {
