@@ -62,11 +62,11 @@ add_subdirectory(files)
 add_subdirectory(image)
 add_subdirectory(text)
 add_subdirectory(app)
-# On the way to the first frame, drawing the template, building the mesh, making the texture and
+# On the way to the first frame, drawing the template, building the mesh, reading the font and
 # starting the viewer are loops that want inlining: these are built for speed (at -Oz the
-# template alone took 150 ms, at -O2 40; the page grows by 5 KB over the wire).
+# template alone took 150 ms, at -O2 40; the page grows by 4 KB over the wire).
 if(CMAKE_BUILD_TYPE STREQUAL "Release")
-  foreach(hot geometry image text viewer)
+  foreach(hot geometry text viewer)
     get_target_property(options ${hot} COMPILE_OPTIONS)
     list(REMOVE_ITEM options -Oz)
     set_target_properties(${hot} PROPERTIES COMPILE_OPTIONS "${options};-O2")

@@ -44,7 +44,10 @@ MeshArrays weld(const float* records, std::uint64_t count, const std::uint32_t* 
 // repeat, 12 at level 5 and 104 at level 6, where its texture points lie near a cut of the net),
 // a flat one as it is, viewed in place. With equirect, the texture coordinates are mapEquirect's
 // (geometry/Equirect.h), with the vertices it adds, welded the same way.
+// The result may view the sphere's arrays, so a temporary sphere is refused.
 MeshArrays exportedMesh(const Icosphere& mesh, bool equirect = false);
+MeshArrays exportedMesh(const Icosphere&& mesh, bool equirect = false) = delete;
+
 }  // namespace Export
 
 }  // namespace icosphere

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <iostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -21,12 +23,16 @@ DesktopViewer* viewerOf(GLFWwindow* window)
     return static_cast<DesktopViewer*>(glfwGetWindowUserPointer(window));
 }
 
-// GLFW's errors, one line each on standard error.
+// GLFW's errors, one line each on standard error; until the window exists, kept in `held`, so
+// that a start that fails prints its reason in its own one line.
+std::vector<std::string>* held = nullptr;
+
 void errorCallback(int, const char* description)
 {
     std::string line = description ? description : "";
     std::replace(line.begin(), line.end(), '\n', ' ');
-    std::cerr << "[ERROR]: " << line << std::endl;
+    if (held) held->push_back(line);
+    else std::cerr << "[ERROR]: " << line << std::endl;
 }
 
 // A polygon mode of lines, only while the triangles are drawn.
@@ -51,9 +57,20 @@ DesktopViewer::DesktopViewer(const ViewerOptions& options, const char* title) : 
         failureCode = viewer.exitCode();
         return;
     }
-    // In place first, so that GLFW's reason for a failed start is printed.
+    // What needs no window runs beside GLFW's start and the window's making, which mostly wait
+    // for the window system: the mesh's room, the texture's picture and its mipmaps, which a
+    // software GL makes slowest of all. Nothing of the viewer is touched here until it is done.
+    std::thread preparing([this] { viewer.prepare(nullptr, true); });
+    struct Join {
+        std::thread& thread;
+        ~Join() { if (thread.joinable()) thread.join(); }
+    } joined{preparing};
+
+    // In place first, so that GLFW's reason for a failed start is known.
+    std::vector<std::string> startErrors;
+    held = &startErrors;
     glfwSetErrorCallback(errorCallback);
-    // Without GLFW no window can be made; its reason has been printed.
+    // Without GLFW no window can be made; its reason is kept.
     glfwStarted = glfwInit() == GLFW_TRUE;
     if (glfwStarted) {
         glfwDefaultWindowHints();
@@ -65,11 +82,14 @@ DesktopViewer::DesktopViewer(const ViewerOptions& options, const char* title) : 
         if (options.hidden || !options.screenshot.empty()) glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
         window = glfwCreateWindow(options.width, options.height, title, nullptr, nullptr);
     }
+    held = nullptr;
     if (!window) {
-        std::cerr << "[ERROR] Failed to create GLFW window" << std::endl;
+        std::cerr << "[ERROR] Failed to create GLFW window" << (startErrors.empty() ? "" : ": " + startErrors.front())
+                  << std::endl;
         failureCode = 1;
         return;
     }
+    for (const std::string& line : startErrors) errorCallback(0, line.c_str());
 
     int w, h, fbw, fbh;
     glfwGetWindowSize(window, &w, &h);
@@ -85,6 +105,7 @@ DesktopViewer::DesktopViewer(const ViewerOptions& options, const char* title) : 
     platform.gl.drawTriangleEdges = drawTriangleEdges;
     platform.saveScreenshot = saveFramebufferPng;
     if (failure) std::cerr << failure << std::endl;
+    preparing.join();
     if (failure || !viewer.start(platform, w, h, fbw, fbh)) {
         glfwDestroyWindow(window);
         window = nullptr;

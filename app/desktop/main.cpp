@@ -1,5 +1,6 @@
 // The viewer on the desktop: the command line, the viewer object, and the frame loop around it.
 #include "app/desktop/DesktopViewer.h"
+#include "app/cli/CommandLine.h"
 #include "app/viewer/Options.h"
 
 #define GLFW_INCLUDE_NONE
@@ -8,7 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <iomanip>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <thread>
 
 namespace {
@@ -25,13 +28,8 @@ double refreshPeriod()
     return 1.0 / (mode && mode->refreshRate > 0 ? mode->refreshRate : DEFAULT_REFRESH_RATE);
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int run(const ViewerOptions& options, const char* title)
 {
-    ViewerOptions options;
-    if (std::optional<int> exitCode = parseOptions(argc, argv, options, std::cout, std::cerr)) return *exitCode;
-
     // With --frames or --screenshot the run ends by itself; the screenshot is of the last frame.
     const bool hidden = !options.screenshot.empty();
     const int frameLimit = options.frames > 0 ? options.frames : hidden ? 1 : 0;
@@ -40,7 +38,7 @@ int main(int argc, char** argv)
     double frameTime = 0;
     bool screenshotSaved = !hidden;
     {
-        DesktopViewer viewer(options, argv[0]);
+        DesktopViewer viewer(options, title);
         if (!viewer.ok()) return viewer.exitCode();
         glfwSwapInterval(1);
         const double period = refreshPeriod();
@@ -76,4 +74,24 @@ int main(int argc, char** argv)
     }
     std::cout << "Terminate program" << std::endl;
     return screenshotSaved ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ViewerOptions options;
+    if (std::optional<int> exitCode = parseOptions(argc, argv, options, std::cout, std::cerr)) return *exitCode;
+    // What the viewer does not handle where it happens (the sphere's own allocations are handled
+    // there) ends the run with one line, the window and GL objects released on the way out.
+    try {
+        return run(options, argv[0]);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "[ERROR] Not enough memory" << std::endl;
+    } catch (const std::exception& e) {
+        std::cerr << "[ERROR] " << icosphere::cli::printable(e.what()) << std::endl;
+    } catch (...) {
+        std::cerr << "[ERROR] The viewer failed" << std::endl;
+    }
+    return 1;
 }

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -26,7 +27,8 @@ namespace {
 
 const std::string GENERATOR = std::string(EXPORT_PROGRAM) + " " + EXPORT_VERSION;
 
-const int PROGRESS_LEVEL = 8;  // from here a build and write take long enough to report
+// From level 8's triangles on, a build and write take long enough to report.
+const std::uint64_t PROGRESS_TRIANGLES = std::uint64_t(20) << 16;
 
 // The progress line goes to standard output, or to standard error while the mesh goes out on
 // standard output. True while the line waits for its end.
@@ -38,7 +40,7 @@ int fail(const std::string& message)
     if (progressLineOpen) std::fprintf(progressStream, ": failed\n");
     progressLineOpen = false;
     std::fflush(progressStream);
-    std::fprintf(stderr, "%s: %s\n", EXPORT_PROGRAM, message.c_str());
+    std::fprintf(stderr, "%s: %s\n", EXPORT_PROGRAM, cli::printable(message).c_str());
     return 1;
 }
 
@@ -55,15 +57,25 @@ Export::UpAxis upAxisOf(const ExportOptions& o)
 std::unique_ptr<Export::MeshSource> meshFor(const ExportOptions& o)
 {
     const bool equirect = o.mapping == TextureMapping::Equirect;
-    if (o.smooth && equirect)
-        return std::make_unique<Export::MeshArrays>(Export::exportedMesh(Icosphere(o.radius, o.level, true), true));
+    if (o.smooth && equirect) {
+        const Icosphere sphere =
+            o.frequency > 0 ? Icosphere::withFrequency(o.radius, o.frequency, true) : Icosphere(o.radius, o.level, true);
+        return std::make_unique<Export::MeshArrays>(Export::exportedMesh(sphere, true));
+    }
+    if (o.frequency > 0) {
+        const Export::Frequency frequency{o.frequency};
+        if (o.smooth) return std::make_unique<Export::SmoothStream>(o.radius, frequency);
+        return std::make_unique<Export::FlatStream>(o.radius, frequency, equirect);
+    }
     if (o.smooth) return std::make_unique<Export::SmoothStream>(o.radius, o.level, o.format != ExportFormat::STL);
     return std::make_unique<Export::FlatStream>(o.radius, o.level, equirect);
 }
 
 int run(const ExportOptions& o)
 {
-    const bool progress = o.level >= PROGRESS_LEVEL;
+    const std::uint64_t triangles =
+        o.frequency > 0 ? 20 * std::uint64_t(o.frequency) * std::uint64_t(o.frequency) : std::uint64_t(20) << (2 * o.level);
+    const bool progress = triangles >= PROGRESS_TRIANGLES;
     const auto started = std::chrono::steady_clock::now();
     const bool textured = exportsTexture(o);
     if (o.output == ExportOptions::STANDARD_OUTPUT) progressStream = stderr;
@@ -78,7 +90,7 @@ int run(const ExportOptions& o)
 
     // An OBJ's material library and the texture of an OBJ or PLY file sit beside it, named after
     // it; the file itself comes last.
-    const std::string stem = stemOf(o.output);
+    const std::string stem = besideStemOf(o.output);
     const std::string mtlPath = stem + ".mtl", picturePath = stem + "." + texture.extension();
     const bool pictureBeside = textured && o.format != ExportFormat::GLB;
     ExportFiles files;
@@ -103,13 +115,14 @@ int run(const ExportOptions& o)
     }
 
     if (progress) {
-        std::fprintf(progressStream, "Level %d: building %u triangles", o.level, 20u << (2 * o.level));
+        std::fprintf(progressStream, "%s %d: building %llu triangles", o.frequency > 0 ? "Frequency" : "Level",
+                     o.frequency > 0 ? o.frequency : o.level, (unsigned long long)triangles);
         std::fflush(progressStream);
         progressLineOpen = true;
     }
     const std::unique_ptr<Export::MeshSource> mesh = meshFor(o);
     if (progress) {
-        std::fprintf(progressStream, ", writing %s", o.output.c_str());
+        std::fprintf(progressStream, ", writing %s", cli::printable(o.output).c_str());
         std::fflush(progressStream);
     }
 
@@ -148,9 +161,14 @@ int main(int argc, char** argv)
 {
     ExportOptions options;
     if (std::optional<int> exitCode = parseExportOptions(argc, argv, options, std::cout, std::cerr)) return *exitCode;
+    // Whatever ends the run early, the files made so far are gone by the time it is reported.
     try {
         return run(options);
     } catch (const std::bad_alloc&) {
         return fail("out of memory");
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    } catch (...) {
+        return fail("the export failed");
     }
 }

@@ -2,8 +2,8 @@
 // the mesh and GL, frames and screenshots.
 #include "app/viewer/Viewer.h"
 
+#include "app/cli/CommandLine.h"
 #include "app/viewer/DataPath.h"
-#include "app/viewer/Screenshot.h"
 #include "gl/Gl.h"
 
 #include <filesystem>
@@ -15,16 +15,27 @@ using namespace icosphere;
 
 namespace {
 
+// Names tried for one press before it is given up: far more than presses in a second.
+const int SCREENSHOT_NAMES_TRIED = 10000;
+
 std::string sphereName(const MeshChoice& mesh)
 {
-    return std::string(mesh.smooth ? "smooth" : "flat") + " sphere of level " + std::to_string(mesh.level);
+    return std::string(mesh.smooth ? "smooth" : "flat") + " sphere of " +
+           (mesh.frequency > 0 ? "frequency " + std::to_string(mesh.frequency) : "level " + std::to_string(mesh.level));
 }
 
-// The mesh a choice asks for, from the one there is: one rebuild, of the shading or the level.
+// The mesh a choice asks for, from the one there is: one rebuild, of the shading, the level or the
+// frequency.
 void build(Icosphere& sphere, const MeshChoice& mesh)
 {
     if (mesh.smooth != sphere.getSmooth()) sphere.setSmooth(mesh.smooth);
+    else if (mesh.frequency > 0) sphere.setFrequency(mesh.frequency);
     else sphere.setSubdivision(mesh.level);
+}
+
+Icosphere startSphere(const ViewerOptions& o)
+{
+    return o.frequency > 0 ? Icosphere::withFrequency(o.radius, o.frequency, o.smooth) : Icosphere(o.radius, o.level, o.smooth);
 }
 
 }  // namespace
@@ -33,48 +44,66 @@ Viewer::Viewer(const ViewerOptions& options, FrameRate::Clock clock)
     : mapping(options.mapping),
       textureFile(options.texture),
       model(options, std::move(clock)),
-      sphere(options.radius, options.level, options.smooth)
+      sphere(startSphere(options))
 {
-    // A picture the user names is read before anything else: without it there is nothing they
-    // asked to see, and the run fails as the exporter's does.
-    if (!textureFile.empty() && !texturePicture.load(textureFile.c_str())) {
-        std::cerr << VIEWER_PROGRAM << ": cannot read the texture '" << textureFile << "': "
-                  << texturePicture.getError() << std::endl;
+    // A picture the user names is checked before anything else: without it there is nothing they
+    // asked to see, and the run fails as the exporter's does. It is decoded once the largest
+    // texture is known, no larger than that.
+    Image::Picture checked;
+    if (!textureFile.empty() && !checked.check(textureFile.c_str())) {
+        std::cerr << VIEWER_PROGRAM << ": cannot read the texture '" << cli::printable(textureFile) << "': " << checked.getError()
+                  << std::endl;
         failureCode = 1;
         return;
     }
     sphere.printSelf();
 }
 
-bool Viewer::start(const ViewerPlatform& viewerPlatform, int windowWidth, int windowHeight, int framebufferWidth,
-                   int framebufferHeight, Image::Picture* drawnTemplate)
+void Viewer::prepare(Image::Picture* drawnTemplate, bool mipmaps, bool reserveMesh)
 {
+    if (prepared) return;
+    prepared = true;
+    // As the buffers, the mesh keeps room for SPACE's largest level, its pages in memory now, so
+    // that the first presses up to it are as quick as later ones. Without the room a press
+    // still works, only slower.
+    try {
+        if (reserveMesh) sphere.reserve(ViewerOptions::MAX_SPACE_LEVEL);
+    } catch (const std::bad_alloc&) {
+    }
+    // The template file is looked up in the data folders; a picture named on the command line is not.
+    // A picture the user names is decoded in start(), once the largest texture is known.
+    if (!textureFile.empty()) {
+        textureName = textureFile;
+    } else if (drawnTemplate) {
+        textureName = ViewerOptions::TEMPLATE_FILE;
+        texturePicture = std::move(*drawnTemplate);
+    } else {
+        textureName = findDataFile(ViewerOptions::TEMPLATE_FILE);
+        if (!texturePicture.load(textureName.c_str())) textureError = texturePicture.getError();
+    }
+    if (mipmaps) textureLevels = ViewerRenderer::mipmapLevels(texturePicture);
+}
+
+bool Viewer::start(const ViewerPlatform& viewerPlatform, int windowWidth, int windowHeight, int framebufferWidth,
+                   int framebufferHeight)
+{
+    prepare();
     platform = viewerPlatform;
     std::cout << "OpenGL Version: " << glGetString(GL_VERSION) << std::endl;
     std::cout << "GLSL Version: " << glGetString(GL_SHADING_LANGUAGE_VERSION) << std::endl;
 
     renderer.setOverlayText(platform.overlay);
     bool made = renderer.create(mapping, sphere, platform.gl);
-    // As the buffers, the mesh keeps room for SPACE's largest level, its pages in memory now, so
-    // that the first presses up to it are as quick as later ones. Without the room a press
-    // still works, only slower.
-    try {
-        if (platform.reserveMesh) sphere.reserve(ViewerOptions::MAX_SPACE_LEVEL);
-    } catch (const std::bad_alloc&) {
-    }
-
-    // The template file is looked up in the data folders; a picture named on the command line is not.
-    std::string textureName = textureFile;
-    Image::Picture picture = std::move(texturePicture);
-    if (made && textureName.empty() && drawnTemplate) {
-        textureName = ViewerOptions::TEMPLATE_FILE;
-        picture = std::move(*drawnTemplate);
-    } else if (made && textureName.empty()) {
-        textureName = findDataFile(ViewerOptions::TEMPLATE_FILE);
-        ViewerRenderer::readPicture(textureName, picture);
-    }
+    // Checked at construction; data that fails only when decoded still ends the start.
+    if (made && !textureFile.empty() && !ViewerRenderer::readPicture(textureName, texturePicture)) made = false;
+    if (made && !textureError.empty()) std::cerr << "[ERROR] " << cli::printable(textureName) << ": " << textureError << std::endl;
     // Only the template may be missing; a picture there is that gives no texture had no room.
-    if (made && !renderer.replaceTexture(textureName.c_str(), picture) && !picture.empty()) made = false;
+    if (made && !renderer.replaceTexture(textureName.c_str(), texturePicture, textureLevels.empty() ? nullptr : &textureLevels) &&
+        !texturePicture.empty())
+        made = false;
+    texturePicture = Image::Picture();
+    textureLevels.clear();
+    textureLevels.shrink_to_fit();
 
     if (!made) {
         renderer.release();
@@ -102,23 +131,47 @@ void Viewer::frame()
     if (quitRequested()) return;
     model.getFrameRate().frameDrawn();
     // A picture taken before any rate was measured shows no figure rather than a made-up one.
-    renderer.draw(model, sphere, model.getFrameRate().measured() || screenshotFile.empty());
-    if (!screenshotFile.empty()) saveScreenshot();
+    const bool shooting = !namedScreenshot.empty() || !pressedScreenshots.empty();
+    renderer.draw(model, sphere, model.getFrameRate().measured() || !shooting);
+    if (shooting) saveScreenshots();
 }
 
-void Viewer::saveScreenshot()
+void Viewer::saveScreenshots()
+{
+    if (!namedScreenshot.empty()) {
+        const std::string name = namedScreenshot;
+        namedScreenshot.clear();
+        lastScreenshotSaved = saveScreenshot(name, true) == ScreenshotResult::Saved;
+    }
+    std::vector<std::string> stamps;
+    stamps.swap(pressedScreenshots);
+    for (const std::string& stamp : stamps) {
+        ScreenshotResult result = ScreenshotResult::NameTaken;
+        for (int n = 1; n <= SCREENSHOT_NAMES_TRIED && result == ScreenshotResult::NameTaken; ++n) {
+            const std::string name = screenshotName(stamp, n);
+            if (screenshotNames.count(name)) continue;
+            result = saveScreenshot(name, false);
+            if (result == ScreenshotResult::Saved) screenshotNames.insert(name);
+        }
+        if (result == ScreenshotResult::NameTaken)
+            std::cerr << "[ERROR] " << screenshotName(stamp, 1) << ": every name for this second is taken" << std::endl;
+    }
+}
+
+ScreenshotResult Viewer::saveScreenshot(const std::string& name, bool replace)
 {
     std::string error;
-    const std::string name = screenshotFile;
-    screenshotFile.clear();
-    lastScreenshotSaved = platform.saveScreenshot &&
-                          platform.saveScreenshot(name, model.getFramebufferWidth(), model.getFramebufferHeight(), error);
-    if (!lastScreenshotSaved) {
-        std::cerr << "[ERROR] " << name << ": " << error << std::endl;
-        return;
+    const ScreenshotResult result =
+        platform.saveScreenshot
+            ? platform.saveScreenshot(name, model.getFramebufferWidth(), model.getFramebufferHeight(), replace, error)
+            : ScreenshotResult::Failed;
+    if (result == ScreenshotResult::Failed) {
+        std::cerr << "[ERROR] " << cli::printable(name) << ": " << (error.empty() ? "no screenshots here" : error) << std::endl;
+    } else if (result == ScreenshotResult::Saved) {
+        std::error_code ignored;
+        std::cout << "Screenshot saved: " << std::filesystem::absolute(name, ignored).string() << std::endl;
     }
-    std::error_code ignored;
-    std::cout << "Screenshot saved: " << std::filesystem::absolute(name, ignored).string() << std::endl;
+    return result;
 }
 
 // --- Input -----------------------------------------------------------------------------------
@@ -150,7 +203,7 @@ void Viewer::key(int key, int action)
         renderer.showTexture(model.getTextureShown());
         break;
     case Command::Screenshot:
-        requestScreenshot(timestampedScreenshotName());
+        pressedScreenshots.push_back(screenshotStamp());
         break;
     case Command::None:
         break;

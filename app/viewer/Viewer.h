@@ -4,24 +4,25 @@
 #pragma once
 
 #include "app/viewer/Options.h"
+#include "app/viewer/Screenshot.h"
 #include "app/viewer/ViewerModel.h"
 #include "app/viewer/ViewerRenderer.h"
 #include "geometry/Icosphere.h"
 #include "image/Picture.h"
 
+#include <set>
 #include <string>
+#include <vector>
 
 // What a platform supplies beyond a current GL context.
 struct ViewerPlatform {
     GlFeatures gl;
     // Saves the current framebuffer, width x height pixels, as the PNG file `fileName` (the page
-    // downloads it); false with the reason in `error`, no file left behind then.
-    bool (*saveScreenshot)(const std::string& fileName, int width, int height, std::string& error) = nullptr;
+    // downloads it), as saveFramebufferPng does: replacing a file of that name with `replace`,
+    // else leaving it alone and saying the name is taken.
+    ScreenshotResult (*saveScreenshot)(const std::string& fileName, int width, int height, bool replace,
+                                       std::string& error) = nullptr;
     OverlayText overlay;
-    // Whether the mesh takes room for SPACE's largest level at start (Icosphere::reserve): the
-    // first presses are then as quick as later ones. The page leaves it to the first press up
-    // there, for its first frame's sake.
-    bool reserveMesh = true;
 };
 
 class Viewer {
@@ -36,18 +37,26 @@ public:
     bool ok() const { return failureCode == 0; }
     int exitCode() const { return failureCode; }
 
+    // The work that needs neither a window nor GL and prints nothing: room for SPACE's largest
+    // mesh, its pages touched, and the texture's picture when --texture named none:
+    // `drawnTemplate` where one is given (its pixels taken), else the template file from the data
+    // folders (a failure to read it is said by start()); with `mipmaps` also the picture's mipmap
+    // levels, which the context would make otherwise. A platform may run it on another thread
+    // while it makes its window, as long as it touches nothing of the viewer meanwhile; start()
+    // runs it where nobody has.
+    // Without `reserveMesh` the room is left to the first press that needs it: the page's first
+    // frame comes sooner so.
+    void prepare(icosphere::Image::Picture* drawnTemplate = nullptr, bool mipmaps = false, bool reserveMesh = true);
     // Once the platform's window exists with its context current: prints the GL versions, sets
-    // the GL state, makes the sphere's program, buffers and font, then the texture (the picture
-    // --texture named; else `drawnTemplate` where one is given, its pixels taken; else the
-    // template file from the data folders). False after the reason on standard error (exit
-    // code 1), every GL object released again.
+    // the GL state, makes the sphere's program, buffers and font, then the texture. False after
+    // the reason on standard error (exit code 1), every GL object released again.
     bool start(const ViewerPlatform& platform, int windowWidth, int windowHeight, int framebufferWidth,
-               int framebufferHeight, icosphere::Image::Picture* drawnTemplate = nullptr);
+               int framebufferHeight);
     // Releases every GL object while the context is still current.
     void stop();
 
-    // Draws the sphere and the overlay and saves a requested screenshot; the platform swaps.
-    // Does nothing once Escape was pressed.
+    // Draws the sphere and the overlay and saves the screenshots asked for since the last frame;
+    // the platform swaps. Does nothing once Escape was pressed.
     void frame();
 
     // The input, with GLFW's codes (ViewerModel.h): the platform's callbacks call these.
@@ -64,9 +73,10 @@ public:
 
     // Escape was pressed: the sphere's objects are released and no frame follows.
     bool quitRequested() const { return model.getQuitRequested(); }
-    // The end of the next frame is saved as a PNG file of that name, its outcome printed.
-    void requestScreenshot(const std::string& fileName) { screenshotFile = fileName; }
-    // Whether the last screenshot saved was written; false before any.
+    // The end of the next frame is saved as a PNG file of that name, replacing a file there, its
+    // outcome printed.
+    void requestScreenshot(const std::string& fileName) { namedScreenshot = fileName; }
+    // Whether the last screenshot of a name asked for was written; false before any.
     bool screenshotSaved() const { return lastScreenshotSaved; }
     // The sphere's texture from now on (ViewerRenderer::replaceTexture).
     bool replaceTexture(const char* name, const icosphere::Image::Picture& picture);
@@ -80,7 +90,9 @@ private:
     // SPACE and F: the mesh the model now asks for, uploaded; when there is no memory for it, on
     // the processor or on the card, the old one stays, with a message.
     void rebuild(const MeshChoice& previous);
-    void saveScreenshot();
+    void saveScreenshots();
+    // Saves the frame under the name and prints the outcome; NameTaken is left to the caller.
+    ScreenshotResult saveScreenshot(const std::string& name, bool replace);
 
     const TextureMapping mapping;
     const std::string textureFile;   // --texture's; empty for the template
@@ -89,8 +101,17 @@ private:
     ViewerRenderer renderer;
     ViewerPlatform platform;
     int failureCode = 0;
-    icosphere::Image::Picture texturePicture;   // --texture's, read at construction, until start()
+    // The texture's picture until start(): the template, read by prepare() (--texture's is read by start()).
+    icosphere::Image::Picture texturePicture;
+    std::string textureName;
+    std::string textureError;   // why the template could not be read; said by start()
+    std::vector<std::vector<unsigned char>> textureLevels;   // its mipmaps below its own size, if made
+    bool prepared = false;
 
-    std::string screenshotFile;   // when set, saved at the end of the next frame, then cleared
+    std::string namedScreenshot;         // when set, saved at the end of the next frame, then cleared
     bool lastScreenshotSaved = false;
+    // S: one stamp a press, each saved at the end of the next frame under a name of its own.
+    std::vector<std::string> pressedScreenshots;
+    // Names this run has saved under: the page's downloads leave no file to find them by.
+    std::set<std::string> screenshotNames;
 };

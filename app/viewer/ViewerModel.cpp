@@ -118,7 +118,7 @@ void FrameRate::frameDrawn()
 // --- Model -----------------------------------------------------------------------------------
 
 ViewerModel::ViewerModel(const ViewerOptions& options, FrameRate::Clock clock)
-    : mesh{options.level, options.smooth}, camera(options.radius), frameRate(std::move(clock))
+    : mesh{options.level, options.frequency, options.smooth}, camera(options.radius), frameRate(std::move(clock))
 {
 }
 
@@ -130,9 +130,25 @@ Command ViewerModel::key(int key, int action)
         quitRequested = true;
         return Command::Quit;
     case input::KEY_SPACE:
-        // Levels above, reachable only from the command line, also go on to 0.
-        mesh.level = mesh.level < ViewerOptions::MAX_SPACE_LEVEL ? mesh.level + 1 : 0;
+        // Levels above, reachable only from the command line, also go on to 0. From a frequency,
+        // the first level finer than it.
+        if (mesh.frequency > 0) {
+            int level = 0;
+            while ((1 << level) <= mesh.frequency) ++level;
+            mesh.level = level <= ViewerOptions::MAX_SPACE_LEVEL ? level : 0;
+            mesh.frequency = 0;
+        } else {
+            mesh.level = mesh.level < ViewerOptions::MAX_SPACE_LEVEL ? mesh.level + 1 : 0;
+        }
         return Command::RebuildMesh;
+    case input::KEY_LEFT_BRACKET:
+    case input::KEY_RIGHT_BRACKET: {
+        // One arc more or fewer an edge than the sphere has, whether it came from a level or not.
+        const int next = mesh.edgeArcs() + (key == input::KEY_RIGHT_BRACKET ? 1 : -1);
+        if (next < 1 || next > ViewerOptions::MAX_FREQUENCY) return Command::None;
+        mesh.frequency = next;
+        return Command::RebuildMesh;
+    }
     case input::KEY_F:
         mesh.smooth = !mesh.smooth;
         return Command::RebuildMesh;

@@ -13,7 +13,7 @@
 namespace input {
 constexpr int RELEASE = 0, PRESS = 1, REPEAT = 2;
 constexpr int MOUSE_LEFT = 0, MOUSE_RIGHT = 1, MOUSE_MIDDLE = 2;
-constexpr int KEY_SPACE = 32, KEY_D = 68, KEY_F = 70, KEY_H = 72, KEY_R = 82, KEY_S = 83, KEY_T = 84;
+constexpr int KEY_SPACE = 32, KEY_LEFT_BRACKET = 91, KEY_RIGHT_BRACKET = 93, KEY_D = 68, KEY_F = 70, KEY_H = 72, KEY_R = 82, KEY_S = 83, KEY_T = 84;
 constexpr int KEY_ESCAPE = 256;
 }  // namespace input
 
@@ -23,8 +23,14 @@ enum class DrawMode { Filled, Wireframe, Points };
 // What the sphere's mesh is asked to be; every way of asking for one lives here.
 struct MeshChoice {
     int level = 3;
+    int frequency = 0;   // > 0: this frequency, asked for in place of the level
     bool smooth = false;
-    bool operator==(const MeshChoice& other) const { return level == other.level && smooth == other.smooth; }
+    // The arcs an edge of the icosahedron is cut into: the frequency, or 2^level.
+    int edgeArcs() const { return frequency > 0 ? frequency : 1 << level; }
+    bool operator==(const MeshChoice& other) const
+    {
+        return level == other.level && frequency == other.frequency && smooth == other.smooth;
+    }
     bool operator!=(const MeshChoice& other) const { return !(*this == other); }
 };
 

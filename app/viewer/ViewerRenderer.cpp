@@ -2,6 +2,7 @@
 // the overlay.
 #include "app/viewer/ViewerRenderer.h"
 
+#include "app/cli/CommandLine.h"
 #include "gl/Gl.h"
 #include "gl/ShaderProgram.h"
 #include "image/Picture.h"
@@ -327,8 +328,18 @@ bool ViewerRenderer::upload(const Icosphere& sphere)
 
 bool ViewerRenderer::readPicture(const std::string& fileName, Image::Picture& picture)
 {
-    if (picture.load(fileName.c_str())) return true;
-    std::cerr << "[ERROR] " << fileName << ": " << picture.getError() << std::endl;
+    // Decoded no larger than the largest texture, so that memory follows the texture, not the file.
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    picture.setMaxSide(maxSize);
+    if (picture.load(fileName.c_str())) {
+        if (picture.getSourceWidth() != picture.getWidth() || picture.getSourceHeight() != picture.getHeight())
+            std::cout << cli::printable(fileName) << ": " << picture.getSourceWidth() << "x" << picture.getSourceHeight()
+                      << " is larger than the largest texture (" << maxSize << "), scaled down to "
+                      << picture.getWidth() << "x" << picture.getHeight() << std::endl;
+        return true;
+    }
+    std::cerr << "[ERROR] " << cli::printable(fileName) << ": " << picture.getError() << std::endl;
     return false;
 }
 
@@ -338,8 +349,23 @@ unsigned int ViewerRenderer::loadTexture(const char* fileName, bool wrap)
     return readPicture(fileName, picture) ? makeTexture(fileName, picture, wrap) : 0;
 }
 
+std::vector<std::vector<unsigned char>> ViewerRenderer::mipmapLevels(const Image::Picture& picture)
+{
+    std::vector<std::vector<unsigned char>> levels;
+    int width = picture.getWidth(), height = picture.getHeight();
+    const unsigned char* above = picture.getPixels();
+    while (above && (width > 1 || height > 1)) {
+        const int w = std::max(1, width / 2), h = std::max(1, height / 2);
+        levels.push_back(Image::boxFilter(above, width, height, picture.getChannels(), w, h));
+        above = levels.back().data();
+        width = w;
+        height = h;
+    }
+    return levels;
+}
+
 unsigned int ViewerRenderer::makeTexture(const char* name, const Image::Picture& picture, bool wrap,
-                                         bool textureSwizzle)
+                                         bool textureSwizzle, const std::vector<std::vector<unsigned char>>* levels)
 {
     if (picture.empty()) return 0;
     int width = picture.getWidth(), height = picture.getHeight();
@@ -348,6 +374,7 @@ unsigned int ViewerRenderer::makeTexture(const char* name, const Image::Picture&
     // Without swizzles (WebGL) grey becomes red, green and blue here, its alpha kept.
     std::vector<unsigned char> widened;
     if (channels < 3 && !textureSwizzle) {
+        levels = nullptr;   // of the picture's own channels
         const size_t count = size_t(width) * size_t(height);
         const int n = channels == 1 ? 3 : 4;
         widened.resize(count * size_t(n));
@@ -376,6 +403,7 @@ unsigned int ViewerRenderer::makeTexture(const char* name, const Image::Picture&
         width = fitWidth;
         height = fitHeight;
         pixels = scaled.data();
+        levels = nullptr;   // of the picture's own size
     }
 
     GLuint id = 0;
@@ -399,10 +427,17 @@ unsigned int ViewerRenderer::makeTexture(const char* name, const Image::Picture&
         // The picture's rows are unpadded; any row size must upload without reading past the array.
         gl::PixelAlignment unpadded(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
+        // Levels made ahead spare the context its own pass over the chain (in a software GL the
+        // slowest step of the start).
+        for (size_t i = 0; levels && i < levels->size(); ++i) {
+            const int w = std::max(1, width >> (i + 1)), h = std::max(1, height >> (i + 1));
+            glTexImage2D(GL_TEXTURE_2D, GLint(i + 1), GLint(format), w, h, 0, format, GL_UNSIGNED_BYTE,
+                         (*levels)[i].data());
+        }
     }
-    glGenerateMipmap(GL_TEXTURE_2D);
+    if (!levels) glGenerateMipmap(GL_TEXTURE_2D);
     if (outOfMemory()) {
-        std::cerr << "[ERROR] " << name << ": not enough graphics memory for its texture" << std::endl;
+        std::cerr << "[ERROR] " << cli::printable(name) << ": not enough graphics memory for its texture" << std::endl;
         glBindTexture(GL_TEXTURE_2D, 0);
         glDeleteTextures(1, &id);
         return 0;
@@ -410,9 +445,10 @@ unsigned int ViewerRenderer::makeTexture(const char* name, const Image::Picture&
     return id;
 }
 
-bool ViewerRenderer::replaceTexture(const char* name, const Image::Picture& replacement)
+bool ViewerRenderer::replaceTexture(const char* name, const Image::Picture& replacement,
+                                    const std::vector<std::vector<unsigned char>>* levels)
 {
-    const GLuint id = makeTexture(name, replacement, true, features.textureSwizzle);
+    const GLuint id = makeTexture(name, replacement, true, features.textureSwizzle, levels);
     if (!id) return false;
     // Longitude wraps around, latitude does not: the poles must not blend with each other.
     if (mapping == TextureMapping::Equirect) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);

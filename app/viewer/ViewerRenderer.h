@@ -8,6 +8,8 @@
 #include "geometry/TextureMapping.h"
 #include "text/BitmapFontData.h"
 
+#include <vector>
+
 namespace icosphere {
 namespace Image {
 class Picture;
@@ -58,8 +60,10 @@ public:
     // no memory for new storage: nothing is drawn then until an upload succeeds.
     bool upload(const icosphere::Icosphere& sphere);
     // The sphere's texture from now on, made from the picture (under its name, as makeTexture
-    // says); false, and the texture kept, when none could be made.
-    bool replaceTexture(const char* name, const icosphere::Image::Picture& picture);
+    // says, with its mipmap levels where they are given); false, and the texture kept, when none
+    // could be made.
+    bool replaceTexture(const char* name, const icosphere::Image::Picture& picture,
+                        const std::vector<std::vector<unsigned char>>* levels = nullptr);
     // The depth test and culling of the mode: on for filled, off for the two that show the back.
     void applyDrawMode(DrawMode mode);
     void showTexture(bool shown);
@@ -80,14 +84,20 @@ public:
     unsigned int getTextureId() const { return texId; }
     unsigned int getProgramId() const { return progId; }
 
-    // Reads a BMP, PNG or JPEG file; false after "[ERROR] <file>: <reason>" on standard error.
+    // Reads a BMP, PNG or JPEG file no larger than the largest texture the current context takes
+    // (saying so, as makeTexture does); false after "[ERROR] <file>: <reason>" on standard error.
     static bool readPicture(const std::string& fileName, icosphere::Image::Picture& picture);
+    // The levels below the picture's own of its mipmap chain, down to 1 x 1, each the box-filtered
+    // half of the one above; the processor's work, which needs no context and may be done ahead.
+    static std::vector<std::vector<unsigned char>> mipmapLevels(const icosphere::Image::Picture& picture);
     // The name of a new mipmapped texture made from the picture, scaled down to the largest
     // texture the context takes (saying so, under the picture's name), or 0 when the picture has
     // no pixels or GL has no memory for it. Left bound to unit 0. Grey pictures are widened to
-    // RGB where textures take no swizzles.
+    // RGB where textures take no swizzles. The chain is `levels` (of mipmapLevels) where they fit
+    // the texture made, else GL makes it.
     static unsigned int makeTexture(const char* name, const icosphere::Image::Picture& picture, bool wrap,
-                                    bool textureSwizzle = true);
+                                    bool textureSwizzle = true,
+                                    const std::vector<std::vector<unsigned char>>* levels = nullptr);
     // Both: the texture of a file, or 0 after its reason.
     static unsigned int loadTexture(const char* fileName, bool wrap);
     // The sphere's program for a mapping, built from shader bodies that the platform's prologue

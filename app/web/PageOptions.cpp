@@ -40,6 +40,8 @@ std::vector<PageOption> pageOptionTable()
     return {
         {"level", whole(0, ViewerOptions::MAX_LEVEL, &ViewerOptions::level), rangeText(0, ViewerOptions::MAX_LEVEL),
          "level " + std::to_string(defaults.level) + " is used"},
+        {"frequency", whole(1, ViewerOptions::MAX_FREQUENCY, &ViewerOptions::frequency),
+         rangeText(1, ViewerOptions::MAX_FREQUENCY), "the level is used"},
         {"smooth",
          [](const std::string& v, PageOptions& o) {
              o.viewer.smooth = v.empty();
@@ -140,6 +142,11 @@ PageOptions readPageOptions(const std::vector<std::pair<std::string, std::string
             continue;
         }
         say(given + " is not " + table[i].expected + "; " + table[i].fallback);
+    }
+    // As on the desktop, a frequency asks for the mesh in place of a level.
+    if (last[0] && result.viewer.frequency > 0) {
+        say("level and frequency both ask for the mesh; frequency " + std::to_string(result.viewer.frequency) + " is used");
+        result.viewer.level = ViewerOptions().level;
     }
     for (const std::string& sentence : said) result.message += (result.message.empty() ? "" : " ") + sentence;
     return result;

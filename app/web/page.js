@@ -91,7 +91,7 @@ Module.page = (() => {
 
   // The keys the viewer uses, as GLFW numbers them; every other key stays the browser's
   // (arrows and PageDown scroll, Tab moves on).
-  const KEYS = {'Space': 32, 'KeyD': 68, 'KeyF': 70, 'KeyT': 84, 'KeyR': 82, 'KeyS': 83, 'KeyH': 72};
+  const KEYS = {'Space': 32, 'BracketLeft': 91, 'BracketRight': 93, 'KeyD': 68, 'KeyF': 70, 'KeyT': 84, 'KeyR': 82, 'KeyS': 83, 'KeyH': 72};
   const GLFW_PRESS = 1, GLFW_RELEASE = 0, GLFW_REPEAT = 2;
   let helpShown = false;
 
@@ -242,6 +242,8 @@ Module.page = (() => {
   const ACTIONS = {
     'level-up': () => press('Space'),
     'level-down': () => _icosphere_level_down(shell),
+    'frequency-down': () => press('BracketLeft'),
+    'frequency-up': () => press('BracketRight'),
     'mode-0': () => setMode(0),
     'mode-1': () => setMode(1),
     'mode-2': () => setMode(2),
@@ -474,7 +476,7 @@ Module.page = (() => {
     // The viewer's state after a change: "level 3, 1280 triangles, flat, filled".
     state(text) {
       state.textContent = text;
-      const match = /^level (\d+), \d+ triangles, (flat|smooth), (filled|wireframe|points)(, no texture)?$/.exec(text);
+      const match = /^(?:level|frequency) (\d+), \d+ triangles, (flat|smooth), (filled|wireframe|points)(, no texture)?$/.exec(text);
       if (!match) return;
       current = {level: Number(match[1]), smooth: match[2] === 'smooth',
                  mode: ['filled', 'wireframe', 'points'].indexOf(match[3]), texture: !match[4]};

@@ -32,6 +32,7 @@ const KeyHelp PAGE_HELP[] = {
     {"right drag", "zoom"},
     {"double tap", "reset the view"},
     {"SPACE", "next level, 0 to " + std::to_string(ViewerOptions::MAX_SPACE_LEVEL)},
+    {"[ ]", "frequency down or up"},
     {"D", "fill, wireframe, points"},
     {"F", "flat or smooth shading"},
     {"T", "texture off or on"},
@@ -73,7 +74,9 @@ std::string stateOf(const Viewer& viewer)
     static const char* const MODES[] = {"filled", "wireframe", "points"};
     const Icosphere& sphere = viewer.getSphere();
     std::ostringstream text;
-    text << "level " << sphere.getSubdivision() << ", " << sphere.getTriangleCount() << " triangles, "
+    if (sphere.isByFrequency()) text << "frequency " << sphere.getFrequency();
+    else text << "level " << sphere.getSubdivision();
+    text << ", " << sphere.getTriangleCount() << " triangles, "
          << (sphere.getSmooth() ? "smooth" : "flat") << ", " << MODES[int(viewer.getModel().getDrawMode())]
          << (viewer.getModel().getTextureShown() ? "" : ", no texture");
     return text.str();
@@ -138,12 +141,13 @@ int usePicture(Shell* shell, const char* name, const Image::Picture& picture)
 }
 
 // Screenshots in the page: the framebuffer read back as RGBA (all that WebGL reads) and handed to
-// the page, which downloads it as a PNG file (the browser numbers a name taken already).
-bool downloadFramebufferPng(const std::string& fileName, int width, int height, std::string& error)
+// the page, which downloads it as a PNG file. The viewer gives each press a name of its own; the
+// browser numbers one that its download folder has already.
+ScreenshotResult downloadFramebufferPng(const std::string& fileName, int width, int height, bool, std::string& error)
 {
     if (width <= 0 || height <= 0) {
         error = "The framebuffer is empty.";
-        return false;
+        return ScreenshotResult::Failed;
     }
     const size_t row = size_t(width) * 4;
     std::vector<unsigned char> rgba(row * size_t(height));
@@ -156,7 +160,7 @@ bool downloadFramebufferPng(const std::string& fileName, int width, int height, 
         std::copy_n(rgba.data() + size_t(height - 1 - y) * row, row, top.data() + size_t(y) * row);
     for (size_t i = 3; i < top.size(); i += 4) top[i] = 255;
     EM_ASM(Module.page.download(UTF8ToString($0), $1, $2, $3), fileName.c_str(), top.data(), width, height);
-    return true;
+    return ScreenshotResult::Saved;
 }
 
 }  // namespace
@@ -215,18 +219,8 @@ EMSCRIPTEN_KEEPALIVE int icosphere_load_pixels(Shell* shell, const unsigned char
 // A BMP file's bytes, read by Image::Bmp as the desktop reads the file.
 EMSCRIPTEN_KEEPALIVE int icosphere_load_bmp(Shell* shell, const unsigned char* bytes, int size, const char* name)
 {
-    // The reader takes regular files; the page's memory file system holds this one briefly.
-    const char* const file = "/picture.bmp";
-    FILE* out = std::fopen(file, "wb");
-    const bool written = out && std::fwrite(bytes, 1, size_t(size), out) == size_t(size);
-    if (out) std::fclose(out);
     Image::Picture picture;
-    if (written) picture.load(file);
-    std::remove(file);
-    if (!written) {
-        show(std::string(name) + ": the page could not hold the file.", "picture");
-        return 0;
-    }
+    picture.decode(bytes, size_t(size));
     return usePicture(shell, name, picture);
 }
 
@@ -293,12 +287,13 @@ int main(int argc, char** argv)
     platform.gl.drawTriangleEdges = nullptr;   // nor polygon modes
     platform.gl.programPointSize = false;      // points take the shader's size anyway
     platform.gl.touchNewBuffers = false;       // WebGL zeroes them itself
-    platform.reserveMesh = false;
     platform.overlay.instruction = PAGE_INSTRUCTION;
     platform.overlay.help = PAGE_HELP;
     platform.overlay.helpCount = int(sizeof PAGE_HELP / sizeof PAGE_HELP[0]);
     platform.saveScreenshot = downloadFramebufferPng;
-    if (!shell->viewer.start(platform, options.width, options.height, options.width, options.height, &drawnTemplate)) {
+    // The template drawn here, and no room for SPACE's largest mesh: that waits for the first press.
+    shell->viewer.prepare(&drawnTemplate, false, false);
+    if (!shell->viewer.start(platform, options.width, options.height, options.width, options.height)) {
         show("The viewer could not start; the browser's console says why.", "stop");
         emscripten_webgl_destroy_context(shell->context);
         delete shell;

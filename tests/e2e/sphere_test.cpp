@@ -326,6 +326,34 @@ TEST_F(SphereSession, SpaceStepsTheLevelsFromTheBareIcosahedronToADenseMesh)
     ASSERT_NO_FATAL_FAILURE(closeNormally());
 }
 
+TEST_F(SphereSession, RightBracketFromLevelThreeShowsFrequencyNine)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    session->waitForPicture(showsTheStartSphere);
+    session->pressKey(XK_d);
+    Screenshot level3;
+    ASSERT_NO_FATAL_FAILURE(shown(level3));
+    session->pressKey(XK_bracketright);   // level 3 is frequency 8: one arc more an edge
+    Screenshot nine;
+    ASSERT_NO_FATAL_FAILURE(shown(nine));
+    const EdgeSamples edges = sampleEdges(Icosphere::withFrequency(1.0f, 9, false), Camera());
+    EXPECT_GT(litFraction(nine, edges.front), 0.9) << "frequency 9's front edges";
+    EXPECT_GT(differingPixels(nine, level3), 5000) << "other lines than level 3's";
+    ASSERT_NO_FATAL_FAILURE(closeNormally());
+
+    // The same picture as a start at frequency 9, whose summary says so.
+    ViewerSession::Options options;
+    options.extraArgs = {"--frequency", "9"};
+    ASSERT_NO_FATAL_FAILURE(start(options));
+    EXPECT_NE(session->process().output().find("\n     Frequency: 9\n    Smoothness: false\nTriangle Count: 1620\n"),
+              std::string::npos) << session->process().output();
+    session->pressKey(XK_d);
+    Screenshot started;
+    ASSERT_NO_FATAL_FAILURE(shown(started));
+    EXPECT_LT(differingPixels(started, nine), 200);
+    ASSERT_NO_FATAL_FAILURE(closeNormally());
+}
+
 TEST_F(SphereSession, ResizingKeepsTheHeightFraction)
 {
     ASSERT_NO_FATAL_FAILURE(start());

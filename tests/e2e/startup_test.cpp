@@ -140,9 +140,9 @@ TEST(Startup, ATextureThatCannotBeReadEndsTheStartWithItsReasonAndExitsWithOne)
     }
 }
 
-// The summary on standard output; GLFW's own reason, then the viewer's line on standard error, and
-// nothing after them.
-TEST(Startup, WithoutAWindowPrintsGlfwsReasonThenTheFailureAndExitsWithOne)
+// The summary on standard output; the viewer's one line on standard error with GLFW's own reason
+// in it, and nothing after them.
+TEST(Startup, WithoutAWindowPrintsOneLineWithGlfwsReasonAndExitsWithOne)
 {
     testsupport::XvfbServer xvfb;
     ASSERT_TRUE(xvfb.ok());
@@ -160,10 +160,9 @@ TEST(Startup, WithoutAWindowPrintsGlfwsReasonThenTheFailureAndExitsWithOne)
         EXPECT_EQ(viewer.wait(20s).code, 1);
         EXPECT_EQ(viewer.outputLines(), SUMMARY);
         std::vector<std::string> errors = viewer.errorLines();
-        ASSERT_EQ(errors.size(), 2u) << viewer.errors();
-        EXPECT_EQ(errors[0].rfind("[ERROR]: ", 0), 0u) << errors[0];
+        ASSERT_EQ(errors.size(), 1u) << viewer.errors();
+        EXPECT_EQ(errors[0].rfind("[ERROR] Failed to create GLFW window: ", 0), 0u) << errors[0];
         EXPECT_NE(errors[0].find(c.reasonHas), std::string::npos) << errors[0];
-        EXPECT_EQ(errors[1], "[ERROR] Failed to create GLFW window");
     }
 }
 

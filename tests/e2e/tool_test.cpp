@@ -6,14 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace icosphere;
@@ -381,6 +387,74 @@ TEST(Keys, TextureShadingCameraHelpAndScreenshot)
         ASSERT_EQ(shot.width, 500) << path;
         EXPECT_TRUE(sameAs(start)(shot)) << path;
     }
+
+    session.sendDeleteMessage();
+    EXPECT_EQ(session.process().wait(20s).code, 0) << session.process().output();
+}
+
+// The screenshot name S gives at a time, without a number.
+std::string stampAt(std::time_t when)
+{
+    std::tm local{};
+    localtime_r(&when, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    return std::string("icosphere-") + stamp;
+}
+
+TEST(Keys, EveryPressOfSIsAFileOfItsOwnAndNoFileIsReplaced)
+{
+    ViewerSession session;
+    ASSERT_TRUE(session.ok());
+    ASSERT_TRUE(session.waitForWindow()) << session.process().output();
+    ASSERT_TRUE(session.process().waitForOutput("GLSL Version: ", 20s));
+    session.waitForPicture([](const Screenshot& p) { return litBetweenTextRows(p) > 10000; });
+
+    // Files already there under the names of the coming seconds, first and numbered alike.
+    const std::string kept = "not a screenshot";
+    std::vector<std::string> taken;
+    std::set<std::string> takenNames;
+    const std::time_t now = std::time(nullptr);
+    for (int second = -1; second <= 30; ++second)
+        for (const std::string& suffix : {std::string(".png"), std::string("-2.png")}) {
+            takenNames.insert(stampAt(now + second) + suffix);
+            taken.push_back(session.workDir() + "/" + stampAt(now + second) + suffix);
+            std::ofstream(taken.back()) << kept;
+        }
+
+    // Five presses 5 ms apart, from a connection of their own: several come between two frames.
+    // The server waits the 5 ms itself, so that no two presses share a time stamp (GLFW would
+    // take the second for a repeat of the first).
+    const int presses = 5;
+    Display* keyboard = XOpenDisplay(session.display().c_str());
+    ASSERT_NE(keyboard, nullptr);
+    XSetInputFocus(keyboard, session.window(), RevertToPointerRoot, CurrentTime);
+    const KeyCode s = XKeysymToKeycode(keyboard, XK_s);
+    for (int i = 0; i < presses; ++i) {
+        XTestFakeKeyEvent(keyboard, s, True, i == 0 ? CurrentTime : 5);
+        XTestFakeKeyEvent(keyboard, s, False, CurrentTime);
+    }
+    XSync(keyboard, False);
+    XCloseDisplay(keyboard);
+    std::vector<std::string> saved;
+    for (auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;) {
+        saved.clear();
+        for (const std::string& line : session.process().outputLines())
+            if (line.rfind("Screenshot saved: ", 0) == 0) saved.push_back(line.substr(18));
+        if (int(saved.size()) >= presses) break;
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(saved.size(), size_t(presses)) << session.process().output();
+    EXPECT_EQ(std::set<std::string>(saved.begin(), saved.end()).size(), size_t(presses)) << "five names";
+    for (const std::string& path : saved) {
+        SCOPED_TRACE(path);
+        const std::string name = std::filesystem::path(path).filename().string();
+        EXPECT_EQ(name.rfind("icosphere-", 0), 0u);
+        EXPECT_EQ(takenNames.count(name), 0u) << "a name that was taken";
+        EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(path).parent_path(), session.workDir()));
+        EXPECT_EQ(readPng(path).width, 500) << "a PNG of the window";
+    }
+    for (const std::string& path : taken) EXPECT_EQ(testsupport::fileBytes(path), kept) << path << " was replaced";
 
     session.sendDeleteMessage();
     EXPECT_EQ(session.process().wait(20s).code, 0) << session.process().output();

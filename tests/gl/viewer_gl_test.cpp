@@ -413,6 +413,51 @@ TEST_F(ViewerGl, LoadsBmpAndPngFilesAsTexturesOfTheirSizeAndFormat)
     }
 }
 
+TEST_F(ViewerGl, MipmapLevelsMadeAheadAreTheTexturesChainDownToOnePixel)
+{
+    auto viewer = start();
+    ASSERT_TRUE(viewer->ok()) << startErrors;
+    // Odd sides: each level's boxes cover the whole of the level above.
+    const int width = 5, height = 3;
+    std::vector<unsigned char> pixels(size_t(width) * height * 3);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 53 + 7);
+    const Image::Picture picture(width, height, 3, pixels);
+    const std::vector<std::vector<unsigned char>> levels = ViewerRenderer::mipmapLevels(picture);
+    ASSERT_EQ(levels.size(), 2u) << "2 x 1, then 1 x 1";
+    // 2 x 1: columns 0-1 and 2-4 of all three rows; 1 x 1: the two of those. Means rounded.
+    auto mean = [&](int c, int fromX, int toX) {
+        unsigned sum = 0, n = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = fromX; x < toX; ++x, ++n) sum += pixels[(size_t(y) * width + size_t(x)) * 3 + size_t(c)];
+        return (sum + n / 2) / n;
+    };
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(levels[0][size_t(c)], mean(c, 0, 2));
+        EXPECT_EQ(levels[0][3 + size_t(c)], mean(c, 2, 5));
+        EXPECT_EQ(levels[1][size_t(c)], (levels[0][size_t(c)] + levels[0][3 + size_t(c)] + 1) / 2);
+    }
+
+    const GLuint id = ViewerRenderer::makeTexture("odd", picture, true, true, &levels);
+    ASSERT_NE(id, 0u);
+    for (int level = 1; level <= 2; ++level) {
+        SCOPED_TRACE(level);
+        GLint w = 0, h = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+        EXPECT_EQ(w, level == 1 ? 2 : 1);
+        EXPECT_EQ(h, 1);
+        std::vector<unsigned char> back(size_t(w) * size_t(h) * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, level, GL_RGB, GL_UNSIGNED_BYTE, back.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        EXPECT_EQ(back, levels[size_t(level - 1)]) << "the level made ahead, as it was made";
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &id);
+}
+
 // The texture's name, and what was printed on each stream.
 struct Loaded {
     GLuint id;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -23,7 +25,20 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+// The commit's renames, as the test sees them: this program's renameat stands in for the C
+// library's, and calls afterRename (when set) after each.
+namespace {
+std::atomic<void (*)()> afterRename{nullptr};
+}
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    const int result = int(syscall(SYS_renameat2, fromFolder, from, toFolder, to, 0));
+    if (void (*hook)() = afterRename.load()) hook();
+    return result;
+}
 
 namespace {
 
@@ -306,6 +321,45 @@ TEST(AtomicWriter, ATerminatingSignalRemovesTheTemporaryFiles)
         EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"old"});
         EXPECT_EQ(fileBytes(dir.path("old")), "old");
     }
+}
+
+// The test's second thread sends SIGTERM to the process when told to, and says when it is sent.
+std::atomic<bool> sendSignal{false}, signalSent{false};
+
+void signalFromTheOtherThreadAndWait()
+{
+    sendSignal = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!signalSent)
+        if (std::chrono::steady_clock::now() > deadline) _exit(5);
+}
+
+TEST(AtomicWriter, ASignalInAnotherThreadDuringACommitEndsTheProcessOnceTheSetIsWhole)
+{
+    TempDir dir;
+    for (const char* name : {"a", "b"}) writeFile(dir.path(name), std::string("old ") + name);
+    const subprocess::Result child = subprocess::runForked([&] {
+        // Delivered to this thread, the only one not blocking it while the first file is renamed.
+        std::thread other([] {
+            while (!sendSignal) std::this_thread::yield();
+            kill(getpid(), SIGTERM);
+            signalSent = true;
+        });
+        other.detach();
+        AtomicWriter writer;
+        for (const char* name : {"a", "b"}) {
+            const int i = writer.add(dir.path(name));
+            if (i < 0 || !writer.write(i, "new", 3)) return 3;
+        }
+        afterRename = signalFromTheOtherThreadAndWait;
+        writer.commit();
+        return 4;
+    });
+    ASSERT_NE(child.code, -1) << "the child ran and ended";
+    ASSERT_EQ(child.signal, SIGTERM) << "exit " << child.code;
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(fileBytes(dir.path("a")), "new");
+    EXPECT_EQ(fileBytes(dir.path("b")), "new");
 }
 
 bool defaultAction(int sig)

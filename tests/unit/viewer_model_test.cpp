@@ -119,6 +119,47 @@ TEST(ViewerModel, SpaceStepsTheLevelsAndWrapsFromSixAndFromAboveIt)
     EXPECT_EQ(model.getMesh(), before) << "a rebuild that failed leaves the mesh as it was";
 }
 
+// [ and ] step the arcs an edge by one from whatever the sphere is; SPACE goes back to levels.
+TEST(ViewerModel, BracketsStepTheFrequencyFromAnySphereAndSpaceGoesOnWithLevels)
+{
+    struct Step {
+        int key;
+        Command command;
+        int level, frequency;   // the mesh asked for afterwards
+    };
+    struct Case {
+        const char* name;
+        int level, frequency;   // at start
+        std::vector<Step> steps;
+    };
+    const int R = input::KEY_RIGHT_BRACKET, L = input::KEY_LEFT_BRACKET, SPACE = input::KEY_SPACE;
+    const int MAX = ViewerOptions::MAX_FREQUENCY;
+    const Case cases[] = {
+        {"] from level 3", 3, 0, {{R, Command::RebuildMesh, 3, 9}, {R, Command::RebuildMesh, 3, 10}}},
+        {"[ from level 3", 3, 0, {{L, Command::RebuildMesh, 3, 7}, {L, Command::RebuildMesh, 3, 6}}},
+        {"[ from level 0 stays", 0, 0, {{L, Command::None, 0, 0}, {R, Command::RebuildMesh, 0, 2}}},
+        {"down to 1, no further", 3, 2, {{L, Command::RebuildMesh, 3, 1}, {L, Command::None, 3, 1}}},
+        {"up to the largest, no further", 3, MAX - 1, {{R, Command::RebuildMesh, 3, MAX}, {R, Command::None, 3, MAX}}},
+        {"SPACE from 9: level 4", 3, 9, {{SPACE, Command::RebuildMesh, 4, 0}, {SPACE, Command::RebuildMesh, 5, 0}}},
+        {"SPACE from 8: level 4", 3, 8, {{SPACE, Command::RebuildMesh, 4, 0}}},
+        {"SPACE from 100: level 0", 3, 100, {{SPACE, Command::RebuildMesh, 0, 0}}},
+        {"F keeps the frequency", 3, 5, {{input::KEY_F, Command::RebuildMesh, 3, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewerOptions options;
+        options.level = c.level;
+        options.frequency = c.frequency;
+        ViewerModel model = makeModel(options);
+        EXPECT_EQ(model.key(R, input::REPEAT), Command::None);
+        for (const Step& s : c.steps) {
+            EXPECT_EQ(model.key(s.key, input::PRESS), s.command);
+            EXPECT_EQ(model.getMesh().level, s.level);
+            EXPECT_EQ(model.getMesh().frequency, s.frequency);
+        }
+    }
+}
+
 TEST(ViewerModel, KeysSwitchTheModesAndSayWhatTheyAskOfTheRest)
 {
     struct Step {

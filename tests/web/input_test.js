@@ -50,6 +50,17 @@ describe('keys', () => {
       assert.match(await session.text('#state'), /^level 4, 5120 triangles,/);
     }));
 
+  test('] and [ step the frequency by one from the level\'s, SPACE goes on with the levels', () =>
+    browser.withPage('?size=500x500', async (session, start) => {
+      const steps = [['BracketRight', 'frequency 9, 1620'], ['BracketLeft', 'frequency 8, 1280'],
+                     ['BracketLeft', 'frequency 7, 980'], ['Space', 'level 3, 1280']];
+      for (const [key, state] of steps) {
+        await session.press(key);
+        await session.waitForText('#state', new RegExp(`^${state} triangles,`));
+      }
+      await session.waitForPicture('level 3 again', (q) => q.differences(start) < 200);
+    }));
+
   test('D cycles wireframe, points and fill; the back shows in wireframe and points', () =>
     browser.withPage('?size=500x500', async (session, start) => {
       const box = sphereBox(start);
@@ -214,6 +225,8 @@ describe('touch, wheel and the bar of buttons', () => {
         await session.settle();
       };
       const cases = [
+        {act: 'frequency-up', state: /^frequency 9, 1620 triangles, flat, filled$/},
+        {act: 'frequency-down', state: /^frequency 8, 1280 triangles, flat, filled$/},
         {act: 'level-up', state: /^level 4, 5120 triangles, flat, filled$/},
         {act: 'level-down', state: /^level 3, 1280 triangles, flat, filled$/},
         {act: 'level-down', state: /^level 2, 320 triangles, flat, filled$/},

@@ -137,6 +137,18 @@ describe('options in the address', () => {
     }
   });
 
+  test('frequency=N starts the sphere of that frequency, and the summaries say so', async () => {
+    const session = await browser.open('?frequency=9');
+    try {
+      await session.waitForLine(/^     Frequency: 9$/);
+      assert.ok(session.lines.includes('Triangle Count: 1620'));
+      assert.equal(await session.text('#state'), 'frequency 9, 1620 triangles, flat, filled');
+      assert.equal(await session.text('#messages'), '');
+    } finally {
+      await session.close();
+    }
+  });
+
   test('a bad or repeated option is said in plain words with the address\'s names; the others still count', async () => {
     const flat = 'level 3, 1280 triangles, flat, filled';
     const cases = [
@@ -145,7 +157,7 @@ describe('options in the address', () => {
       {query: '?radius=0x1p1&level=2', line: /^radius=0x1p1 is not a number from 1e-15 to 1e\+15; radius 1 is used\.$/, state: 'level 2, 320 triangles, flat, filled'},
       {query: '?mapping=mercator', line: /^mapping=mercator is not net or equirect; mapping net is used\.$/, state: flat},
       {query: '?smooth=yes', line: /^smooth=yes is not given alone \(smooth, without a value\); flat shading is used\.$/, state: flat},
-      {query: '?colour=red', line: /^colour is not an option of the page, which takes level, smooth, radius, mapping, size, msaa; it is ignored\.$/, state: flat},
+      {query: '?colour=red', line: /^colour is not an option of the page, which takes level, frequency, smooth, radius, mapping, size, msaa; it is ignored\.$/, state: flat},
       {query: '?texture=world.jpg', line: /^texture is not an option of the page: choose a picture or drop it on the sphere\.$/, state: flat},
       {query: '?version', line: /^version is not an option of the page: this is icosphere \d+\.\d+\.\d+\.$/, state: flat},
       // Once the parser's: an empty name dropped every option, and a repeated one all of them.
