@@ -12,8 +12,29 @@ set(ICOSPHERE_IMAGE_CODECS OFF)
 set(ICOSPHERE_WEB_TESTS ${ICOSPHERE_TESTS})
 set(ICOSPHERE_TESTS OFF)
 
-# emcc's JavaScript optimiser (-O1 and up) needs acorn from Debian's node modules.
-set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+# emcc's JavaScript optimiser (-O1 and up) needs acorn from Debian's node modules. Closure
+# Compiler, from npm (scripts/common.sh installs it pinned into build/web/npm), minifies the
+# JavaScript to less than half; without it the page works the same and is larger.
+set(ICOSPHERE_CLOSURE_COMPILER ${CMAKE_BINARY_DIR}/npm/node_modules/.bin/google-closure-compiler
+    CACHE FILEPATH "Closure Compiler for the page's JavaScript (npm: google-closure-compiler)")
+set(ICOSPHERE_PAGE_CLOSURE OFF)
+if(EXISTS ${ICOSPHERE_CLOSURE_COMPILER})
+  set(ICOSPHERE_PAGE_CLOSURE ON)
+  set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
+      EM_CLOSURE_COMPILER=${ICOSPHERE_CLOSURE_COMPILER})
+else()
+  message(STATUS "No Closure Compiler at ${ICOSPHERE_CLOSURE_COMPILER}: the page's JavaScript is left larger")
+  set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+endif()
+# The page is downloaded before anything is drawn: its code is built for size (-Oz), but for the
+# loops on the way to the first frame, set below. Each target gets one level only: emcc does not
+# let a later -O override an earlier one.
+string(REPLACE "-O3" "" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+string(REPLACE "-O3" "" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  add_compile_options(-Oz)
+  add_link_options(-Oz)
+endif()
 
 # CLI11 is header-only; its Debian config would put /usr/include, with the host's C library, before
 # emscripten's. Only its own folder is made visible, through a link in the build folder.
@@ -41,9 +62,16 @@ add_subdirectory(files)
 add_subdirectory(image)
 add_subdirectory(text)
 add_subdirectory(app)
-# Only the options' parser is built to throw and catch (CLI11 reports through exceptions).
-target_compile_options(command_line PRIVATE -fexceptions)
-target_compile_options(viewer_options PRIVATE -fexceptions)
+# On the way to the first frame, drawing the template, building the mesh, reading the font and
+# starting the viewer are loops that want inlining: these are built for speed (at -Oz the
+# template alone took 150 ms, at -O2 40; the page grows by 4 KB over the wire).
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  foreach(hot geometry text viewer)
+    get_target_property(options ${hot} COMPILE_OPTIONS)
+    list(REMOVE_ITEM options -Oz)
+    set_target_properties(${hot} PROPERTIES COMPILE_OPTIONS "${options};-O2")
+  endforeach()
+endif()
 add_subdirectory(app/web)
 if(ICOSPHERE_WEB_TESTS)
   enable_testing()

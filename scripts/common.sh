@@ -74,12 +74,22 @@ install_puppeteer() {
     install_npm_package "$1" puppeteer-core 24.43.1
 }
 
-# build_web DIR [cmake options...]: the web page with Debian's emscripten, into DIR/page.
+# build_web DIR [cmake options...]: the web page with Debian's emscripten, into DIR/page, its
+# JavaScript minified by Closure Compiler (the version emscripten 3.1.6 was made with), pinned,
+# from npm into DIR/npm.
 build_web() {
     local dir="$1"
     shift
+    install_npm_package "$dir/npm" google-closure-compiler 20220104.0.0
     emcmake cmake -S "$ROOT" -B "$dir" "$@"
     cmake --build "$dir" -j "$(nproc)"
+}
+
+# install_web_bench_peers DIR: what bench/web_bench.js builds the three.js page a user would
+# write with, pinned: three.js and the esbuild bundler from the npm registry into DIR/node_modules.
+install_web_bench_peers() {
+    install_npm_package "$1" three 0.188.0
+    install_npm_package "$1" esbuild 0.28.2
 }
 
 # install_bench_peers DIR: the other icosphere generators that build/main/geometry/icosphere_bench

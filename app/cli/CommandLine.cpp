@@ -1,5 +1,5 @@
-// The number spelling both programs accept: whole numbers read with from_chars, which takes no
-// plus sign, space or hex prefix of its own, so the whole text being read is the only check left.
+// Options built from their limits and one way to end with help, version or an error, with CLI11
+// (the numbers' spelling is in Numbers.cpp, which the page uses without CLI11).
 #include "app/cli/CommandLine.h"
 
 #include <CLI/CLI.hpp>
@@ -18,61 +18,6 @@
 namespace icosphere {
 
 namespace cli {
-
-bool parseWholeNumber(const std::string& text, int& value)
-{
-    int v = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, v, 10);
-    if (text.empty() || error != std::errc() || stop != end) return false;
-    value = v;
-    return true;
-}
-
-bool parseRealNumber(const std::string& text, float& value)
-{
-    // strtof_l in the C locale, since not every C++ library reads floats with from_chars
-    // (emscripten's does not), and plain strtof reads the point of the program's locale.
-    // What strtof takes beyond the spelling above is refused before it reads: a leading space or
-    // plus sign, and hexadecimal.
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    const auto digitOrPoint = [](char c) { return c == '.' || (c >= '0' && c <= '9'); };
-    const size_t first = !text.empty() && text[0] == '-' ? 1 : 0;
-    if (!cLocale || first >= text.size() || !digitOrPoint(text[first]) || text.find_first_of("xX") != std::string::npos)
-        return false;
-    char* stop = nullptr;
-    errno = 0;
-    const float v = strtof_l(text.c_str(), &stop, cLocale);
-    // ERANGE also comes with a subnormal result, which is kept; what overflows or rounds to 0 is
-    // refused as from_chars refuses it. "inf" and "nan" cannot start with a digit or a point.
-    const bool outOfRange = errno == ERANGE && (v == 0 || !std::isfinite(v));
-    if (stop != text.c_str() + text.size() || outOfRange || !std::isfinite(v)) return false;
-    value = v;
-    return true;
-}
-
-std::string printable(const std::string& text)
-{
-    std::string shown;
-    for (const char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u != 0x7F) shown += c;
-        else if (c == '\n') shown += "\\n";
-        else if (c == '\t') shown += "\\t";
-        else if (c == '\r') shown += "\\r";
-        else {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02X", u);
-            shown += escape;
-        }
-    }
-    return shown;
-}
-
-std::string rangeText(long low, long high)
-{
-    return std::to_string(low) + " to " + std::to_string(high);
-}
 
 void reject(const std::string& option, const std::string& value, const std::string& expected)
 {

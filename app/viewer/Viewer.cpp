@@ -59,7 +59,7 @@ Viewer::Viewer(const ViewerOptions& options, FrameRate::Clock clock)
     sphere.printSelf();
 }
 
-void Viewer::prepare(Image::Picture* drawnTemplate, bool mipmaps)
+void Viewer::prepare(Image::Picture* drawnTemplate, bool mipmaps, bool reserveMesh)
 {
     if (prepared) return;
     prepared = true;
@@ -67,7 +67,7 @@ void Viewer::prepare(Image::Picture* drawnTemplate, bool mipmaps)
     // that the first presses up to it are as quick as later ones. Without the room a press
     // still works, only slower.
     try {
-        sphere.reserve(ViewerOptions::MAX_SPACE_LEVEL);
+        if (reserveMesh) sphere.reserve(ViewerOptions::MAX_SPACE_LEVEL);
     } catch (const std::bad_alloc&) {
     }
     // The template file is looked up in the data folders; a picture named on the command line is not.
@@ -92,6 +92,7 @@ bool Viewer::start(const ViewerPlatform& viewerPlatform, int windowWidth, int wi
     std::cout << "OpenGL Version: " << glGetString(GL_VERSION) << std::endl;
     std::cout << "GLSL Version: " << glGetString(GL_SHADING_LANGUAGE_VERSION) << std::endl;
 
+    renderer.setOverlayText(platform.overlay);
     bool made = renderer.create(mapping, sphere, platform.gl);
     // Checked at construction; data that fails only when decoded still ends the start.
     if (made && !textureFile.empty() && !ViewerRenderer::readPicture(textureName, texturePicture)) made = false;
@@ -207,6 +208,14 @@ void Viewer::key(int key, int action)
     case Command::None:
         break;
     }
+}
+
+void Viewer::levelDown()
+{
+    if (quitRequested()) return;
+    const MeshChoice previous = model.getMesh();
+    model.levelDown();
+    rebuild(previous);
 }
 
 void Viewer::mouseButton(int button, int action, double x, double y)

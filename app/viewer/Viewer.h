@@ -22,6 +22,7 @@ struct ViewerPlatform {
     // else leaving it alone and saying the name is taken.
     ScreenshotResult (*saveScreenshot)(const std::string& fileName, int width, int height, bool replace,
                                        std::string& error) = nullptr;
+    OverlayText overlay;
 };
 
 class Viewer {
@@ -43,7 +44,9 @@ public:
     // levels, which the context would make otherwise. A platform may run it on another thread
     // while it makes its window, as long as it touches nothing of the viewer meanwhile; start()
     // runs it where nobody has.
-    void prepare(icosphere::Image::Picture* drawnTemplate = nullptr, bool mipmaps = false);
+    // Without `reserveMesh` the room is left to the first press that needs it: the page's first
+    // frame comes sooner so.
+    void prepare(icosphere::Image::Picture* drawnTemplate = nullptr, bool mipmaps = false, bool reserveMesh = true);
     // Once the platform's window exists with its context current: prints the GL versions, sets
     // the GL state, makes the sphere's program, buffers and font, then the texture. False after
     // the reason on standard error (exit code 1), every GL object released again.
@@ -60,6 +63,10 @@ public:
     void key(int key, int action);
     void mouseButton(int button, int action, double x, double y);
     void cursor(double x, double y);
+    // Pinch and wheel: the camera's distance times `factor` (below 1 is nearer).
+    void zoom(float factor) { model.zoom(factor); }
+    // The level below, its mesh rebuilt as after SPACE.
+    void levelDown();
     // The window's new size (screen coordinates) and the framebuffer's (pixels); with `report`
     // the change is printed as "Framebuffer resized: WxH (Window: WxH)".
     void resize(int windowWidth, int windowHeight, int framebufferWidth, int framebufferHeight, bool report);

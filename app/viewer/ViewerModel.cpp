@@ -2,6 +2,7 @@
 #include "app/viewer/ViewerModel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iomanip>
 #include <sstream>
 #include <utility>
@@ -10,7 +11,9 @@ using namespace icosphere;
 
 namespace {
 
-const float FIELD_OF_VIEW = 40.0f;            // vertical, degrees
+const float FIELD_OF_VIEW = 40.0f;            // degrees, on the window's shorter side
+const double DEGREES_PER_HALF_TURN = 180.0;
+const double PI = 3.14159265358979323846;
 // From this many radii away the sphere still spans about 7 % of the window's height.
 const float FARTHEST_IN_RADII = 40.0f;
 
@@ -28,9 +31,16 @@ void Camera::orbit(float dx, float dy)
 
 void Camera::zoom(float dy)
 {
+    // A drag far beyond both limits stays a finite factor: the limits are less than 2^6 apart.
+    zoomBy(std::exp2(std::clamp(-dy / ZOOM_DOUBLING, -64.0f, 64.0f)));
+}
+
+void Camera::zoomBy(float factor)
+{
+    if (!(factor > 0) || !std::isfinite(factor)) return;
     float nearest, farthest;
     distanceLimits(radius, nearest, farthest);
-    distance = std::clamp(distance - dy * ZOOM_PER_PIXEL * radius, nearest, farthest);
+    distance = std::clamp(distance * factor, nearest, farthest);
 }
 
 void Camera::reset()
@@ -69,7 +79,13 @@ bool Camera::perspective(int width, int height, float sphereRadius, Matrix4& pro
 {
     // A minimised window has no aspect ratio: keep the last projection, nothing is drawn anyway.
     if (width <= 0 || height <= 0) return false;
-    projection = Matrix4::perspective(FIELD_OF_VIEW, float(width) / float(height), NEAR_PLANE * sphereRadius,
+    float fovY = FIELD_OF_VIEW;
+    if (height > width) {
+        // Taller than wide: the field of view is the width's, the height's follows from it.
+        const double halfWidth = std::tan(double(FIELD_OF_VIEW) / 2 * PI / DEGREES_PER_HALF_TURN);
+        fovY = float(2 * std::atan(halfWidth * height / width) * DEGREES_PER_HALF_TURN / PI);
+    }
+    projection = Matrix4::perspective(fovY, float(width) / float(height), NEAR_PLANE * sphereRadius,
                                       FAR_PLANE * sphereRadius);
     return true;
 }
@@ -153,6 +169,13 @@ Command ViewerModel::key(int key, int action)
     default:
         return Command::None;
     }
+}
+
+Command ViewerModel::levelDown()
+{
+    // Levels above SPACE's, reachable only from the command line, step down one by one too.
+    mesh.level = mesh.level > 0 ? mesh.level - 1 : ViewerOptions::MAX_SPACE_LEVEL;
+    return Command::RebuildMesh;
 }
 
 void ViewerModel::mouseButton(int button, int action, double x, double y)

@@ -42,7 +42,9 @@ public:
     static constexpr float FAR_PLANE = 100.0f;
     // Where the camera starts and R puts it back, for radius 1 (within the limits for any radius).
     static constexpr float START_DISTANCE = 4.0f;
-    static constexpr float ZOOM_PER_PIXEL = 0.2f;   // radii of distance per screen unit of right drag
+    // Screen units of right drag up that double the distance (down, that halve it): a step feels
+    // the same near and far.
+    static constexpr float ZOOM_DOUBLING = 100.0f;
 
     explicit Camera(float radius);
 
@@ -50,6 +52,8 @@ public:
     void orbit(float dx, float dy);
     // Down (positive dy) brings the camera nearer, up takes it away, within the limits.
     void zoom(float dy);
+    // The distance times `factor` (below 1 is nearer), within the limits: pinch and wheel.
+    void zoomBy(float factor);
     void reset();
 
     float getAngleX() const { return angleX; }
@@ -64,8 +68,9 @@ public:
     static void distanceLimits(float radius, float& nearest, float& farthest);
     // START_DISTANCE within those limits.
     static float startDistance(float radius);
-    // The perspective projection of a window of width x height for a sphere of the given radius;
-    // false, and the projection left as it was, when a side is 0.
+    // The perspective projection of a window of width x height for a sphere of the given radius,
+    // its field of view on the shorter side (a tall window sees the whole sphere as a wide one
+    // does); false, and the projection left as it was, when a side is 0.
     static bool perspective(int width, int height, float radius, icosphere::Matrix4& projection);
 
 private:
@@ -110,6 +115,10 @@ public:
     // A button pressed or released with the cursor at (x, y), in screen coordinates.
     void mouseButton(int button, int action, double x, double y);
     void cursor(double x, double y);
+    // Pinch and wheel: the camera's distance times `factor`.
+    void zoom(float factor) { camera.zoomBy(factor); }
+    // The level below (from 0, SPACE's top level), as the page's button asks.
+    Command levelDown();
     // The window's size in screen coordinates and the framebuffer's in pixels; the projection
     // follows the window's (it is kept while a side is 0).
     void resize(int windowWidth, int windowHeight, int framebufferWidth, int framebufferHeight);

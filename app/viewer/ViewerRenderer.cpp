@@ -22,6 +22,7 @@ const char* const ViewerRenderer::VERTEX_SHADER = R"(
 uniform mat4 matrixModelView;
 uniform mat4 matrixNormal;
 uniform mat4 matrixModelViewProjection;
+uniform float pointSize;
 layout(location = 0) in vec3 vertexPosition;
 layout(location = 1) in vec3 vertexNormal;
 layout(location = 2) in vec2 vertexTexCoord;
@@ -40,7 +41,7 @@ void main()
     osVertex = vertexPosition;
 #endif
     gl_Position = matrixModelViewProjection * vec4(vertexPosition, 1.0);
-    gl_PointSize = 1.0;   // the points of drawMode 2; GL ES leaves their size to the shader
+    gl_PointSize = pointSize;   // the points of drawMode 2; GL ES leaves their size to the shader
 }
 )";
 
@@ -110,6 +111,30 @@ void main()
 namespace {
 
 const char* const INFO_TEXT = "Press SPACE to change the subdivision";
+// Points are this many screen units wide (CSS pixels in the page), so many device pixels as the
+// framebuffer has a screen unit: visible on a phone's dense screen as on a desktop's.
+const float POINT_SIZE = 3.0f;
+const GLenum PROGRAM_POINT_SIZE = 0x8642;   // OpenGL 3.2's; GL ES has no such switch
+
+// The overlay's panels: a rectangle given in clip space by its corners, its four vertices made
+// from their numbers (no buffer), in one colour.
+const char* const PANEL_VERTEX_SHADER = R"(
+uniform vec4 rect;   // left, bottom, right, top
+void main()
+{
+    gl_Position = vec4(gl_VertexID % 2 == 0 ? rect.x : rect.z, gl_VertexID < 2 ? rect.y : rect.w, 0.0, 1.0);
+}
+)";
+const char* const PANEL_FRAGMENT_SHADER = R"(
+uniform vec4 colour;
+out vec4 fragColor;
+void main()
+{
+    fragColor = colour;
+}
+)";
+// Black at 65 %: white and cyan text read on it over the brightest face.
+const float PANEL_ALPHA = 0.65f;
 
 // Bytes of the flat mesh at a level (the smooth one has fewer vertices and as many indices).
 void flatMeshBytes(int level, long long& vertexBytes, long long& indexBytes)
@@ -138,7 +163,7 @@ bool outOfMemory()
 // pages touched now, so that no press later waits for the system to supply them; storage larger
 // than that, for a larger mesh, is not kept for a smaller one. False when GL has no memory for
 // new storage; the buffer then has none (capacity 0).
-bool uploadBuffer(GLenum target, long long size, const void* data, long long& capacity, long long keep)
+bool uploadBuffer(GLenum target, long long size, const void* data, long long& capacity, long long keep, bool touch)
 {
     if (size <= capacity && capacity <= std::max(size, keep)) {
         glBufferSubData(target, 0, GLsizeiptr(size), data);
@@ -153,7 +178,7 @@ bool uploadBuffer(GLenum target, long long size, const void* data, long long& ca
     }
     glBufferSubData(target, 0, GLsizeiptr(size), data);
     static const unsigned char zeros[64 * 1024] = {};
-    for (long long at = size; at < storage; at += static_cast<long long>(sizeof zeros))
+    for (long long at = size; touch && at < storage; at += static_cast<long long>(sizeof zeros))
         glBufferSubData(target, GLintptr(at), GLsizeiptr(std::min(storage - at, static_cast<long long>(sizeof zeros))), zeros);
     capacity = storage;
     return true;
@@ -171,6 +196,11 @@ bool ViewerRenderer::create(TextureMapping textureMapping, const Icosphere& sphe
     const bool linked = initGLSL();
     const bool uploaded = upload(sphere);
     const bool fontLoaded = bmFont.loadFont(fontCourier20, bitmapCourier20);
+    bool panelLinked = false;
+    panelProgId = buildShaderProgram((std::string(GLSL_PROLOGUE) + PANEL_VERTEX_SHADER).c_str(),
+                                     (std::string(GLSL_PROLOGUE) + PANEL_FRAGMENT_SHADER).c_str(), panelLinked);
+    uniformPanelRect = glGetUniformLocation(panelProgId, "rect");
+    uniformPanelColour = glGetUniformLocation(panelProgId, "colour");
     if (!linked) std::cerr << "[ERROR] The sphere's shader program did not link" << std::endl;
     else if (!uploaded) std::cerr << "[ERROR] Not enough graphics memory for the sphere's buffers" << std::endl;
     else if (!fontLoaded) std::cerr << "[ERROR] The built-in font could not be loaded" << std::endl;
@@ -193,6 +223,7 @@ void ViewerRenderer::release()
 {
     releaseSphere();
     if (progId) { glDeleteProgram(progId); progId = 0; }
+    if (panelProgId) { glDeleteProgram(panelProgId); panelProgId = 0; }
     // The font's GPU objects go while their context still exists.
     bmFont.release();
 }
@@ -206,6 +237,7 @@ void ViewerRenderer::initGL()
     glClearStencil(0);
     glClearDepth(1.0);
     glDepthFunc(GL_LEQUAL);
+    if (features.programPointSize) glEnable(PROGRAM_POINT_SIZE);
 }
 
 unsigned int ViewerRenderer::buildProgram(const char* vertexBody, const char* fragmentBody,
@@ -226,6 +258,7 @@ bool ViewerRenderer::initGLSL()
     uniformMatrixModelViewProjection = glGetUniformLocation(progId, "matrixModelViewProjection");
     uniformMatrixNormal              = glGetUniformLocation(progId, "matrixNormal");
     uniformTextureUsed               = glGetUniformLocation(progId, "textureUsed");
+    uniformPointSize                 = glGetUniformLocation(progId, "pointSize");
     attribVertexPosition = glGetAttribLocation(progId, "vertexPosition");
     attribVertexNormal   = glGetAttribLocation(progId, "vertexNormal");
     attribVertexTexCoord = glGetAttribLocation(progId, "vertexTexCoord");
@@ -261,12 +294,12 @@ bool ViewerRenderer::upload(const Icosphere& sphere)
     if (!vboId) glGenBuffers(1, &vboId);
     glBindBuffer(GL_ARRAY_BUFFER, vboId);
     bool stored = uploadBuffer(GL_ARRAY_BUFFER, sphere.getInterleavedVertexSize(), sphere.getInterleavedVertices(),
-                               vboCapacity, keepVertexBytes);
+                               vboCapacity, keepVertexBytes, features.touchNewBuffers);
 
     if (!iboId) glGenBuffers(1, &iboId);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, iboId);
     stored = stored && uploadBuffer(GL_ELEMENT_ARRAY_BUFFER, sphere.getIndexSize(), sphere.getIndices(), iboCapacity,
-                                    keepIndexBytes);
+                                    keepIndexBytes, features.touchNewBuffers);
     edgesStale = true;
     indexCount = stored ? static_cast<long long>(sphere.getIndexCount()) : 0;
 
@@ -471,6 +504,8 @@ void ViewerRenderer::draw(const ViewerModel& model, const Icosphere& sphere, boo
     glUniformMatrix4fv(uniformMatrixModelView, 1, GL_FALSE, matrixModelView.get());
     glUniformMatrix4fv(uniformMatrixModelViewProjection, 1, GL_FALSE, matrixModelViewProjection.get());
     glUniformMatrix4fv(uniformMatrixNormal, 1, GL_FALSE, matrixNormal.get());
+    const int windowWidth = std::max(1, model.getWindowWidth());
+    glUniform1f(uniformPointSize, POINT_SIZE * float(std::max(1, model.getFramebufferWidth())) / float(windowWidth));
 
     glBindVertexArray(vaoId);
     drawMesh(model.getDrawMode(), sphere);
@@ -506,7 +541,7 @@ void ViewerRenderer::drawMesh(DrawMode mode, const Icosphere& sphere)
             std::copy(line, line + 6, edges.begin() + std::ptrdiff_t(e));
         }
         edgesStale = !uploadBuffer(GL_ELEMENT_ARRAY_BUFFER, 2 * indexCount * static_cast<long long>(sizeof(unsigned int)),
-                                   edges.data(), edgeCapacity, 0);
+                                   edges.data(), edgeCapacity, 0, features.touchNewBuffers);
     }
     if (!edgesStale) glDrawElements(GL_LINES, GLsizei(2 * indexCount), GL_UNSIGNED_INT, nullptr);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, iboId);
@@ -518,7 +553,10 @@ void ViewerRenderer::showInfo(const ViewerModel& model, bool withRate)
     bmFont.setWindowSize(width, height);
     bmFont.setColor(1, 1, 1, 1);
     // The lowest descender one row above the bottom edge, as the pen is one column from the left.
-    bmFont.drawText(1, float(1 + bmFont.getTextDescent(INFO_TEXT)), INFO_TEXT);
+    const char* instruction = overlay.instruction ? overlay.instruction : INFO_TEXT;
+    drawPanel(0, 0, bmFont.getTextWidth(instruction) + 3, bmFont.lineHeight + 1, width, height);
+    bmFont.setColor(1, 1, 1, 1);
+    bmFont.drawText(1, float(1 + bmFont.getTextDescent(instruction)), instruction);
 
     if (withRate) {
         const char* fps = model.getFrameRate().getText().c_str();
@@ -529,9 +567,38 @@ void ViewerRenderer::showInfo(const ViewerModel& model, bool withRate)
     if (model.getHelpShown()) {
         // Every key, one a line down the left from below the frame rate's line; cyan, apart from
         // the white and yellow lines.
+        const KeyHelp* help = overlay.help ? overlay.help : KEY_HELP;
+        const int count = overlay.help ? overlay.helpCount : KEY_HELP_COUNT;
+        int widest = 0;
+        for (int i = 0; i < count; ++i) widest = std::max(widest, bmFont.getTextWidth(keyHelpLine(help[i]).c_str()));
+        // From below the last line's descenders to the frame rate's line.
+        drawPanel(0, height - (count + 1) * bmFont.lineHeight - 2, widest + 3, height - bmFont.lineHeight + 2, width,
+                  height);
         bmFont.setColor(0.5f, 1, 1, 1);
-        for (int i = 0; i < KEY_HELP_COUNT; ++i)
-            bmFont.drawText(1, float(height - bmFont.base - (i + 1) * bmFont.lineHeight),
-                            keyHelpLine(KEY_HELP[i]).c_str());
+        for (int i = 0; i < count; ++i)
+            bmFont.drawText(1, float(height - bmFont.base - (i + 1) * bmFont.lineHeight), keyHelpLine(help[i]).c_str());
     }
+}
+
+void ViewerRenderer::drawPanel(int left, int bottom, int right, int top, int windowWidth, int windowHeight)
+{
+    if (!panelProgId || !vaoId || windowWidth <= 0 || windowHeight <= 0) return;
+    const auto x = [&](int px) { return 2.0f * float(px) / float(windowWidth) - 1.0f; };
+    const auto y = [&](int px) { return 2.0f * float(px) / float(windowHeight) - 1.0f; };
+    // Over the sphere whatever its depth, and writing none, so that the text after it is as before.
+    const bool depthTest = glIsEnabled(GL_DEPTH_TEST);
+    const bool culling = glIsEnabled(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(panelProgId);
+    glUniform4f(uniformPanelRect, x(left), y(bottom), x(right), y(top));
+    glUniform4f(uniformPanelColour, 0, 0, 0, PANEL_ALPHA);
+    glBindVertexArray(vaoId);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    if (depthTest) glEnable(GL_DEPTH_TEST);
+    if (culling) glEnable(GL_CULL_FACE);
 }

@@ -25,6 +25,21 @@ struct GlFeatures {
     // edges of their triangles, as a polygon mode of lines does; null where GL has no polygon
     // modes (WebGL 2): the renderer then draws the edges from a list of lines.
     void (*drawTriangleEdges)(int indexCount) = nullptr;
+    // Whether points take their size from the shader only once GL_PROGRAM_POINT_SIZE is enabled
+    // (OpenGL 3.3); WebGL 2 always takes it from there.
+    bool programPointSize = true;
+    // Whether new buffer storage is written through once, so that its pages are in memory before
+    // the first press that needs them (the desktop's driver). WebGL zeroes new storage itself, in
+    // another process: writing it again only delays the page's first frame.
+    bool touchNewBuffers = true;
+};
+
+// The overlay's words, which a platform may make its own (the page's keys and touch); null or
+// 0 keep the desktop's instruction line and KEY_HELP.
+struct OverlayText {
+    const char* instruction = nullptr;
+    const KeyHelp* help = nullptr;
+    int helpCount = 0;
 };
 
 class ViewerRenderer {
@@ -39,6 +54,8 @@ public:
     // the font. False after the reason on standard error when the program did not link, the
     // font could not be loaded or GL had no memory for the buffers; the caller then releases.
     bool create(TextureMapping mapping, const icosphere::Icosphere& sphere, const GlFeatures& features);
+    // The instruction line and the help's lines from now on.
+    void setOverlayText(const OverlayText& text) { overlay = text; }
     // Writes the mesh into the buffers, into the storage they have when it fits. False when GL had
     // no memory for new storage: nothing is drawn then until an upload succeeds.
     bool upload(const icosphere::Icosphere& sphere);
@@ -97,12 +114,19 @@ private:
     // triangle's corners as points.
     void drawMesh(DrawMode mode, const icosphere::Icosphere& sphere);
     void showInfo(const ViewerModel& model, bool withRate);
+    // A translucent dark rectangle from (left, bottom) to (right, top), window pixels from the
+    // bottom-left corner, under text that must read over any face of the sphere.
+    void drawPanel(int left, int bottom, int right, int top, int windowWidth, int windowHeight);
 
     TextureMapping mapping = TextureMapping::Net;
     GlFeatures features;
+    OverlayText overlay;
     icosphere::BitmapFontData bmFont;
 
     unsigned int vaoId = 0, vboId = 0, iboId = 0, texId = 0, progId = 0;
+    // The panels' program; without it the text goes on without its panels.
+    unsigned int panelProgId = 0;
+    int uniformPanelRect = -1, uniformPanelColour = -1;
     // Bytes of storage the buffers have; a smaller mesh is written into it, not into new storage.
     long long vboCapacity = 0, iboCapacity = 0;
     // The number of indices the buffers hold.
@@ -113,6 +137,6 @@ private:
     long long edgeCapacity = 0;
     bool edgesStale = true;
     int uniformMatrixModelView = -1, uniformMatrixModelViewProjection = -1, uniformMatrixNormal = -1;
-    int uniformTextureUsed = -1;
+    int uniformTextureUsed = -1, uniformPointSize = -1;
     int attribVertexPosition = -1, attribVertexNormal = -1, attribVertexTexCoord = -1;
 };

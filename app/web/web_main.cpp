@@ -3,7 +3,7 @@
 // the clock is the browser's. The page (app/web/page.js) passes its address's options, its input,
 // its size and the user's pictures to the exported functions below, each with the handle main()
 // gave it.
-#include "app/viewer/Options.h"
+#include "app/web/PageOptions.h"
 #include "app/viewer/Viewer.h"
 #include "geometry/IcosahedronNet.h"
 #include "gl/Gl.h"
@@ -23,16 +23,22 @@ using namespace icosphere;
 
 namespace {
 
-// Options of the command line that mean nothing in a page, and what the page has instead.
-const struct {
-    const char* name;
-    const char* instead;
-} NOT_IN_PAGE[] = {
-    {"--texture", "choose a picture or drop it on the sphere"},
-    {"--screenshot", "press S to download a PNG"},
-    {"--frames", "the page draws until Escape"},
-    {"--help", "the line below the canvas and H show the keys"},
-    {"--version", nullptr},   // the page says which version it is instead
+// The page's own overlay: what a pointer, a finger and the keys do here, in lines that fit a
+// 360-pixel phone (36 glyphs of 10 pixels).
+const char* const PAGE_INSTRUCTION = "Drag to turn; H or Help for more";
+const KeyHelp PAGE_HELP[] = {
+    {"drag", "turn the sphere"},
+    {"pinch/wheel", "zoom"},
+    {"right drag", "zoom"},
+    {"double tap", "reset the view"},
+    {"SPACE", "next level, 0 to " + std::to_string(ViewerOptions::MAX_SPACE_LEVEL)},
+    {"[ ]", "frequency down or up"},
+    {"D", "fill, wireframe, points"},
+    {"F", "flat or smooth shading"},
+    {"T", "texture off or on"},
+    {"R", "reset the view"},
+    {"S", "download a PNG"},
+    {"H, Escape", "hide this help"},
 };
 
 // The page's clock, in seconds.
@@ -53,56 +59,6 @@ struct Shell {
 void show(const std::string& text, const char* kind)
 {
     EM_ASM(Module.page.show(UTF8ToString($0), UTF8ToString($1)), text.c_str(), kind);
-}
-
-// The parser's one line without the program's name before it and the pointer to --help after it.
-std::string pageLine(std::string line)
-{
-    const std::string program = std::string(VIEWER_PROGRAM) + ": ";
-    if (line.compare(0, program.size(), program) == 0) line.erase(0, program.size());
-    const size_t help = line.find(std::string(" (see ") + VIEWER_PROGRAM + " --help)");
-    if (help != std::string::npos) line.erase(help);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '.')) line.pop_back();
-    return line;
-}
-
-// The address's options, read by the desktop's parser with the desktop's rules. Each one is
-// tried alone first, so that a bad one is named on the page and keeps its default while the
-// others still count. sizeGiven tells whether a good --size fixes the canvas's size.
-ViewerOptions pageOptions(int argc, char** argv, bool& sizeGiven)
-{
-    sizeGiven = false;
-    std::vector<const char*> good = {argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        const std::string name = argument.substr(0, argument.find('='));
-        bool used = true;
-        for (const auto& option : NOT_IN_PAGE) {
-            if (name != option.name) continue;
-            const std::string instead = option.instead ? option.instead : std::string("this is ") + VIEWER_PROGRAM + " " + VIEWER_VERSION;
-            show(name.substr(2) + " is not an option of the page: " + instead + ".", "options");
-            used = false;
-        }
-        if (!used) continue;
-        ViewerOptions probe;
-        std::ostringstream out, err;
-        const char* alone[] = {argv[0], argv[i]};
-        if (parseOptions(2, alone, probe, out, err)) {
-            show(pageLine(err.str()) + "; the default is used.", "options");
-            continue;
-        }
-        good.push_back(argv[i]);
-        if (name == "--size") sizeGiven = true;
-    }
-    ViewerOptions options;
-    std::ostringstream out, err;
-    if (parseOptions(int(good.size()), good.data(), options, out, err)) {
-        // Each was good alone; together they were not (the same option twice, say).
-        show(pageLine(err.str()) + "; the defaults are used.", "options");
-        options = ViewerOptions();
-        sizeGiven = false;
-    }
-    return options;
 }
 
 // The texture template is drawn here, not downloaded: the net, as the build draws it into the
@@ -132,8 +88,8 @@ void readSizes(Shell* shell, bool report)
 {
     const int width = EM_ASM_INT(return Module.page.windowSize()[0]);
     const int height = EM_ASM_INT(return Module.page.windowSize()[1]);
-    const int pixelWidth = EM_ASM_INT(return Module.canvas.width);
-    const int pixelHeight = EM_ASM_INT(return Module.canvas.height);
+    const int pixelWidth = EM_ASM_INT(return Module['canvas'].width);
+    const int pixelHeight = EM_ASM_INT(return Module['canvas'].height);
     shell->viewer.resize(width, height, pixelWidth, pixelHeight, report);
 }
 
@@ -165,7 +121,7 @@ void frame(void* handle)
     const std::string& frameRate = shell->viewer.getModel().getFrameRate().getText();
     if (frameRate != shell->frameRate) {
         shell->frameRate = frameRate;
-        EM_ASM(Module.frameRate = UTF8ToString($0), frameRate.c_str());
+        EM_ASM(Module.page.frameRate(UTF8ToString($0)), frameRate.c_str());
     }
     EM_ASM(Module.page.frameDrawn());
 }
@@ -234,15 +190,26 @@ EMSCRIPTEN_KEEPALIVE void icosphere_cursor(Shell* shell, double x, double y)
     shell->viewer.cursor(x, y);
 }
 
+// Pinch and wheel: the camera's distance times `factor`.
+EMSCRIPTEN_KEEPALIVE void icosphere_zoom(Shell* shell, double factor)
+{
+    shell->viewer.zoom(float(factor));
+}
+
+// The bar's "Level -" button.
+EMSCRIPTEN_KEEPALIVE void icosphere_level_down(Shell* shell)
+{
+    shell->viewer.levelDown();
+}
+
 // width x height RGBA pixels, rows top-down, as the browser decoded a PNG or JPEG file.
 EMSCRIPTEN_KEEPALIVE int icosphere_load_pixels(Shell* shell, const unsigned char* rgba, int width, int height,
                                                const char* name)
 {
     if (uint64_t(width) * uint64_t(height) > Image::Picture::DEFAULT_PIXEL_LIMIT) {
-        std::ostringstream reason;
-        reason << width << "x" << height << " pixels is more than the " << Image::Picture::DEFAULT_PIXEL_LIMIT
-               << " a picture may have.";
-        show(std::string(name) + ": " + reason.str(), "picture");
+        show(std::string(name) + ": " + std::to_string(width) + " x " + std::to_string(height) +
+                 " pixels is too large (pictures up to 16384 x 8192 pixels); the sphere keeps its texture.",
+             "picture");
         return 0;
     }
     const size_t size = size_t(width) * size_t(height) * 4;
@@ -276,9 +243,17 @@ EMSCRIPTEN_KEEPALIVE double icosphere_time_frames(Shell* shell, int count, int c
 
 int main(int argc, char** argv)
 {
-    bool fixed = false;
-    ViewerOptions options = pageOptions(argc, argv, fixed);
-    EM_ASM(Module.page.openingSize($0, $1, $2), options.width, options.height, fixed);
+    // The page hands the address's options over as name=value, one an argument.
+    std::vector<std::pair<std::string, std::string>> query;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const size_t equals = argument.find('=');
+        query.emplace_back(argument.substr(0, equals), equals == std::string::npos ? "" : argument.substr(equals + 1));
+    }
+    const PageOptions page = readPageOptions(query);
+    if (!page.message.empty()) show(page.message, "options");
+    ViewerOptions options = page.viewer;
+    EM_ASM(Module.page.openingSize($0, $1, $2), options.width, options.height, page.sizeGiven);
     options.width = EM_ASM_INT(return Module.page.windowSize()[0]);
     options.height = EM_ASM_INT(return Module.page.windowSize()[1]);
     Image::Picture drawnTemplate = drawTemplate();
@@ -290,7 +265,7 @@ int main(int argc, char** argv)
     }
     // The canvas starts with one device pixel a CSS pixel, as a desktop window without scaling;
     // the page gives it the device pixel ratio once the viewer runs.
-    EM_ASM({ Module.canvas.width = $0; Module.canvas.height = $1; }, options.width, options.height);
+    EM_ASM({ Module['canvas'].width = $0; Module['canvas'].height = $1; }, options.width, options.height);
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
     attributes.majorVersion = 2;
@@ -310,8 +285,14 @@ int main(int argc, char** argv)
     ViewerPlatform platform;
     platform.gl.textureSwizzle = false;     // WebGL 2 has no swizzles
     platform.gl.drawTriangleEdges = nullptr;   // nor polygon modes
+    platform.gl.programPointSize = false;      // points take the shader's size anyway
+    platform.gl.touchNewBuffers = false;       // WebGL zeroes them itself
+    platform.overlay.instruction = PAGE_INSTRUCTION;
+    platform.overlay.help = PAGE_HELP;
+    platform.overlay.helpCount = int(sizeof PAGE_HELP / sizeof PAGE_HELP[0]);
     platform.saveScreenshot = downloadFramebufferPng;
-    shell->viewer.prepare(&drawnTemplate);
+    // The template drawn here, and no room for SPACE's largest mesh: that waits for the first press.
+    shell->viewer.prepare(&drawnTemplate, false, false);
     if (!shell->viewer.start(platform, options.width, options.height, options.width, options.height)) {
         show("The viewer could not start; the browser's console says why.", "stop");
         emscripten_webgl_destroy_context(shell->context);

@@ -51,7 +51,7 @@ TEST(ViewerModel, ALeftDragTurnsOneDegreeAScreenUnitFromWhereTheButtonWentDown)
     EXPECT_EQ(model.getCamera().getDistance(), distance);
 }
 
-TEST(ViewerModel, ARightDragZoomsAFifthOfTheRadiusAScreenUnitWithinLimitsThatFollowTheRadius)
+TEST(ViewerModel, ARightDragOf100ScreenUnitsDoublesOrHalvesTheDistanceWithinLimitsThatFollowTheRadius)
 {
     struct Case { float radius, nearest, farthest; };
     // Nearest 1.2 radii, farthest 40: the planes at 0.1 and 100 radii hold the sphere at both.
@@ -64,15 +64,24 @@ TEST(ViewerModel, ARightDragZoomsAFifthOfTheRadiusAScreenUnitWithinLimitsThatFol
         const float start = std::clamp(4.0f, c.nearest, c.farthest);
         EXPECT_FLOAT_EQ(model.getCamera().getDistance(), start);
         model.mouseButton(input::MOUSE_RIGHT, input::PRESS, 10, 500);
-        model.cursor(400, 505);
-        EXPECT_FLOAT_EQ(model.getCamera().getDistance(), std::max(start - c.radius, c.nearest))
+        model.cursor(400, 600);
+        EXPECT_FLOAT_EQ(model.getCamera().getDistance(), std::max(start / 2, c.nearest))
             << "down is nearer; x does nothing";
+        model.cursor(400, 500);
+        EXPECT_FLOAT_EQ(model.getCamera().getDistance(), std::max(start / 2, c.nearest) * 2) << "up, as far again";
         model.cursor(10, 100000);
         EXPECT_FLOAT_EQ(model.getCamera().getDistance(), c.nearest);
         model.cursor(10, -100000);
         EXPECT_FLOAT_EQ(model.getCamera().getDistance(), c.farthest);
-        model.cursor(10, -99990);
-        EXPECT_FLOAT_EQ(model.getCamera().getDistance(), c.farthest - 2 * c.radius) << "from the limit, not beyond";
+        model.cursor(10, -99900);
+        EXPECT_FLOAT_EQ(model.getCamera().getDistance(), c.farthest / 2) << "from the limit, not beyond";
+        // Pinch and wheel: a share of the distance, within the same limits.
+        model.zoom(0.5f);
+        EXPECT_FLOAT_EQ(model.getCamera().getDistance(), std::max(c.farthest / 4, c.nearest));
+        model.zoom(1e30f);
+        EXPECT_FLOAT_EQ(model.getCamera().getDistance(), c.farthest);
+        model.zoom(0.0f);
+        EXPECT_FLOAT_EQ(model.getCamera().getDistance(), c.farthest) << "no factor, no zoom";
         model.mouseButton(input::MOUSE_LEFT, input::PRESS, 10, 0);
         model.cursor(30, 0);
         model.key(input::KEY_R, input::PRESS);

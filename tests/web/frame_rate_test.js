@@ -24,14 +24,18 @@ describe('frame rate', () => {
   test('the figure changes from "0.0 FPS" to a measured rate within a few seconds, on the canvas too', async () => {
     const session = await browser.open('?size=500x500');
     try {
-      const figure = () => session.page.evaluate(() => Module.frameRate);
+      // Every figure the page has shown, in order: on a loaded machine the first second may be
+      // over before the first picture is taken.
+      const figures = () => session.page.evaluate(() => window.icosphere.frameRates);
+      const before = (await figures()).length;
       const first = await session.waitForPicture('the first figure', (q) => yellowMask(q).includes('1'));
-      assert.equal(await figure(), '0.0 FPS');
-      const measured = await waitFor('a measured frame rate',
-        async () => { const f = await figure(); return f !== '0.0 FPS' && f; }, 5000);
-      assert.match(measured, /^[1-9]\d*\.\d FPS$|^0\.[1-9] FPS$/);
+      const stillFirst = before === 1 && (await figures()).length === 1;
+      const shown = await waitFor('a measured frame rate', async () => { const f = await figures(); return f.length > 1 && f; }, 5000);
+      assert.equal(shown[0], '0.0 FPS');
+      assert.match(shown[1], /^[1-9]\d*\.\d FPS$|^0\.[1-9] FPS$/);
+      // The canvas shows the change too, where the first picture still had the first figure.
       const initial = yellowMask(first);
-      await session.waitForPicture('the measured figure on the canvas', (q) => yellowMask(q) !== initial);
+      if (stillFirst) await session.waitForPicture('the measured figure on the canvas', (q) => yellowMask(q) !== initial);
     } finally {
       await session.close();
     }

@@ -116,19 +116,44 @@ describe('keys', () => {
       assert.ok(cyan(help) > 300);
     }));
 
-  test('Escape stops the loop and says so on the page; nothing is drawn after it', () =>
-    browser.withPage('?size=500x500', async (session) => {
-      await session.page.keyboard.press('Escape');
-      await session.waitForText('#message', /stopped \(Escape\)/);
-      await session.waitForLine(/^Terminate program$/);
+  test('Escape closes the help and the page goes on; keys the viewer does not use stay the browser\'s, Tab moves on', () =>
+    browser.withPage('?size=500x500', async (session, start) => {
+      const cyan = (q) => q.count((x, y) => {
+        const [r, g, b] = q.at(x, y);
+        return r > 100 && r < 160 && g > 200 && b > 200;
+      });
+      await session.press('KeyH');
+      await session.waitForPicture('the help', (q) => cyan(q) > 300);
+      await session.press('Escape');
+      await session.waitForPicture('no help', (q) => cyan(q) === 0 && q.differences(start) < 200);
+      await session.press('Escape');
       const frames = await session.frames();
-      // Two of the browser's own frames later the viewer has drawn none.
-      await session.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-      assert.equal(await session.frames(), frames);
-      await session.page.keyboard.press('Space');
-      assert.match(await session.text('#state'), /^level 3,/, 'keys do nothing any more');
+      await session.waitForFrames(frames + 5);
+      await session.press('Space');
+      await session.waitForText('#state', /^level 4,/);
+      assert.equal(await session.text('#messages'), '');
       assert.deepEqual(session.errors, []);
-      assert.ok(await session.page.$eval('#picture', (input) => input.disabled));
+      // The page's own keys are taken; arrows and PageDown still scroll, Tab still moves on.
+      await session.page.evaluate(() => {
+        window.seenKeys = {};
+        window.addEventListener('keydown', (e) => { window.seenKeys[e.code] = e.defaultPrevented; });
+      });
+      for (const key of ['ArrowDown', 'PageDown', 'Space']) await session.page.keyboard.press(key);
+      assert.deepEqual(await session.page.evaluate(() => window.seenKeys), {ArrowDown: false, PageDown: false, Space: true});
+      await session.page.focus('#canvas');
+      await session.page.keyboard.press('Tab');
+      assert.equal(await session.page.evaluate(() => document.activeElement.getAttribute('data-act')), 'level-down');
+    }));
+
+  test('ten S presses leave the canvas as it was: one line says what was saved', () =>
+    browser.withPage('', async (session) => {
+      await session.catchDownloads();
+      const size = () => session.page.$eval('#canvas', (c) => JSON.stringify([c.getBoundingClientRect(), c.width, c.height]));
+      const before = await size();
+      for (let i = 0; i < 10; ++i) await session.press('KeyS');
+      await session.waitForMessage('download', /^Saved icosphere-/);
+      assert.equal(await size(), before);
+      assert.equal((await session.page.$$('#messages p')).length, 1);
     }));
 });
 
@@ -136,13 +161,13 @@ describe('mouse', () => {
   test('a right drag up moves the camera away, down back; a left drag turns the sphere', () =>
     browser.withPage('?size=500x500', async (session, start) => {
       const fraction = (d) => Math.tan(Math.asin(1 / d)) / Math.tan((20 * Math.PI) / 180);
-      // Ten pixels up: the distance grows by 10 x 0.2, from 4 to 6.
-      await session.drag(250, 250, 0, -10, {button: 'right'});
+      // A hundred pixels up double the distance, from 4 to 8.
+      await session.drag(250, 250, 0, -100, {button: 'right'});
       const far = await session.waitForPicture('farther', (q) => q.differences(start) > 5000);
       const b = sphereBox(far);
-      assert.ok(Math.abs((b.bottom - b.top + 1) / 500 - fraction(6)) < 0.01, JSON.stringify(b));
+      assert.ok(Math.abs((b.bottom - b.top + 1) / 500 - fraction(8)) < 0.01, JSON.stringify(b));
       // Back to 4; horizontal motion does not zoom.
-      await session.drag(240, 300, 10, 10, {button: 'right'});
+      await session.drag(240, 150, 10, 100, {button: 'right'});
       await session.waitForPicture('the start again', (q) => q.differences(start) < 500);
 
       // 60 pixels to the right turn the view by 60 degrees: the same silhouette, other faces.
@@ -159,4 +184,75 @@ describe('mouse', () => {
       await session.page.mouse.move(box.x + 100, box.y + 250, {steps: 5});
       await session.waitForPicture('turned on', (q) => q.differences(turned) > 20000);
     }, {width: 800}));
+});
+
+// The sphere's height in pixels, as a share of the canvas's.
+function heightShare(p) {
+  const b = sphereBox(p);
+  return b ? (b.bottom - b.top + 1) / p.height : 0;
+}
+
+describe('touch, wheel and the bar of buttons', () => {
+  test('one finger turns the sphere, two pinch it nearer and farther, a double tap resets', () =>
+    browser.withPage('?size=500x500', async (session, start) => {
+      await session.touch([{from: [200, 250], to: [260, 250]}]);
+      const turned = await session.waitForPicture('turned by a finger', (q) => q.differences(start) > 20000);
+      assert.ok(Math.abs(heightShare(turned) - heightShare(start)) < 0.01, 'turned, not zoomed');
+      await session.touch([{from: [200, 250], to: [150, 250]}, {from: [300, 250], to: [350, 250]}]);
+      const near = await session.waitForPicture('pinched nearer', (q) => heightShare(q) > heightShare(start) + 0.05);
+      await session.touch([{from: [150, 250], to: [225, 250]}, {from: [350, 250], to: [275, 250]}]);
+      await session.waitForPicture('pinched farther', (q) => heightShare(q) < heightShare(near) - 0.1);
+      await session.tap(250, 250);
+      await session.tap(250, 250);
+      await session.waitForPicture('the start view again', (q) => q.differences(start) < 200);
+    }));
+
+  test('the wheel zooms: down farther, up nearer, by the same share at any distance', () =>
+    browser.withPage('?size=500x500', async (session, start) => {
+      const box = await (await session.page.$('#canvas')).boundingBox();
+      await session.page.mouse.move(box.x + 250, box.y + 250);
+      await session.page.mouse.wheel({deltaY: 300});
+      const far = await session.waitForPicture('farther', (q) => heightShare(q) < heightShare(start) - 0.05);
+      await session.page.mouse.wheel({deltaY: -300});
+      await session.waitForPicture('back', (q) => Math.abs(heightShare(q) - heightShare(start)) < 0.01);
+      assert.ok(heightShare(far) > 0.3);
+    }));
+
+  test('the buttons do what their keys do, and the keys still work after a button', () =>
+    browser.withPage('?size=500x500', async (session, start) => {
+      const click = async (act) => {
+        await session.page.click(`#bar button[data-act="${act}"]`);
+        await session.settle();
+      };
+      const cases = [
+        {act: 'frequency-up', state: /^frequency 9, 1620 triangles, flat, filled$/},
+        {act: 'frequency-down', state: /^frequency 8, 1280 triangles, flat, filled$/},
+        {act: 'level-up', state: /^level 4, 5120 triangles, flat, filled$/},
+        {act: 'level-down', state: /^level 3, 1280 triangles, flat, filled$/},
+        {act: 'level-down', state: /^level 2, 320 triangles, flat, filled$/},
+        {act: 'mode-2', state: /points$/},
+        {act: 'mode-1', state: /wireframe$/},
+        {act: 'mode-0', state: /^level 2, 320 triangles, flat, filled$/},
+        {act: 'smooth', state: /smooth, filled$/},
+        {act: 'smooth', state: /flat, filled$/},
+        {act: 'texture', state: /no texture$/},
+        {act: 'texture', state: /flat, filled$/},
+        {act: 'level-up', state: /^level 3, 1280 triangles, flat, filled$/},
+      ];
+      for (const c of cases) {
+        await click(c.act);
+        await session.waitForText('#state', c.state);
+      }
+      assert.equal(await session.page.$eval('#bar button[data-act="mode-0"]', (b) => b.getAttribute('aria-pressed')), 'true');
+      await session.waitForPicture('the start again', (q) => q.differences(start) < 200);
+      await session.drag(200, 250, 60, 0);
+      await click('reset');
+      await session.waitForPicture('reset', (q) => q.differences(start) < 200);
+      // After a button the keys are the sphere's again: SPACE steps the level, not the button.
+      await session.press('Space');
+      await session.waitForText('#state', /^level 4,/);
+      await session.catchDownloads();
+      await click('screenshot');
+      await session.waitForMessage('download', /^Saved icosphere-/);
+    }));
 });

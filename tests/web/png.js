@@ -97,4 +97,14 @@ function encode(width, height, rgba) {
   return Buffer.concat([SIGNATURE, chunk('IHDR', header), chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
 }
 
-module.exports = {decode, encode};
+// The same PNG file with its header saying width x height: a picture whose pixels are not there,
+// for what must be refused from the header alone.
+function resized(png, width, height) {
+  const list = chunks(png);
+  const header = Buffer.from(list[0].data);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  return Buffer.concat([SIGNATURE, chunk('IHDR', header), ...list.slice(1).map((c) => chunk(c.type, c.data))]);
+}
+
+module.exports = {decode, encode, resized};

@@ -28,7 +28,9 @@ describe('screenshots', () => {
         const saved = new Picture(png.decode(fs.readFileSync(path.join(folder, name))));
         assert.equal(saved.width, 500, name);
       }
-      const message = await session.text('#message');
-      for (const name of names) assert.ok(message.split('\n').includes(`Saved ${name}`), message);
+      // One line says what was saved, the last download's, replacing the one before.
+      const last = await session.waitForMessage('download', /^Saved /);
+      assert.ok(names.includes(last.slice('Saved '.length)), last);
+      assert.equal((await session.page.$$('#messages p')).length, 1);
     }));
 });

@@ -60,9 +60,10 @@ describe('start-up', () => {
       }, TEXT_ROWS, 500 - TEXT_ROWS);
       assert.ok(coloured > 30000, `${coloured} coloured pixels`);
 
-      // White text from the left edge along the bottom, 37 glyphs of 10 pixels; yellow at the top right.
+      // The page's own instruction line, white from the left edge along the bottom, 32 glyphs of 10
+      // pixels (it fits a 360-pixel phone); yellow at the top right.
       const white = p.boxOf((x, y) => p.at(x, y).every((c) => c > 200), 500 - TEXT_ROWS, 500);
-      assert.ok(white && white.left <= 3 && white.right > 330 && white.right < 372, JSON.stringify(white));
+      assert.ok(white && white.left <= 3 && white.right > 300 && white.right < 322, JSON.stringify(white));
       const yellow = p.boxOf((x, y) => {
         const [r, g, bl] = p.at(x, y);
         return r > 200 && g > 200 && bl < 60;
@@ -95,12 +96,30 @@ describe('start-up', () => {
         assert.ok(Math.abs(height / pixelHeight - silhouetteFraction(4)) < 0.02, `${c.name}: ${JSON.stringify(b)}`);
         assert.ok(Math.abs(width - height) <= 3 * c.ratio, `${c.name}: round, ${JSON.stringify(b)}`);
         assert.ok(Math.abs((b.left + b.right + 1) / 2 - pixelWidth / 2) <= 2 * c.ratio, c.name);
-        // The text keeps its size in CSS pixels: the instruction line is 37 glyphs of 10 of them.
+        // The text keeps its size in CSS pixels: the instruction line is 32 glyphs of 10 of them.
         const white = p.boxOf((x, y) => p.at(x, y).every((v) => v > 200), pixelHeight - TEXT_ROWS * c.ratio, pixelHeight);
-        assert.ok(white.right > 330 * c.ratio && white.right < 372 * c.ratio, `${c.name}: ${JSON.stringify(white)}`);
+        assert.ok(white.right > 300 * c.ratio && white.right < 322 * c.ratio, `${c.name}: ${JSON.stringify(white)}`);
       } finally {
         await session.close();
       }
+    }
+  });
+});
+
+describe('portrait', () => {
+  test('on a tall phone-sized page the whole sphere is inside the canvas: the field of view is the width\'s', async () => {
+    const session = await browser.open('', {width: 390, height: 760, deviceScaleFactor: 2});
+    try {
+      const [cssWidth, cssHeight] = await session.page.$eval('#canvas', (c) => [c.clientWidth, c.clientHeight]);
+      assert.ok(cssHeight > cssWidth, `${cssWidth} x ${cssHeight}`);
+      const p = await session.waitForPicture('the sphere', (q) => q.width === cssWidth * 2 && sphereBox(q, 2));
+      const b = sphereBox(p, 2);
+      assert.ok(b.left > 10 && b.right < p.width - 10, `inside the canvas: ${JSON.stringify(b)}`);
+      assert.ok(Math.abs((b.right - b.left + 1) / p.width - silhouetteFraction(4)) < 0.02, JSON.stringify(b));
+      assert.ok(Math.abs((b.right - b.left) - (b.bottom - b.top)) <= 6, `round: ${JSON.stringify(b)}`);
+      assert.ok(Math.abs((b.top + b.bottom + 1) / 2 - p.height / 2) <= 4, `centred: ${JSON.stringify(b)}`);
+    } finally {
+      await session.close();
     }
   });
 });
@@ -112,7 +131,7 @@ describe('options in the address', () => {
       await session.waitForLine(/^    Smoothness: true$/);
       assert.ok(session.lines.includes('   Subdivision: 5'));
       assert.equal(await session.text('#state'), 'level 5, 20480 triangles, smooth, filled');
-      assert.equal(await session.text('#message'), '');
+      assert.equal(await session.text('#messages'), '');
     } finally {
       await session.close();
     }
@@ -124,28 +143,33 @@ describe('options in the address', () => {
       await session.waitForLine(/^     Frequency: 9$/);
       assert.ok(session.lines.includes('Triangle Count: 1620'));
       assert.equal(await session.text('#state'), 'frequency 9, 1620 triangles, flat, filled');
-      assert.equal(await session.text('#message'), '');
+      assert.equal(await session.text('#messages'), '');
     } finally {
       await session.close();
     }
   });
 
-  test('a bad parameter is named in one line and keeps its default; the others still count', async () => {
+  test('a bad or repeated option is said in plain words with the address\'s names; the others still count', async () => {
+    const flat = 'level 3, 1280 triangles, flat, filled';
     const cases = [
-      {query: '?level=9&smooth', line: /^--level: "9" is not .*0 to 8.*; the default is used\.$/, state: 'level 3, 1280 triangles, smooth, filled'},
-      {query: '?level=%2B3', line: /^--level: "\+3" is not .*; the default is used\.$/, state: 'level 3, 1280 triangles, flat, filled'},
-      {query: '?radius=0x1p1&level=2', line: /^--radius: "0x1p1" is not .*; the default is used\.$/, state: 'level 2, 320 triangles, flat, filled'},
-      {query: '?mapping=mercator', line: /^--mapping: "mercator" is not .*net or equirect.*$/, state: 'level 3, 1280 triangles, flat, filled'},
-      {query: '?colour=red', line: /colour/, state: 'level 3, 1280 triangles, flat, filled'},
-      {query: '?texture=world.jpg', line: /^texture is not an option of the page: choose a picture or drop it on the sphere\.$/, state: 'level 3, 1280 triangles, flat, filled'},
-      {query: '?version', line: /^version is not an option of the page: this is icosphere \d+\.\d+\.\d+\.$/, state: 'level 3, 1280 triangles, flat, filled'},
+      {query: '?level=9&smooth', line: /^level=9 is not 0 to 8; level 3 is used\.$/, state: 'level 3, 1280 triangles, smooth, filled'},
+      {query: '?level=%2B3', line: /^level=\+3 is not 0 to 8; level 3 is used\.$/, state: flat},
+      {query: '?radius=0x1p1&level=2', line: /^radius=0x1p1 is not a number from 1e-15 to 1e\+15; radius 1 is used\.$/, state: 'level 2, 320 triangles, flat, filled'},
+      {query: '?mapping=mercator', line: /^mapping=mercator is not net or equirect; mapping net is used\.$/, state: flat},
+      {query: '?smooth=yes', line: /^smooth=yes is not given alone \(smooth, without a value\); flat shading is used\.$/, state: flat},
+      {query: '?colour=red', line: /^colour is not an option of the page, which takes level, frequency, smooth, radius, mapping, size, msaa; it is ignored\.$/, state: flat},
+      {query: '?texture=world.jpg', line: /^texture is not an option of the page: choose a picture or drop it on the sphere\.$/, state: flat},
+      {query: '?version', line: /^version is not an option of the page: this is icosphere \d+\.\d+\.\d+\.$/, state: flat},
+      // Once the parser's: an empty name dropped every option, and a repeated one all of them.
+      {query: '?=&level=5', line: /^an option without a name \(=\) is ignored\.$/, state: 'level 5, 20480 triangles, flat, filled'},
+      {query: '?level=5&smooth&level=2', line: /^level is given 2 times; the last, level=2, counts\.$/, state: 'level 2, 320 triangles, smooth, filled'},
+      {query: '?level=9&colour=red&smooth', line: /^colour is not .*; it is ignored\. level=9 is not 0 to 8; level 3 is used\.$/, state: 'level 3, 1280 triangles, smooth, filled'},
     ];
     for (const c of cases) {
       const session = await browser.open(c.query);
       try {
-        const message = await session.text('#message');
-        const lines = message.split('\n');
-        assert.equal(lines.length, 1, `${c.query}: ${message}`);
+        const lines = await session.page.$$eval('#messages p', (ps) => ps.map((p) => p.textContent));
+        assert.equal(lines.length, 1, `${c.query}: ${lines.join('\n')}`);
         assert.match(lines[0], c.line, c.query);
         assert.equal(await session.text('#state'), c.state, c.query);
         assert.ok(sphereBox(await session.canvasPicture()), `${c.query}: the sphere is drawn all the same`);

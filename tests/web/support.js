@@ -198,6 +198,27 @@ class Browser {
     return session;
   }
 
+  // A page whose requests for which hold(request) is true wait until session.release(): what the
+  // page does before the viewer runs. Resolves once the page's own script runs.
+  async openHeld(hold, {width = 500, height = 560} = {}) {
+    if (!this.browser) throw new Error(this.failure || 'the browser is not running');
+    const context = await this.browser.createBrowserContext();
+    const page = await context.newPage();
+    const session = new Session(context, page);
+    const held = [];
+    await page.setRequestInterception(true);
+    page.on('request', (request) => (hold(request) && session.holding ? held.push(request) : request.continue()));
+    session.holding = true;
+    session.release = async () => {
+      session.holding = false;
+      for (const request of held.splice(0)) await request.continue();
+    };
+    await page.setViewport({width, height});
+    await page.goto(this.url + '?size=500x500', {waitUntil: 'domcontentloaded'});
+    await waitFor('the page\'s script', () => page.evaluate(() => !!window.icosphere));
+    return session;
+  }
+
   // Opens a page as open() does, waits for the sphere, runs run(session, picture) with that first
   // picture, and closes the page whatever happens.
   async withPage(query, run, viewport = {}) {
@@ -223,7 +244,7 @@ class Session {
   }
 
   frames() {
-    return this.page.evaluate(() => (window.Module && Module.page ? Module.page.frames : 0));
+    return this.page.evaluate(() => (window.icosphere ? window.icosphere.frames : 0));
   }
 
   async waitForFrames(count) {
@@ -237,7 +258,7 @@ class Session {
       if (this.errors.length) throw new Error(this.errors[0]);
       const frames = await this.frames();
       if (frames > 0) return true;
-      const stop = await this.page.$eval('#message', (e) => e.textContent).catch(() => '');
+      const stop = await this.text('#messages');
       if (/could not start/.test(stop)) throw new Error(stop);
       return false;
     }, START_MS);
@@ -252,8 +273,18 @@ class Session {
     return waitFor(`a console line matching ${pattern}`, () => this.lines.find((l) => pattern.test(l)));
   }
 
+  // The element's text; '' while there is none (a kind of message not shown yet).
   text(selector) {
-    return this.page.$eval(selector, (e) => e.textContent);
+    return this.page.$eval(selector, (e) => e.textContent).catch(() => '');
+  }
+
+  // The page's line of one kind of message: options, picture, download or stop.
+  message(kind) {
+    return this.text(`#messages [data-kind="${kind}"]`);
+  }
+
+  async waitForMessage(kind, pattern) {
+    return this.waitForText(`#messages [data-kind="${kind}"]`, pattern);
   }
 
   async waitForText(selector, pattern) {
@@ -293,6 +324,25 @@ class Session {
     await mouse.move(box.x + x + dx, box.y + y + dy, {steps});
     await mouse.up({button});
     await this.settle();
+  }
+
+  // Touch points as the screen sends them (CDP), in CSS pixels of the canvas: `steps` moves of
+  // every finger from its `from` to its `to`, between touching and lifting.
+  async touch(fingers, steps = 10) {
+    const box = await (await this.page.$('#canvas')).boundingBox();
+    const cdp = await this.page.createCDPSession();
+    const at = (t) => fingers.map((f, id) => ({x: box.x + f.from[0] + (f.to[0] - f.from[0]) * t,
+                                                y: box.y + f.from[1] + (f.to[1] - f.from[1]) * t, id}));
+    await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: at(0)});
+    for (let i = 1; i <= steps; ++i) await cdp.send('Input.dispatchTouchEvent', {type: 'touchMove', touchPoints: at(i / steps)});
+    await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+    await cdp.detach();
+    await this.settle();
+  }
+
+  // A tap of one finger at (x, y) of the canvas.
+  async tap(x, y) {
+    await this.touch([{from: [x, y], to: [x, y]}], 0);
   }
 
   // Chooses the file at `file` through the page's file chooser.
