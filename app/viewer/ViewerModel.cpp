@@ -31,8 +31,9 @@ void Camera::orbit(float dx, float dy)
 
 void Camera::zoom(float dy)
 {
-    // A drag far beyond both limits stays a finite factor: the limits are less than 2^6 apart.
-    zoomBy(std::exp2(std::clamp(-dy / ZOOM_DOUBLING, -64.0f, 64.0f)));
+    float nearest, farthest;
+    distanceLimits(radius, nearest, farthest);
+    distance = std::clamp(distance - dy * ZOOM_PER_PIXEL * radius, nearest, farthest);
 }
 
 void Camera::zoomBy(float factor)

@@ -42,9 +42,7 @@ public:
     static constexpr float FAR_PLANE = 100.0f;
     // Where the camera starts and R puts it back, for radius 1 (within the limits for any radius).
     static constexpr float START_DISTANCE = 4.0f;
-    // Screen units of right drag up that double the distance (down, that halve it): a step feels
-    // the same near and far.
-    static constexpr float ZOOM_DOUBLING = 100.0f;
+    static constexpr float ZOOM_PER_PIXEL = 0.2f;   // radii of distance per screen unit of right drag
 
     explicit Camera(float radius);
 

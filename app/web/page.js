@@ -137,10 +137,13 @@ Module.page = (() => {
   window.addEventListener('pointerdown', () => document.body.classList.remove('tabbing'), true);
   window.addEventListener('keyup', (event) => onKey(event, GLFW_RELEASE));
 
-  // Pointers: one finger, a pen or the left button turns the sphere; the right button zooms as on
-  // the desktop; two fingers pinch to zoom; a double tap resets. GLFW's buttons: left 0, right 1.
+  // Pointers: one finger, a pen or the left button turns the sphere; the right button, two fingers
+  // pinching and the wheel zoom by shares of the distance, which feel the same near and far; a
+  // double tap resets. GLFW's buttons: left 0, right 1.
   const pointers = new Map();    // pointerId -> [x, y] in CSS pixels of the canvas
   let dragButton = -1;           // the GLFW button a drag holds, -1 for none
+  let zoomY = null;              // the right button's last y while it zooms
+  const ZOOM_DOUBLING = 100;     // CSS pixels of right drag up that double the distance (down: halve)
   let pinch = 0;                 // the fingers' distance at the last pinch step
   let lastTap = {at: 0, x: 0, y: 0};
   const DOUBLE_TAP_MS = 350;
@@ -179,6 +182,7 @@ Module.page = (() => {
     if (pointers.size === 2) {
       // A second finger ends the turn and starts a pinch.
       release();
+      zoomY = null;
       pinch = spread();
       return;
     }
@@ -195,6 +199,10 @@ Module.page = (() => {
     const [x, y] = place(event);
     cursor[0] = x;
     cursor[1] = y;
+    if (button === 1) {
+      zoomY = y;
+      return;
+    }
     dragButton = button;
     _icosphere_mouse_button(shell, button, GLFW_PRESS);
   });
@@ -205,6 +213,10 @@ Module.page = (() => {
       const now = spread();
       if (pinch > 0 && now > 0) zoom(pinch / now);
       pinch = now;
+    } else if (pointers.size === 1 && zoomY !== null) {
+      const [, y] = place(event);
+      zoom(Math.pow(2, (zoomY - y) / ZOOM_DOUBLING));
+      zoomY = y;
     } else if (pointers.size === 1 && dragButton >= 0) {
       moveCursor(place(event));
     }
@@ -212,6 +224,7 @@ Module.page = (() => {
   function lift(event) {
     if (!pointers.delete(event.pointerId)) return;
     if (pointers.size === 0) {
+      zoomY = null;
       if (dragButton >= 0) {
         const [x, y] = place(event);
         cursor[0] = x;

@@ -239,17 +239,17 @@ TEST_F(SphereSession, RightDragUpMovesTheCameraAwayAndLeftDragTurnsTheSphere)
     ASSERT_NO_FATAL_FAILURE(start());
     Screenshot before = session->waitForPicture(showsTheStartSphere);
 
-    // A hundred pixels up double the distance, from 4 to 8.
-    session->drag(3, 250, 250, 250, 150);
+    // Ten pixels up: the distance grows by 10 x 0.2, from 4 to 6.
+    session->drag(3, 250, 250, 250, 240);
     Screenshot far;
     ASSERT_NO_FATAL_FAILURE(shown(far));
     Box b = sphereBox(far);
-    EXPECT_NEAR(double(b.height()) / far.height, silhouetteFraction(8), 0.01);
+    EXPECT_NEAR(double(b.height()) / far.height, silhouetteFraction(6), 0.01);
     EXPECT_NEAR(b.centerX(), 250, 2);
     EXPECT_NEAR(b.centerY(), 250, 2);
 
     // Back to 4 by a drag down; horizontal motion does not zoom.
-    session->drag(3, 250, 150, 300, 250);
+    session->drag(3, 250, 240, 300, 250);
     Screenshot back;
     ASSERT_NO_FATAL_FAILURE(shown(back));
     EXPECT_LT(differingPixels(back, before), 500) << "the same view again";
@@ -480,14 +480,13 @@ TEST_F(SphereSession, LongRightDragsStopWhereTheSphereFillsTheWindowAndWhereItIs
         return b.empty() ? 0.0 : double(b.height()) / p.height;
     };
 
-    // 1000 pixels down would take the camera 2^10 times nearer, through the sphere's surface.
+    // 1000 pixels down would take the camera 200 nearer, through the sphere and out behind it.
     session->drag(3, 250, 10, 250, 1010);
     Screenshot near;
     ASSERT_NO_FATAL_FAILURE(shown(near));
     EXPECT_TRUE(fills(near)) << "the sphere fills the window; the near plane cuts no hole in it";
 
-    // And twice 490 up would put it 2^9.8 times as far, far beyond sight.
-    session->drag(3, 250, 490, 250, 0);
+    // And 490 up would put it 98 away, far beyond sight.
     session->drag(3, 250, 490, 250, 0);
     Screenshot far;
     ASSERT_NO_FATAL_FAILURE(shown(far));

@@ -568,12 +568,12 @@ TEST_F(ViewerGl, ARightDragStaysBetweenDistancesThatFollowTheRadius)
         EXPECT_FLOAT_EQ(viewer->core().getModel().getCamera().getDistance(), nearest);
         viewer->cursorPosCallback(x, y - 100000);
         EXPECT_FLOAT_EQ(viewer->core().getModel().getCamera().getDistance(), farthest);
-        viewer->cursorPosCallback(x, y - 99900);
-        EXPECT_FLOAT_EQ(viewer->core().getModel().getCamera().getDistance(), farthest / 2)
-            << "100 pixels halve the distance, from the limit, not from beyond it";
+        viewer->cursorPosCallback(x, y - 99990);
+        EXPECT_FLOAT_EQ(viewer->core().getModel().getCamera().getDistance(), farthest - 2 * c.radius)
+            << "10 pixels, 0.2 radii each, from the limit, not from beyond it";
         viewer->mouseButtonCallback(GLFW_MOUSE_BUTTON_RIGHT, GLFW_RELEASE);
         viewer->cursorPosCallback(x, y);
-        EXPECT_FLOAT_EQ(viewer->core().getModel().getCamera().getDistance(), farthest / 2) << "no button, no zoom";
+        EXPECT_FLOAT_EQ(viewer->core().getModel().getCamera().getDistance(), farthest - 2 * c.radius) << "no button, no zoom";
         press(*viewer, GLFW_KEY_R);
         EXPECT_FLOAT_EQ(viewer->core().getModel().getCamera().getDistance(), std::clamp(4.0f, nearest, farthest)) << "R resets it";
     }

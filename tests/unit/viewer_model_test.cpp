@@ -51,7 +51,7 @@ TEST(ViewerModel, ALeftDragTurnsOneDegreeAScreenUnitFromWhereTheButtonWentDown)
     EXPECT_EQ(model.getCamera().getDistance(), distance);
 }
 
-TEST(ViewerModel, ARightDragOf100ScreenUnitsDoublesOrHalvesTheDistanceWithinLimitsThatFollowTheRadius)
+TEST(ViewerModel, ARightDragZoomsAFifthOfTheRadiusAScreenUnitAndAPinchAShareOfTheDistanceWithinLimitsThatFollowTheRadius)
 {
     struct Case { float radius, nearest, farthest; };
     // Nearest 1.2 radii, farthest 40: the planes at 0.1 and 100 radii hold the sphere at both.
@@ -64,20 +64,18 @@ TEST(ViewerModel, ARightDragOf100ScreenUnitsDoublesOrHalvesTheDistanceWithinLimi
         const float start = std::clamp(4.0f, c.nearest, c.farthest);
         EXPECT_FLOAT_EQ(model.getCamera().getDistance(), start);
         model.mouseButton(input::MOUSE_RIGHT, input::PRESS, 10, 500);
-        model.cursor(400, 600);
-        EXPECT_FLOAT_EQ(model.getCamera().getDistance(), std::max(start / 2, c.nearest))
+        model.cursor(400, 505);
+        EXPECT_FLOAT_EQ(model.getCamera().getDistance(), std::max(start - c.radius, c.nearest))
             << "down is nearer; x does nothing";
-        model.cursor(400, 500);
-        EXPECT_FLOAT_EQ(model.getCamera().getDistance(), std::max(start / 2, c.nearest) * 2) << "up, as far again";
         model.cursor(10, 100000);
         EXPECT_FLOAT_EQ(model.getCamera().getDistance(), c.nearest);
         model.cursor(10, -100000);
         EXPECT_FLOAT_EQ(model.getCamera().getDistance(), c.farthest);
-        model.cursor(10, -99900);
-        EXPECT_FLOAT_EQ(model.getCamera().getDistance(), c.farthest / 2) << "from the limit, not beyond";
-        // Pinch and wheel: a share of the distance, within the same limits.
+        model.cursor(10, -99990);
+        EXPECT_FLOAT_EQ(model.getCamera().getDistance(), c.farthest - 2 * c.radius) << "from the limit, not beyond";
+        // The page's right drag, pinch and wheel: a share of the distance, within the same limits.
         model.zoom(0.5f);
-        EXPECT_FLOAT_EQ(model.getCamera().getDistance(), std::max(c.farthest / 4, c.nearest));
+        EXPECT_FLOAT_EQ(model.getCamera().getDistance(), std::max((c.farthest - 2 * c.radius) / 2, c.nearest));
         model.zoom(1e30f);
         EXPECT_FLOAT_EQ(model.getCamera().getDistance(), c.farthest);
         model.zoom(0.0f);
