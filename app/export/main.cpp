@@ -2,155 +2,22 @@
 // Option errors exit 2, failures to read or write exit 1, each with one line on standard error;
 // no existing file is changed unless the whole export succeeded.
 #include "app/export/ExportOptions.h"
-#include "app/export/ExportOutput.h"
-#include "app/export/ExportTexture.h"
-#include "export/MeshWriters.h"
-#include "export/StreamedMesh.h"
-#include "export/Weld.h"
-#include "geometry/Icosphere.h"
+#include "app/export/ExportRun.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
-#include <memory>
-#include <new>
-#include <string>
 
 using namespace icosphere;
-
-namespace {
-
-const std::string GENERATOR = std::string(EXPORT_PROGRAM) + " " + EXPORT_VERSION;
-
-const int PROGRESS_LEVEL = 8;  // from here a build and write take long enough to report
-
-// The progress line goes to standard output, or to standard error while the mesh goes out on
-// standard output. True while the line waits for its end.
-std::FILE* progressStream = stdout;
-bool progressLineOpen = false;
-
-int fail(const std::string& message)
-{
-    if (progressLineOpen) std::fprintf(progressStream, ": failed\n");
-    progressLineOpen = false;
-    std::fflush(progressStream);
-    std::fprintf(stderr, "%s: %s\n", EXPORT_PROGRAM, message.c_str());
-    return 1;
-}
-
-// The file's axes: the option's, else the format's convention.
-Export::UpAxis upAxisOf(const ExportOptions& o)
-{
-    if (o.up != ExportUp::DEFAULT) return o.up == ExportUp::Y ? Export::UpAxis::Y : Export::UpAxis::Z;
-    return o.format == ExportFormat::STL ? Export::UpAxis::Z : Export::UpAxis::Y;
-}
-
-// The mesh as the file takes it: generated as it is written, never held whole; but a smooth mesh
-// takes the longitude map only whole, so it is built in memory. STL keeps no vertices of its
-// own, so its smooth mesh needs no weld.
-std::unique_ptr<Export::MeshSource> meshFor(const ExportOptions& o)
-{
-    const bool equirect = o.mapping == TextureMapping::Equirect;
-    if (o.smooth && equirect)
-        return std::make_unique<Export::MeshArrays>(Export::exportedMesh(Icosphere(o.radius, o.level, true), true));
-    if (o.smooth) return std::make_unique<Export::SmoothStream>(o.radius, o.level, o.format != ExportFormat::STL);
-    return std::make_unique<Export::FlatStream>(o.radius, o.level, equirect);
-}
-
-int run(const ExportOptions& o)
-{
-    const bool progress = o.level >= PROGRESS_LEVEL;
-    const auto started = std::chrono::steady_clock::now();
-    const bool textured = exportsTexture(o);
-    if (o.output == ExportOptions::STANDARD_OUTPUT) progressStream = stderr;
-
-    // A picture read for the texture is never among the files written.
-    struct stat pictureFile = {};
-    if (textured && !o.texture.empty() && stat(o.texture.c_str(), &pictureFile) != 0)
-        return fail("cannot read the texture '" + o.texture + "': " + std::strerror(errno));
-    ExportTexture texture;
-    std::string error;
-    if (textured && !prepareTexture(o, texture, error)) return fail(error);
-
-    // An OBJ's material library and the texture of an OBJ or PLY file sit beside it, named after
-    // it; the file itself comes last.
-    const std::string stem = stemOf(o.output);
-    const std::string mtlPath = stem + ".mtl", picturePath = stem + "." + texture.extension();
-    const bool pictureBeside = textured && o.format != ExportFormat::GLB;
-    ExportFiles files;
-    if (pictureBeside && files.add(picturePath) < 0) return fail(files.error());
-    if (o.format == ExportFormat::OBJ && files.add(mtlPath) < 0) return fail(files.error());
-    if (files.add(o.output) < 0) return fail(files.error());
-    if (textured && !o.texture.empty() && files.writesOver(pictureFile))
-        return fail("the texture '" + o.texture + "' would be written over by the export; name another --output");
-
-    Export::FileSettings settings;
-    settings.up = upAxisOf(o);
-    settings.ascii = o.ascii;
-    settings.generator = GENERATOR;
-    if (textured) {
-        settings.materialName = texture.materialName;
-        settings.materialLibrary = baseNameOf(mtlPath);
-        settings.textureFile = baseNameOf(picturePath);
-        settings.picture = texture.bytes.data();
-        settings.pictureSize = texture.bytes.size();
-        settings.pictureType = texture.mimeType();
-        settings.repeatS = o.mapping == TextureMapping::Equirect;
-    }
-
-    if (progress) {
-        std::fprintf(progressStream, "Level %d: building %u triangles", o.level, 20u << (2 * o.level));
-        std::fflush(progressStream);
-        progressLineOpen = true;
-    }
-    const std::unique_ptr<Export::MeshSource> mesh = meshFor(o);
-    if (progress) {
-        std::fprintf(progressStream, ", writing %s", o.output.c_str());
-        std::fflush(progressStream);
-    }
-
-    int next = 0;
-    bool written = true;
-    if (pictureBeside)
-        written = files.write(next++, [&](std::ostream& out) {
-            return out.write((const char*)texture.bytes.data(), std::streamsize(texture.bytes.size())).good();
-        });
-    if (written && o.format == ExportFormat::OBJ)
-        written = files.write(next++, [&](std::ostream& out) { return Export::writeMtl(settings, out); });
-    if (written)
-        written = files.write(next, [&](std::ostream& out) {
-            switch (o.format) {
-            case ExportFormat::OBJ: return Export::writeObj(*mesh, settings, out);
-            case ExportFormat::PLY: return Export::writePly(*mesh, settings, out);
-            case ExportFormat::STL: return Export::writeStl(*mesh, settings, out);
-            case ExportFormat::GLB: return Export::writeGlb(*mesh, settings, out);
-            case ExportFormat::NONE: break;
-            }
-            return false;
-        });
-    if (!written || !files.commit()) return fail(files.error());
-
-    if (progress) {
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::fprintf(progressStream, ", done in %.2f s\n", seconds);
-        progressLineOpen = false;
-    }
-    return 0;
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
     ExportOptions options;
     if (std::optional<int> exitCode = parseExportOptions(argc, argv, options, std::cout, std::cerr)) return *exitCode;
-    try {
-        return run(options);
-    } catch (const std::bad_alloc&) {
-        return fail("out of memory");
-    }
+    // The progress line goes to standard output, or to standard error while the mesh goes out on
+    // standard output.
+    std::FILE* progress = options.output == ExportOptions::STANDARD_OUTPUT ? stderr : stdout;
+    const ExportResult result = runExport(options, progress);
+    if (result.ok) return 0;
+    std::fprintf(stderr, "%s: %s\n", EXPORT_PROGRAM, result.error.c_str());
+    return 1;
 }

@@ -1,0 +1,156 @@
+// The export itself: what icosphere-export does once its options are read.
+#include "app/export/ExportRun.h"
+
+#include "app/export/ExportOutput.h"
+#include "app/export/ExportTexture.h"
+#include "export/MeshWriters.h"
+#include "export/StreamedMesh.h"
+#include "export/Weld.h"
+#include "geometry/Icosphere.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace icosphere {
+
+namespace {
+
+const int PROGRESS_LEVEL = 8;  // from here a build and write take long enough to report
+
+// The progress line, when there is one: true while it waits for its end.
+struct Progress {
+    std::FILE* stream;
+    bool lineOpen = false;
+};
+
+ExportResult fail(Progress& progress, const std::string& message, bool outOfMemory = false)
+{
+    if (progress.lineOpen) std::fprintf(progress.stream, ": failed\n");
+    progress.lineOpen = false;
+    if (progress.stream) std::fflush(progress.stream);
+    ExportResult result;
+    result.ok = false;
+    result.outOfMemory = outOfMemory;
+    result.error = message;
+    return result;
+}
+
+// The file's axes: the option's, else the format's convention.
+Export::UpAxis upAxisOf(const ExportOptions& o)
+{
+    if (o.up != ExportUp::DEFAULT) return o.up == ExportUp::Y ? Export::UpAxis::Y : Export::UpAxis::Z;
+    return o.format == ExportFormat::STL ? Export::UpAxis::Z : Export::UpAxis::Y;
+}
+
+// The mesh as the file takes it: generated as it is written, never held whole; but a smooth mesh
+// takes the longitude map only whole, so it is built in memory. STL keeps no vertices of its
+// own, so its smooth mesh needs no weld.
+std::unique_ptr<Export::MeshSource> meshFor(const ExportOptions& o)
+{
+    const bool equirect = o.mapping == TextureMapping::Equirect;
+    if (o.smooth && equirect)
+        return std::make_unique<Export::MeshArrays>(Export::exportedMesh(Icosphere(o.radius, o.level, true), true));
+    if (o.smooth) return std::make_unique<Export::SmoothStream>(o.radius, o.level, o.format != ExportFormat::STL);
+    return std::make_unique<Export::FlatStream>(o.radius, o.level, equirect);
+}
+
+ExportResult run(const ExportOptions& o, Progress& progress)
+{
+    const std::string generator = std::string(EXPORT_PROGRAM) + " " + EXPORT_VERSION;
+    const bool reporting = progress.stream && o.level >= PROGRESS_LEVEL;
+    const auto started = std::chrono::steady_clock::now();
+    const bool textured = exportsTexture(o);
+
+    // A picture read for the texture is never among the files written.
+    struct stat pictureFile = {};
+    if (textured && !o.texture.empty() && stat(o.texture.c_str(), &pictureFile) != 0)
+        return fail(progress, "cannot read the texture '" + o.texture + "': " + std::strerror(errno));
+    ExportTexture texture;
+    std::string error;
+    if (textured && !prepareTexture(o, texture, error)) return fail(progress, error);
+
+    // An OBJ's material library and the texture of an OBJ or PLY file sit beside it, named after
+    // it; the file itself comes last.
+    const std::string stem = stemOf(o.output);
+    const std::string mtlPath = stem + ".mtl", picturePath = stem + "." + texture.extension();
+    const bool pictureBeside = textured && o.format != ExportFormat::GLB;
+    ExportFiles files;
+    if (pictureBeside && files.add(picturePath) < 0) return fail(progress, files.error());
+    if (o.format == ExportFormat::OBJ && files.add(mtlPath) < 0) return fail(progress, files.error());
+    if (files.add(o.output) < 0) return fail(progress, files.error());
+    if (textured && !o.texture.empty() && files.writesOver(pictureFile))
+        return fail(progress, "the texture '" + o.texture + "' would be written over by the export; name another --output");
+
+    Export::FileSettings settings;
+    settings.up = upAxisOf(o);
+    settings.ascii = o.ascii;
+    settings.generator = generator;
+    if (textured) {
+        settings.materialName = texture.materialName;
+        settings.materialLibrary = baseNameOf(mtlPath);
+        settings.textureFile = baseNameOf(picturePath);
+        settings.picture = texture.bytes.data();
+        settings.pictureSize = texture.bytes.size();
+        settings.pictureType = texture.mimeType();
+        settings.repeatS = o.mapping == TextureMapping::Equirect;
+    }
+
+    if (reporting) {
+        std::fprintf(progress.stream, "Level %d: building %u triangles", o.level, 20u << (2 * o.level));
+        std::fflush(progress.stream);
+        progress.lineOpen = true;
+    }
+    const std::unique_ptr<Export::MeshSource> mesh = meshFor(o);
+    if (reporting) {
+        std::fprintf(progress.stream, ", writing %s", o.output.c_str());
+        std::fflush(progress.stream);
+    }
+
+    int next = 0;
+    bool written = true;
+    if (pictureBeside)
+        written = files.write(next++, [&](std::ostream& out) {
+            return out.write((const char*)texture.bytes.data(), std::streamsize(texture.bytes.size())).good();
+        });
+    if (written && o.format == ExportFormat::OBJ)
+        written = files.write(next++, [&](std::ostream& out) { return Export::writeMtl(settings, out); });
+    if (written)
+        written = files.write(next, [&](std::ostream& out) {
+            switch (o.format) {
+            case ExportFormat::OBJ: return Export::writeObj(*mesh, settings, out);
+            case ExportFormat::PLY: return Export::writePly(*mesh, settings, out);
+            case ExportFormat::STL: return Export::writeStl(*mesh, settings, out);
+            case ExportFormat::GLB: return Export::writeGlb(*mesh, settings, out);
+            case ExportFormat::NONE: break;
+            }
+            return false;
+        });
+    if (!written || !files.commit()) return fail(progress, files.error());
+
+    if (reporting) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::fprintf(progress.stream, ", done in %.2f s\n", seconds);
+        progress.lineOpen = false;
+    }
+    return ExportResult();
+}
+
+}  // namespace
+
+ExportResult runExport(const ExportOptions& options, std::FILE* progressStream)
+{
+    Progress progress{progressStream};
+    try {
+        return run(options, progress);
+    } catch (const std::bad_alloc&) {
+        return fail(progress, "out of memory", true);
+    }
+}
+
+}  // namespace icosphere
