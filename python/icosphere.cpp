@@ -90,7 +90,11 @@ float radiusArgument(py::handle value)
 {
     if (isBool(value) || !(PyFloat_Check(value.ptr()) || PyIndex_Check(value.ptr()) || typeName(value).rfind("float", 0) == 0))
         throw py::type_error("radius must be a real number, not " + typeName(value));
-    const double r = value.cast<double>();
+    double r = PyFloat_AsDouble(value.ptr());
+    if (r == -1.0 && PyErr_Occurred()) {
+        PyErr_Clear();   // an int beyond any double: no finite radius either
+        r = HUGE_VAL;
+    }
     if (!(r > 0) || !(r <= std::numeric_limits<float>::max()))
         throw py::value_error("radius " + reprOf(value) + " is not a positive finite number");
     return float(r);
@@ -122,8 +126,9 @@ std::string pathArgument(py::handle value, const char* name)
 {
     if (!py::isinstance<py::str>(value) && !py::isinstance<py::bytes>(value) && !py::hasattr(value, "__fspath__"))
         throw py::type_error(std::string(name) + " must be a path (str, bytes or os.PathLike), not " + typeName(value));
-    const py::bytes bytes = py::module_::import("os").attr("fsencode")(value);
-    return std::string(bytes);
+    const std::string path = py::bytes(py::module_::import("os").attr("fsencode")(value));
+    if (path.find('\0') != std::string::npos) throw py::value_error(std::string(name) + " must not hold a null byte");
+    return path;
 }
 
 // ---- Arrays over C++ buffers.
@@ -368,6 +373,14 @@ py::array loadPicture(py::object path)
 
 PYBIND11_MODULE(icosphere, m)
 {
+    // Exhausted memory in any call is the exporter's "out of memory", never an abort.
+    py::register_exception_translator([](std::exception_ptr thrown) {
+        try {
+            if (thrown) std::rethrow_exception(thrown);
+        } catch (const std::bad_alloc&) {
+            PyErr_SetString(PyExc_MemoryError, "out of memory");
+        }
+    });
     m.doc() = "Icospheres as numpy arrays: the icosphere project's generator, file writers and pictures.";
     m.attr("__version__") = EXPORT_VERSION;
     m.attr("MAX_LEVEL") = ExportOptions::MAX_LEVEL;

@@ -4,6 +4,7 @@ import json
 import os
 import struct
 import subprocess
+import threading
 
 import numpy as np
 import pytest
@@ -28,6 +29,19 @@ def exporter_message(*args):
     assert line.startswith("icosphere-export: ")
     line = line[len("icosphere-export: "):]
     return line.removesuffix(" (see icosphere-export --help)")
+
+
+def steps_beside(call):
+    """How many times this thread goes round a Python loop while another thread runs call(): many
+    when call lets go of the GIL, hardly any when it holds it."""
+    done = threading.Event()
+    worker = threading.Thread(target=lambda: (call(), done.set()))
+    steps = 0
+    worker.start()
+    while not done.is_set():
+        steps += 1
+    worker.join()
+    return steps
 
 
 def read_ply(path):

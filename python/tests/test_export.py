@@ -4,12 +4,11 @@ import os
 import shutil
 import subprocess
 import sys
-import threading
 
 import pytest
 
 import icosphere
-from conftest import PICTURES, exporter_message, run_exporter
+from conftest import PICTURES, exporter_message, run_exporter, steps_beside
 
 # (the module's arguments, the exporter's, the files written beside the named one): the same bytes.
 SAME_FILES = [
@@ -67,6 +66,7 @@ def test_argument_errors_before_the_exporter():
         (dict(path="s.ply", mapping="cube"), ValueError, "mapping 'cube' is not 'net' or 'equirect'"),
         (dict(path="s.ply", texture_size=1), ValueError, "texture_size 1 is not a net width from 2 to 16384"),
         (dict(path=3), TypeError, "path must be a path (str, bytes or os.PathLike), not int"),
+        (dict(path="s\0.ply"), ValueError, "path must not hold a null byte"),
         (dict(path="s.ply", format=1), TypeError, "format must be a str, not int"),
     ]:
         with pytest.raises(error) as raised:
@@ -90,14 +90,7 @@ def test_file_failures_raise_oserror_with_the_exporters_message(folder):
 
 
 def test_export_releases_the_gil(folder):
-    done = threading.Event()
-    worker = threading.Thread(target=lambda: (icosphere.export(folder / "s.ply", 8, smooth=True), done.set()))
-    steps = 0
-    worker.start()
-    while not done.is_set():
-        steps += 1
-    worker.join()
-    assert steps > 1000
+    assert steps_beside(lambda: icosphere.export(folder / "s.ply", 8, smooth=True)) > 1000
     assert (folder / "s.ply").stat().st_size > 30_000_000
 
 

@@ -1,6 +1,9 @@
 """icosphere.mesh: the exporter's meshes as numpy arrays over the C++ buffers."""
 
 import gc
+import os
+import subprocess
+import sys
 import threading
 import weakref
 
@@ -8,7 +11,7 @@ import numpy as np
 import pytest
 
 import icosphere
-from conftest import read_glb, read_ply, run_exporter
+from conftest import read_glb, read_ply, run_exporter, steps_beside, write_bmp
 
 # (level, smooth, mapping, up): the arrays against the exporter's PLY file of the same mesh.
 CASES = [
@@ -135,14 +138,7 @@ def test_threads_build_meshes_side_by_side_with_the_gil_released():
         np.testing.assert_array_equal(m.triangles, expected.triangles)
 
     # While a thread waits in a large build, this one goes on running Python.
-    done = threading.Event()
-    worker = threading.Thread(target=lambda: (icosphere.mesh(8, smooth=True), done.set()))
-    steps = 0
-    worker.start()
-    while not done.is_set():
-        steps += 1
-    worker.join()
-    assert steps > 1000
+    assert steps_beside(lambda: icosphere.mesh(8, smooth=True)) > 1000
 
 
 # (arguments, exception, the start of its message): one clear line each.
@@ -164,6 +160,8 @@ BAD = [
     (dict(radius=-1.5), ValueError, "radius -1.5 is not a positive finite number"),
     (dict(radius=float("nan")), ValueError, "radius nan is not a positive finite number"),
     (dict(radius=1e39), ValueError, "radius 1e+39 is not a positive finite number"),
+    (dict(radius=10 ** 400), ValueError, "radius 1000"),
+    (dict(radius=np.float32(0.5)), None, None),
     (dict(radius="1"), TypeError, "radius must be a real number, not str"),
     (dict(smooth="yes"), TypeError, "smooth must be True or False, not str"),
     (dict(welded=1), TypeError, "welded must be True or False, not int"),
@@ -172,6 +170,9 @@ BAD = [
 
 @pytest.mark.parametrize("kwargs, error, message", BAD, ids=[str(b[0]) for b in BAD])
 def test_bad_arguments_raise_one_clear_message(kwargs, error, message):
+    if error is None:
+        icosphere.mesh(**kwargs)   # numpy's numbers are numbers
+        return
     with pytest.raises(error) as raised:
         icosphere.mesh(**kwargs)
     assert str(raised.value).startswith(message)
@@ -183,3 +184,22 @@ def test_unknown_and_positional_arguments_are_refused():
         icosphere.mesh(3, True)            # smooth only by name
     with pytest.raises(TypeError):
         icosphere.mesh(3, colour="red")
+
+
+def test_exhausted_memory_is_memoryerror(folder):
+    # Below the address space a level-10 mesh needs, in an interpreter of its own.
+    script = """
+import resource, icosphere
+resource.setrlimit(resource.RLIMIT_AS, (600 << 20, 600 << 20))
+for call in (lambda: icosphere.mesh(10), lambda: icosphere.mesh(10, smooth=True),
+             lambda: icosphere.export("sphere.glb", 10, smooth=True, mapping="equirect", texture="map.bmp")):
+    try:
+        call()
+    except MemoryError as e:
+        print(e)
+print(icosphere.mesh(2).triangle_count)
+"""
+    write_bmp(folder / "map.bmp", [[(1, 2, 3)]])
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, cwd=folder)
+    assert (done.returncode, done.stdout.split("\n")) == (0, ["out of memory"] * 3 + ["320", ""]), done.stderr
+    assert sorted(os.listdir(folder)) == ["map.bmp"]
