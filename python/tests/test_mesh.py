@@ -63,11 +63,14 @@ def test_uvs_are_the_glb_files(folder, world_map, smooth, mapping):
         np.testing.assert_array_equal(ours, theirs)
 
 
-@pytest.mark.parametrize("level, repeats", [(4, 0), (5, 12), (6, 104)])
-def test_unwelded_smooth_mesh_keeps_the_repeated_records(level, repeats):
-    welded = icosphere.mesh(level, smooth=True, welded=True)
-    kept = icosphere.mesh(level, smooth=True)
-    assert kept.vertex_count == welded.vertex_count + repeats == 10 * 4 ** level + 11 * 2 ** level + 1 + repeats
+@pytest.mark.parametrize("level, mapping, repeats", [(4, "net", 0), (5, "net", 12), (6, "net", 104), (6, "equirect", None)])
+def test_unwelded_smooth_mesh_keeps_the_repeated_records(level, mapping, repeats):
+    welded = icosphere.mesh(level, smooth=True, mapping=mapping, welded=True)
+    kept = icosphere.mesh(level, smooth=True, mapping=mapping)
+    if repeats is None:
+        assert kept.vertex_count > welded.vertex_count
+    else:
+        assert kept.vertex_count == welded.vertex_count + repeats == 10 * 4 ** level + 11 * 2 ** level + 1 + repeats
     for name in ("positions", "normals", "uvs"):
         np.testing.assert_array_equal(getattr(kept, name)[kept.triangles], getattr(welded, name)[welded.triangles])
 
