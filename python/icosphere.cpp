@@ -181,12 +181,12 @@ struct MeshBuffers {
 
 // Records read at a time: whole flat triangles, so that a flat source makes them in place.
 constexpr size_t BATCH = 3 * 1024;
-// Below this many vertices a mesh is made on the calling thread alone.
+// From this many vertices on, a mesh is made in the writers' threads.
 constexpr std::uint64_t PARALLEL_VERTICES = std::uint64_t(1) << 16;
 
-// part(first, n) over items 0 .. count - 1, in batches of `batch` items split among the writers'
-// threads when there are enough of them.
-template <typename Part> void inBatches(std::uint64_t count, std::uint64_t batch, std::uint64_t parallelFrom, Part part)
+// part(first, n) over items 0 .. count - 1, in batches of `batch` items, split among the writers'
+// threads when `parallel`.
+template <typename Part> void inBatches(std::uint64_t count, std::uint64_t batch, bool parallel, Part part)
 {
     const std::uint64_t batches = (count + batch - 1) / batch;
     const auto run = [&](std::uint64_t firstBatch, std::uint64_t n) {
@@ -195,7 +195,7 @@ template <typename Part> void inBatches(std::uint64_t count, std::uint64_t batch
             part(first, size_t(std::min(batch, count - first)));
         }
     };
-    if (count < parallelFrom) run(0, batches);
+    if (!parallel) run(0, batches);
     else Export::inParts(batches, [&](unsigned, std::uint64_t first, std::uint64_t n) { run(first, n); });
 }
 
@@ -216,7 +216,10 @@ MeshBuffers readMesh(const Export::MeshSource& source, Export::UpAxis up)
     float* normals = out.normals.get();
     float* uvs = out.uvs.get();
     std::uint32_t* triangles = out.triangles.get();
-    inBatches(out.vertexCount, BATCH, PARALLEL_VERTICES, [&](std::uint64_t first, size_t n) {
+    // A small mesh is made on the calling thread alone, so that Python threads making many of them
+    // each keep to their own core.
+    const bool parallel = out.vertexCount >= PARALLEL_VERTICES;
+    inBatches(out.vertexCount, BATCH, parallel, [&](std::uint64_t first, size_t n) {
         float records[BATCH * Export::RECORD_FLOATS];
         source.vertices(first, n, records);
         const float* r = records;
@@ -228,7 +231,7 @@ MeshBuffers readMesh(const Export::MeshSource& source, Export::UpAxis up)
             uvs[2 * k + 1] = r[7];
         }
     });
-    inBatches(out.triangleCount, BATCH, PARALLEL_VERTICES / 3, [&](std::uint64_t first, size_t n) {
+    inBatches(out.triangleCount, BATCH, parallel, [&](std::uint64_t first, size_t n) {
         source.triangles(first, n, triangles + 3 * first);
     });
     return out;
