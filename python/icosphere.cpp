@@ -384,6 +384,9 @@ PYBIND11_MODULE(icosphere, m)
             PyErr_SetString(PyExc_MemoryError, "out of memory");
         }
     });
+    // Each docstring starts with the signature in Python's terms, not pybind11's "object".
+    py::options options;
+    options.disable_function_signatures();
     m.doc() = "Icospheres as numpy arrays: the icosphere project's generator, file writers and pictures.";
     m.attr("__version__") = EXPORT_VERSION;
     m.attr("MAX_LEVEL") = ExportOptions::MAX_LEVEL;
