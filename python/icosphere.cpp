@@ -16,6 +16,7 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -184,19 +185,21 @@ constexpr size_t BATCH = 3 * 1024;
 // From this many vertices on, a mesh is made in the writers' threads.
 constexpr std::uint64_t PARALLEL_VERTICES = std::uint64_t(1) << 16;
 
-// part(first, n) over items 0 .. count - 1, in batches of `batch` items, split among the writers'
-// threads when `parallel`.
+// part(first, n) over items 0 .. count - 1, in batches of `batch` items, in the writers' threads
+// when `parallel`. Each thread takes the next batch left as it finishes one, so that a thread the
+// system holds back (the machine is shared) delays the mesh by a batch, not by its share.
 template <typename Part> void inBatches(std::uint64_t count, std::uint64_t batch, bool parallel, Part part)
 {
     const std::uint64_t batches = (count + batch - 1) / batch;
-    const auto run = [&](std::uint64_t firstBatch, std::uint64_t n) {
-        for (std::uint64_t b = firstBatch; b < firstBatch + n; ++b) {
+    std::atomic<std::uint64_t> next{0};
+    const auto run = [&] {
+        for (std::uint64_t b; (b = next.fetch_add(1, std::memory_order_relaxed)) < batches;) {
             const std::uint64_t first = b * batch;
             part(first, size_t(std::min(batch, count - first)));
         }
     };
-    if (!parallel) run(0, batches);
-    else Export::inParts(batches, [&](unsigned, std::uint64_t first, std::uint64_t n) { run(first, n); });
+    if (!parallel) run();
+    else Export::inParts(Export::workerThreads(), [&](unsigned, std::uint64_t, std::uint64_t) { run(); });
 }
 
 // The source's records and triangles into separate arrays, positions and normals in the axes
