@@ -18,6 +18,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <exception>
+#include <thread>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -172,11 +174,13 @@ template <typename T> py::array ownedArray(Buffer<T> data, size_t rows, size_t c
     return std::move(array);
 }
 
-// The mesh's arrays in the layout numpy users take: one array per attribute.
+// The mesh's arrays in the layout numpy users take: one array per attribute, with room for
+// `room` vertices and `triangleRoom` triangles.
 struct MeshBuffers {
     Buffer<float> positions, normals, uvs;
     Buffer<std::uint32_t> triangles;
     std::uint64_t vertexCount = 0, triangleCount = 0;
+    std::uint64_t room = 0, triangleRoom = 0;
     std::string summary;
 };
 
@@ -202,19 +206,41 @@ template <typename Part> void inBatches(std::uint64_t count, std::uint64_t batch
     else Export::inParts(Export::workerThreads(), [&](unsigned, std::uint64_t, std::uint64_t) { run(); });
 }
 
-// The source's records and triangles into separate arrays, positions and normals in the axes
-// `up` names, as the writers turn them; texture coordinates as the mesh has them.
-MeshBuffers readMesh(const Export::MeshSource& source, Export::UpAxis up)
+// Arrays with room for that many vertices and triangles; with `touched`, every page of them written
+// once, in the writers' threads.
+MeshBuffers allocateMesh(std::uint64_t vertices, std::uint64_t triangles, bool touched)
 {
     MeshBuffers out;
+    out.room = vertices;
+    out.triangleRoom = triangles;
+    out.positions = allocate<float>(3 * vertices);
+    out.normals = allocate<float>(3 * vertices);
+    out.uvs = allocate<float>(2 * vertices);
+    out.triangles = allocate<std::uint32_t>(3 * triangles);
+    if (!touched) return out;
+    const std::pair<void*, std::uint64_t> arrays[4] = {{out.positions.get(), 12 * vertices},
+                                                        {out.normals.get(), 12 * vertices},
+                                                        {out.uvs.get(), 8 * vertices},
+                                                        {out.triangles.get(), 12 * triangles}};
+    const std::uint64_t PAGE = 4096, CHUNK = std::uint64_t(1) << 21;
+    for (const auto& array : arrays)
+        inBatches(array.second, CHUNK, true, [&](std::uint64_t first, size_t n) {
+            for (std::uint64_t b = first; b < first + n; b += PAGE) static_cast<volatile char*>(array.first)[b] = 0;
+        });
+    return out;
+}
+
+// The source's records and triangles into separate arrays, positions and normals in the axes
+// `up` names, as the writers turn them; texture coordinates as the mesh has them. Into `out` when
+// it has room for them, else into new arrays.
+MeshBuffers readMesh(const Export::MeshSource& source, Export::UpAxis up, MeshBuffers out = MeshBuffers())
+{
     const Export::MeshInfo& info = source.info();
+    if (out.room < info.vertexCount || out.triangleRoom < info.triangleCount)
+        out = allocateMesh(info.vertexCount, info.triangleCount, false);
     out.vertexCount = info.vertexCount;
     out.triangleCount = info.triangleCount;
     out.summary = Export::describeMesh(info);
-    out.positions = allocate<float>(3 * out.vertexCount);
-    out.normals = allocate<float>(3 * out.vertexCount);
-    out.uvs = allocate<float>(2 * out.vertexCount);
-    out.triangles = allocate<std::uint32_t>(3 * out.triangleCount);
     float* positions = out.positions.get();
     float* normals = out.normals.get();
     float* uvs = out.uvs.get();
@@ -247,7 +273,32 @@ MeshBuffers buildMesh(float radius, int level, bool smooth, bool equirect, bool 
 {
     if (smooth && equirect)
         return readMesh(Export::exportedMesh(Icosphere(radius, level, true), true, welded), up);
-    if (smooth) return readMesh(Export::SmoothStream(radius, level, welded), up);
+    if (smooth) {
+        // A large mesh waits longer for its pages than for its records: they are brought in while
+        // the generator makes the levels below, in room for a few more vertices than the points of
+        // the net (10 * 4^n + 11 * 2^n + 1; the repeats, 0.33% at level 10, come on top).
+        const std::uint64_t points = 10 * (std::uint64_t(1) << 2 * level) + 11 * (std::uint64_t(1) << level) + 1;
+        if (points < PARALLEL_VERTICES) return readMesh(Export::SmoothStream(radius, level, welded), up);
+        MeshBuffers room;
+        std::exception_ptr failed;
+        std::thread pages([&] {
+            try {
+                room = allocateMesh(points + points / 100, 20 * (std::uint64_t(1) << 2 * level), true);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
+        std::unique_ptr<Export::SmoothStream> stream;
+        try {
+            stream = std::make_unique<Export::SmoothStream>(radius, level, welded);
+        } catch (...) {
+            pages.join();
+            throw;
+        }
+        pages.join();
+        if (failed) std::rethrow_exception(failed);
+        return readMesh(*stream, up, std::move(room));
+    }
     return readMesh(Export::FlatStream(radius, level, equirect), up);
 }
 

@@ -22,6 +22,7 @@ CASES = [
     (2, True, "net", "z"),
     (5, True, "net", "y"),    # the first level whose smooth build repeats records
     (6, True, "net", "y"),
+    (7, True, "net", "y"),    # its pages brought in while the generator works
     (3, False, "equirect", "y"),
     (4, True, "equirect", "y"),
     (6, False, "net", "y"),   # made in parallel parts
@@ -63,7 +64,8 @@ def test_uvs_are_the_glb_files(folder, world_map, smooth, mapping):
         np.testing.assert_array_equal(ours, theirs)
 
 
-@pytest.mark.parametrize("level, mapping, repeats", [(4, "net", 0), (5, "net", 12), (6, "net", 104), (6, "equirect", None)])
+@pytest.mark.parametrize("level, mapping, repeats",
+                         [(4, "net", 0), (5, "net", 12), (6, "net", 104), (7, "net", 506), (6, "equirect", None)])
 def test_unwelded_smooth_mesh_keeps_the_repeated_records(level, mapping, repeats):
     welded = icosphere.mesh(level, smooth=True, mapping=mapping, welded=True)
     kept = icosphere.mesh(level, smooth=True, mapping=mapping)
