@@ -1,9 +1,9 @@
 // Figures taken across fresh processes, as users meet the programs: a program run and timed from
-// its start to its exit (tests/unit/Subprocess.h), a benchmark that takes one process a
+// its start to its exit (tests/support/Process.h), a benchmark that takes one process a
 // repetition and reports the median and the maximum over them, and the median of samples.
 #pragma once
 
-#include "tests/unit/Subprocess.h"
+#include "tests/support/Process.h"
 
 #include <benchmark/benchmark.h>
 

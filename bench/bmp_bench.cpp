@@ -3,7 +3,11 @@
 // through Image::Bmp and Image::Picture beside a plain read of the file's bytes; a 12-megapixel
 // JPEG photo (upright and EXIF-turned) and a 3-megapixel PNG through Image::Picture beside the
 // file read whole and decoded by the same library straight from memory (TurboJPEG, libpng); a PNG
-// padded to a sparse 1.9 GB file beside the same PNG unpadded. Every first read runs in its own
+// padded to a sparse 1.9 GB file beside the same PNG unpadded. Pictures larger than their texture:
+// a 16384 x 8192 JPEG and a 16384 x 8192 PNG of a few hundred kilobytes, read whole, fitted
+// within 4096 as the viewer reads them at that texture limit (beside TurboJPEG's own scaled
+// decode and libpng's whole decode), and read to be carried as they are, as the exporter reads
+// them (beside a read of the file's bytes). Every first read runs in its own
 // process with the default allocator, one process a repetition; the figures are medians and
 // maxima across processes, with the process's peak resident memory. Then reads repeated in one
 // process, where the heap hands back warm memory.
@@ -83,6 +87,21 @@ bool turboJpegDecode(const char* path)
     return ok;
 }
 
+// TurboJPEG's smallest scale that covers 4096 x 2048, straight from memory: 1/4 for 16384 x 8192.
+bool turboJpegScaledDecode(const char* path)
+{
+    const std::vector<unsigned char> bytes = readFileBytes(path);
+    tjhandle handle = tjInitDecompress();
+    int w = 0, h = 0, subsampling = 0, colourSpace = 0;
+    bool ok = handle && tjDecompressHeader3(handle, bytes.data(), (unsigned long)bytes.size(), &w, &h, &subsampling, &colourSpace) == 0;
+    const int sw = w / 4, sh = h / 4;
+    std::vector<unsigned char> pixels(ok ? size_t(sw) * size_t(sh) * 3 : 0);
+    ok = ok && tjDecompress2(handle, bytes.data(), (unsigned long)bytes.size(), pixels.data(), sw, 0, sh, TJPF_RGB, 0) == 0;
+    if (handle) tjDestroy(handle);
+    benchmark::DoNotOptimize(pixels.data());
+    return ok;
+}
+
 bool libpngDecode(const char* path)
 {
     const std::vector<unsigned char> bytes = readFileBytes(path);
@@ -122,6 +141,16 @@ int firstRead(const std::string& what, const char* path)
     } else if (what == "picture") {
         Image::Picture picture;
         ok = picture.load(path);
+    } else if (what == "picture-4096") {
+        Image::Picture picture;
+        picture.setMaxSide(4096);
+        ok = picture.load(path) && picture.getWidth() <= 4096 && picture.getHeight() <= 4096;
+    } else if (what == "as-file") {
+        Image::Picture picture;
+        std::vector<unsigned char> file;
+        ok = picture.loadAsFile(path, file) && !file.empty();
+    } else if (what == "turbojpeg-scaled") {
+        ok = turboJpegScaledDecode(path);
     } else if (what == "turbojpeg") {
         ok = turboJpegDecode(path);
     } else if (what == "libpng") {
@@ -186,25 +215,54 @@ bool writeBytes(const std::string& path, const std::vector<unsigned char>& bytes
     return std::fclose(file) == 0 && ok;
 }
 
+// RGB pixels as a JPEG file's bytes, as cameras store photos (4:2:0, quality 90); empty on failure.
+std::vector<unsigned char> jpegOf(const std::vector<unsigned char>& rgb, int width, int height)
+{
+    tjhandle handle = tjInitCompress();
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    const bool ok = handle && tjCompress2(handle, rgb.data(), width, 0, height, TJPF_RGB, &buffer, &size, TJSAMP_420, 90, 0) == 0;
+    std::vector<unsigned char> bytes(buffer, buffer + (ok ? size : 0));
+    tjFree(buffer);
+    if (handle) tjDestroy(handle);
+    return bytes;
+}
+
 // The pictures read, made once in a private folder of the parent process.
 struct Pictures {
     testsupport::TempDir dir;
     std::string jpeg = dir.path("photo.jpg"), turnedJpeg = dir.path("turned.jpg"), png = dir.path("photo.png"),
-                paddedPng = dir.path("padded.png");
-    bool made = makeJpegs(4032, 3024) && makePngs(2048, 1536);
+                paddedPng = dir.path("padded.png"), largeJpeg = dir.path("large.jpg"), largePng = dir.path("large.png");
+    bool made = makeJpegs(4032, 3024) && makePngs(2048, 1536) && makeLarge(16384, 8192);
+
+    // A photo-like tile repeated over the whole, for the JPEG; the PNG is flat areas, as maps
+    // and drawings are, that compress some thousand times.
+    bool makeLarge(int width, int height) const
+    {
+        const int tileWidth = 2048, tileHeight = 1024;
+        const std::vector<unsigned char> tile = photoPixels(tileWidth, tileHeight);
+        std::vector<unsigned char> rgb(size_t(width) * size_t(height) * 3);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; x += tileWidth)
+                std::memcpy(&rgb[(size_t(y) * size_t(width) + size_t(x)) * 3],
+                            &tile[size_t(y % tileHeight) * tileWidth * 3], size_t(tileWidth) * 3);
+        const std::vector<unsigned char> bytes = jpegOf(rgb, width, height);
+        if (bytes.empty() || !writeBytes(largeJpeg, bytes)) return false;
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < 3; ++c)
+                    rgb[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(c)] = uint8_t(((x >> 9) * 37 + (y >> 9) * 91) * (c + 1));
+        Image::Picture picture(width, height, 3, std::move(rgb));
+        std::vector<unsigned char> encoded;
+        return picture.encodePng(encoded) && writeBytes(largePng, encoded);
+    }
 
     bool makeJpegs(int width, int height) const
     {
-        const std::vector<unsigned char> rgb = photoPixels(width, height);
-        tjhandle handle = tjInitCompress();
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        const bool ok = handle && tjCompress2(handle, rgb.data(), width, 0, height, TJPF_RGB, &buffer, &size, TJSAMP_420, 90, 0) == 0;
-        std::vector<unsigned char> bytes(buffer, buffer + (ok ? size : 0));
-        tjFree(buffer);
-        if (handle) tjDestroy(handle);
+        const std::vector<unsigned char> bytes = jpegOf(photoPixels(width, height), width, height);
         // The same file as a phone stores a portrait: an EXIF segment with orientation 6.
-        return ok && writeBytes(jpeg, bytes) && writeBytes(turnedJpeg, bmptest::withOrientation(bytes, 6));
+        return !bytes.empty() && writeBytes(jpeg, bytes) && writeBytes(turnedJpeg, bmptest::withOrientation(bytes, 6));
     }
 
     bool makePngs(int width, int height) const
@@ -231,6 +289,17 @@ void registerFirstReads(const Pictures& pictures)
         {"png/libpng (floor)", "libpng", pictures.png},
         {"png/Picture::load", "picture", pictures.png},
         {"png-padded-1.9GB/Picture::load", "picture", pictures.paddedPng},
+        {"jpeg-16384x8192/turbojpeg (floor)", "turbojpeg", pictures.largeJpeg},
+        {"jpeg-16384x8192/Picture::load", "picture", pictures.largeJpeg},
+        {"jpeg-16384x8192/turbojpeg at 1/4 (floor)", "turbojpeg-scaled", pictures.largeJpeg},
+        {"jpeg-16384x8192/Picture::load within 4096", "picture-4096", pictures.largeJpeg},
+        {"jpeg-16384x8192/bytes (floor)", "bytes", pictures.largeJpeg},
+        {"jpeg-16384x8192/Picture::loadAsFile", "as-file", pictures.largeJpeg},
+        {"png-16384x8192/libpng (floor)", "libpng", pictures.largePng},
+        {"png-16384x8192/Picture::load", "picture", pictures.largePng},
+        {"png-16384x8192/Picture::load within 4096", "picture-4096", pictures.largePng},
+        {"png-16384x8192/bytes (floor)", "bytes", pictures.largePng},
+        {"png-16384x8192/Picture::loadAsFile", "as-file", pictures.largePng},
     };
     for (const auto& r : reads) {
         const std::string what = r.what, path = r.path;

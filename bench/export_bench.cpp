@@ -72,6 +72,13 @@ const Case CASES[] = {
     {"Level10/smooth/glb", {"--level", "10", "--smooth"}, "sphere.glb", 2, SMOOTH_MEMORY_MB},
     {"Level10/smooth/ply", {"--level", "10", "--smooth"}, "sphere.ply", 2, SMOOTH_MEMORY_MB},
     {"Level10/smooth/stl", {"--level", "10", "--smooth"}, "sphere.stl", 2, SMOOTH_MEMORY_MB},
+    // Frequency 1024, as many triangles as level 10, under the same targets.
+    {"Frequency1024/flat/glb", {"--frequency", "1024"}, "sphere.glb", 1.5, 64},
+    {"Frequency1024/flat/ply", {"--frequency", "1024"}, "sphere.ply", 1.5, 64},
+    {"Frequency1024/flat/stl", {"--frequency", "1024"}, "sphere.stl", 1.5, 64},
+    {"Frequency1024/smooth/glb", {"--frequency", "1024", "--smooth"}, "sphere.glb", 2, SMOOTH_MEMORY_MB},
+    {"Frequency1024/smooth/ply", {"--frequency", "1024", "--smooth"}, "sphere.ply", 2, SMOOTH_MEMORY_MB},
+    {"Frequency1024/smooth/stl", {"--frequency", "1024", "--smooth"}, "sphere.stl", 2, SMOOTH_MEMORY_MB},
     {"Level8/flat/stl", {"--level", "8"}, "sphere.stl", 2, 0},
     {"Level8/flat/glb", {"--level", "8"}, "sphere.glb", 0, 0},
     {"Level8/smooth/glb", {"--level", "8", "--smooth"}, "sphere.glb", 0, 0},

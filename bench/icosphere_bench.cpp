@@ -70,16 +70,18 @@ struct Sample {
     long faults;
 };
 
-// The build a fresh process makes first, then `repeats` more new objects in that process.
-// Prints the first's seconds and faults, then the median seconds of the others.
-int childBuild(int level, bool smooth, int repeats)
+// The build a fresh process makes first, then `repeats` more new objects in that process: of the
+// level, or of the frequency when it is above 0. Prints the first's seconds and faults, then the
+// median seconds of the others.
+int childBuild(int level, bool smooth, int repeats, int frequency)
 {
     std::vector<double> later;
     Sample first{};
     for (int i = 0; i <= repeats; ++i) {
         const long faults = minorFaults();
         const auto start = Clock::now();
-        std::unique_ptr<Icosphere> sphere(new Icosphere(1.0f, level, smooth));
+        std::unique_ptr<Icosphere> sphere(frequency > 0 ? new Icosphere(Icosphere::withFrequency(1.0f, frequency, smooth))
+                                                        : new Icosphere(1.0f, level, smooth));
         benchmark::DoNotOptimize(sphere->getInterleavedVertices());
         const double seconds = secondsSince(start);
         if (i == 0)
@@ -201,7 +203,7 @@ int child(int argc, char** argv)
         for (int i = 0; i < 6; ++i) s.n[i] = size_t(a[from + i]);
         return s;
     };
-    if (what == "build" && a.size() == 3) return childBuild(int(a[0]), a[1] != 0, int(a[2]));
+    if (what == "build" && a.size() == 4) return childBuild(int(a[0]), a[1] != 0, int(a[2]), int(a[3]));
     if (what == "build-floor" && a.size() == 6) return childBuildFloor(sizes(0));
     if (what == "keys" && a.size() == 4) return childKeys(int(a[0]), a[1] != 0, int(a[2]), a[3] != 0);
     if (what == "keys-floor" && a.size() == 8) return childKeysFloor(sizes(2), a[0] != 0, int(a[1]));
@@ -306,7 +308,18 @@ void registerBuilds(int level, bool smooth)
     });
     perProcessFigure("NewObject" + suffix, [level, smooth, repeats](benchmark::State& state) {
         const uint64_t triangles = uint64_t(20) << (2 * level);
-        perProcess(state, triangles, [&] { return runSelf("build", {level, smooth, repeats}); });
+        perProcess(state, triangles, [&] { return runSelf("build", {level, smooth, repeats, 0}); });
+    });
+}
+
+// New objects of a frequency, as registerBuilds times a level's (ν = 2^n has level n's triangles).
+void registerFrequencyBuilds(int frequency, bool smooth)
+{
+    const std::string suffix = std::string("/") + shading(smooth) + "/" + std::to_string(frequency);
+    const int repeats = frequency >= 512 ? 1 : 5;
+    perProcessFigure("NewObjectByFrequency" + suffix, [frequency, smooth, repeats](benchmark::State& state) {
+        const uint64_t triangles = 20 * uint64_t(frequency) * uint64_t(frequency);
+        perProcess(state, triangles, [&] { return runSelf("build", {0, smooth, repeats, frequency}); });
     });
 }
 
@@ -334,10 +347,12 @@ void registerKeys(int level, bool smooth)
 
 // Other generators of the smooth mesh, where they are installed ("other_ms" the median of the
 // meshes made after the first in that process).
+// three-frequency: three.js at that frequency, `level` being the frequency.
 void registerPeer(const char* peer, int level)
 {
     const std::string name = std::string("Peer/") + peer + "/" + std::to_string(level);
     perProcessFigure(name, [peer, level](benchmark::State& state) {
+        const bool byFrequency = std::strcmp(peer, "three-frequency") == 0;
         const int repeats = level >= 10 ? (std::strcmp(peer, "open3d") == 0 ? 0 : 1) : 5;
         // Debian's Python packages are Debian's python3's; node is wherever PATH has it.
         std::vector<std::string> args;
@@ -348,7 +363,8 @@ void registerPeer(const char* peer, int level)
             program = "/usr/bin/env";
             args = {"node", ICOSPHERE_PEERS_JS, ICOSPHERE_NPM_DIR, peer, std::to_string(level), std::to_string(repeats)};
         }
-        perProcess(state, uint64_t(20) << (2 * level), [&] {
+        const uint64_t triangles = byFrequency ? 20 * uint64_t(level) * uint64_t(level) : uint64_t(20) << (2 * level);
+        perProcess(state, triangles, [&] {
             // Nanoseconds of the first mesh and the median of the later ones.
             const std::vector<double> n = numbersFrom(program, args);
             Reply r;
@@ -393,6 +409,9 @@ int main(int argc, char** argv)
     for (int level = 0; level <= 8; ++level)
         for (bool smooth : {false, true}) registerBuilds(level, smooth);
     registerBuilds(10, true);
+    registerBuilds(10, false);
+    for (int frequency : {64, 256, 1024})
+        for (bool smooth : {false, true}) registerFrequencyBuilds(frequency, smooth);
     for (int level = 0; level <= 6; ++level)
         for (bool smooth : {false, true}) registerKeys(level, smooth);
     for (int level : {6, 8, 10}) {
@@ -401,6 +420,8 @@ int main(int argc, char** argv)
         if (level < 10) registerPeer("three", level);
         registerPeer("open3d", level);
     }
+    // The same meshes as our frequencies; at 1024, as at level 10, three.js would need about 10 GB.
+    for (int frequency : {64, 256}) registerPeer("three-frequency", frequency);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     FiguresReporter reporter;

@@ -5,7 +5,7 @@
 // median and the maximum over all of them, beside floors measured in the same presses: the same
 // bytes written into new pages, and the same bytes uploaded into an existing GL buffer, which is
 // the viewer's own share of a press (it writes into storage it keeps); the rest is the mesh's.
-#include "app/viewer/Viewer.h"
+#include "app/desktop/DesktopViewer.h"
 #include "bench/ProcessFigures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
@@ -89,13 +89,13 @@ void measureFloors(Results& results, const std::string& kind, const Icosphere& s
 // One press as the viewer takes it, timed from the key handler to the finished GL work; the
 // floors of the mesh it left; one frame, as the viewer draws between presses. The mesh's share of
 // the press is the press less the upload of the same bytes.
-void press(Viewer& viewer, Results& results, const std::string& kind, int key, GLuint floorBuffer)
+void press(DesktopViewer& viewer, Results& results, const std::string& kind, int key, GLuint floorBuffer)
 {
     const Clock::time_point start = Clock::now();
     viewer.keyCallback(key, GLFW_PRESS);
     glFinish();
-    results.add(kind, viewer.getSphere().getSubdivision(), msSince(start));
-    measureFloors(results, kind, viewer.getSphere(), floorBuffer);
+    results.add(kind, viewer.core().getSphere().getSubdivision(), msSince(start));
+    measureFloors(results, kind, viewer.core().getSphere(), floorBuffer);
     viewer.frame();
     glFinish();
 }
@@ -110,7 +110,7 @@ int runChild(const std::string& scenario, const char* resultFile)
     options.hidden = true;
     options.smooth = scenario == "space-smooth";
     if (scenario == "frames-equirect") options.mapping = TextureMapping::Equirect;
-    auto viewer = std::make_unique<Viewer>(options, "viewer_bench");
+    auto viewer = std::make_unique<DesktopViewer>(options, "viewer_bench");
     if (!viewer->ok() || !results.ok()) return 1;
     glfwSwapInterval(0);
     viewer->frame();
@@ -131,7 +131,7 @@ int runChild(const std::string& scenario, const char* resultFile)
     if (scenario == "frames" || scenario == "frames-equirect") {
         const std::string figure = scenario == "frames" ? "frame" : "frame.equirect";
         for (int level : FRAME_LEVELS) {
-            while (viewer->getSphere().getSubdivision() != level) viewer->keyCallback(GLFW_KEY_SPACE, GLFW_PRESS);
+            while (viewer->core().getSphere().getSubdivision() != level) viewer->keyCallback(GLFW_KEY_SPACE, GLFW_PRESS);
             for (int i = 0; i < FRAMES; ++i) {
                 const Clock::time_point start = Clock::now();
                 viewer->frame();
@@ -230,14 +230,7 @@ int main(int argc, char** argv)
 
     benchmark::Initialize(&argc, argv);
     std::unique_ptr<testsupport::XvfbServer> server;
-    if (!std::getenv("DISPLAY")) {
-        server = std::make_unique<testsupport::XvfbServer>();
-        if (!server->ok()) {
-            std::fprintf(stderr, "could not start Xvfb\n");
-            return 1;
-        }
-        setenv("DISPLAY", server->display().c_str(), 1);
-    }
+    if (!std::getenv("DISPLAY") && !(server = testsupport::startDisplayForThisProgram())) return 1;
 
     Gathered gathered;
     for (const char* scenario : {"space-flat", "space-smooth", "f", "frames", "frames-equirect"}) {

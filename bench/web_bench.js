@@ -43,7 +43,7 @@ function summary(values) {
 
 // Milliseconds from the navigation's start to the first frame drawn, in a fresh browser.
 async function firstFrame(url) {
-  const browser = await Browser.start();
+  const browser = await Browser.launch();
   try {
     const context = await browser.browser.createBrowserContext();
     const page = await context.newPage();
@@ -58,7 +58,7 @@ async function firstFrame(url) {
 
 // Average milliseconds of a frame at `level` (each one finished by the GPU), and of the floor.
 async function frameTimes(level) {
-  const browser = await Browser.start();
+  const browser = await Browser.launch();
   try {
     const session = await browser.open(`?size=${SIZE}x${SIZE}&level=${level}`);
     const times = await session.page.evaluate((frames) => Module.page.timeFrames(frames), FRAMES);
@@ -96,7 +96,7 @@ function sizes() {
 
 // Bytes the browser received for the page (headers and bodies), served by app/web/serve.js.
 async function overTheWire() {
-  const browser = await Browser.start();
+  const browser = await Browser.launch();
   try {
     const context = await browser.browser.createBrowserContext();
     const page = await context.newPage();

@@ -205,10 +205,13 @@ function(add_package_test name script)
   set_tests_properties(${name} PROPERTIES LABELS package TIMEOUT 600)
 endfunction()
 
-# add_export_test(name): tests/export/<name>.cpp, icosphere-export run as a process, its files
-# judged by outside tools (assimp; the Khronos glTF validator, which scripts/test installs with npm).
+# add_export_test(name [DISPLAY_FREE]): tests/export/<name>.cpp, icosphere-export run as a process,
+# its files judged by outside tools (assimp; the Khronos glTF validator, which scripts/test installs
+# with npm). DISPLAY_FREE: it needs nothing the display-free build leaves out (the sanitizer build
+# runs it too).
 function(add_export_test name)
-  if(NOT ICOSPHERE_TESTS OR NOT ICOSPHERE_WITH_DISPLAY)
+  cmake_parse_arguments(ARG "DISPLAY_FREE" "" "" ${ARGN})
+  if(NOT ICOSPHERE_TESTS OR NOT (ICOSPHERE_WITH_DISPLAY OR ARG_DISPLAY_FREE))
     return()
   endif()
   add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/export/${name}.cpp)
@@ -221,7 +224,10 @@ function(add_export_test name)
     GLTF_VALIDATOR_DIR="${ICOSPHERE_NPM_DIR}/node_modules/gltf-validator"
     TEST_EXPORT_DIR="${PROJECT_SOURCE_DIR}/tests/export"
     TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  add_dependencies(${name} icosphere-export icosahedron_template)
+  add_dependencies(${name} icosphere-export)
+  if(ICOSPHERE_WITH_DISPLAY)
+    add_dependencies(${name} icosahedron_template)
+  endif()
   gtest_discover_tests(${name} PROPERTIES LABELS export TIMEOUT 300 DISCOVERY_MODE PRE_TEST)
 endfunction()
 

@@ -6,6 +6,8 @@
 set(ICOSPHERE_WITH_DISPLAY OFF)
 set(ICOSPHERE_BENCH OFF)
 set(ICOSPHERE_FUZZ OFF)
+# The browser decodes PNG and JPEG itself; BMP files go through Image::Bmp.
+set(ICOSPHERE_IMAGE_CODECS OFF)
 # The C++ tests run on the desktop; here only the page's own tests.
 set(ICOSPHERE_WEB_TESTS ${ICOSPHERE_TESTS})
 set(ICOSPHERE_TESTS OFF)
@@ -30,7 +32,8 @@ set(CLI11_DIR ${cli11_dir} CACHE PATH "CLI11's package for the web build" FORCE)
 # The page's files, together in one folder.
 set(ICOSPHERE_PAGE_DIR ${CMAKE_BINARY_DIR}/page)
 
-add_subdirectory(gl)
+# The gl library of WebGL 2, from the page's folder.
+add_subdirectory(app/web/gl ${CMAKE_BINARY_DIR}/gl)
 add_subdirectory(math)
 add_subdirectory(timing)
 add_subdirectory(geometry)

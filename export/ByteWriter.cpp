@@ -15,6 +15,8 @@ namespace Export {
 
 ByteWriter::ByteWriter(std::ostream& stream) : out(stream), storage(CHUNK * CHUNKS), current(storage.data())
 {
+    // Never grows after this: a chunk handed back in the stream's thread needs no allocation.
+    free.reserve(CHUNKS);
     for (int i = 1; i < CHUNKS; ++i) free.push_back(storage.data() + size_t(i) * CHUNK);
 }
 
@@ -45,9 +47,10 @@ void ByteWriter::words32LE(const void* words, size_t count)
 
 void ByteWriter::queue(const char* bytes, size_t length, std::function<void()> done)
 {
+    // The thread starts with the first piece: a file of one chunk needs none. Started before the
+    // piece is queued, so that a failure to start it or to queue leaves nothing queued.
+    if (!thread.joinable()) thread = startThread(&ByteWriter::writeChunks, this);
     pieces.push_back(Piece{bytes, length, std::move(done)});
-    // The thread starts with the first piece: a file of one chunk needs none.
-    if (!thread.joinable()) thread = std::thread(&ByteWriter::writeChunks, this);
     toWrite.notify_one();
 }
 
@@ -141,23 +144,31 @@ bool ByteWriter::section(std::uint64_t count, size_t itemBytes, const MakeBatch&
         made.notify_all();   // also a maker that stops, so that the queueing below sees the stop
     };
     std::vector<std::thread> makers;
-    for (unsigned t = 0; t < threads; ++t) makers.emplace_back(work, t);
+    makers.reserve(threads);
 
     // Queue the batches in order as they are made; then wait until the stream's thread is done
-    // with every one queued, since they lie in this section's buffers.
-    std::unique_lock<std::mutex> guard(lock);
+    // with every one queued, since they lie in this section's buffers. A thread that cannot be
+    // started, or a piece that cannot be queued, stops the section as a maker's exception does.
+    std::unique_lock<std::mutex> guard(lock, std::defer_lock);
     std::uint64_t queued = 0;
-    for (; queued < batches; ++queued) {
-        const size_t slot = size_t(queued % slots);
-        made.wait(guard, [&] { return ready[slot] || stopped(); });
-        if (stopped()) break;
-        ready[slot] = false;
-        // Once written, batch j's buffer is the next but one of its maker's.
-        const unsigned maker = unsigned(queued % threads);
-        queue(buffers.get() + slot * slotBytes, lengths[slot], [&done, &turns, maker] {
-            ++done;
-            turns[maker].notify_one();
-        });
+    try {
+        for (unsigned t = 0; t < threads; ++t) makers.push_back(startThread(work, t));
+        guard.lock();
+        for (; queued < batches; ++queued) {
+            const size_t slot = size_t(queued % slots);
+            made.wait(guard, [&] { return ready[slot] || stopped(); });
+            if (stopped()) break;
+            ready[slot] = false;
+            // Once written, batch j's buffer is the next but one of its maker's.
+            const unsigned maker = unsigned(queued % threads);
+            queue(buffers.get() + slot * slotBytes, lengths[slot], [&done, &turns, maker] {
+                ++done;
+                turns[maker].notify_one();
+            });
+        }
+    } catch (...) {
+        if (!guard.owns_lock()) guard.lock();
+        if (!thrown) thrown = std::current_exception();
     }
     for (std::condition_variable& turn : turns) turn.notify_all();   // makers waiting see the stop
     guard.unlock();

@@ -35,6 +35,7 @@ MeshArrays::MeshArrays(const Icosphere& mesh)
     meshInfo.triangleCount = mesh.getTriangleCount();
     meshInfo.ownVertices = !mesh.getSmooth();
     meshInfo.subdivision = mesh.getSubdivision();
+    meshInfo.frequency = mesh.isByFrequency() ? mesh.getFrequency() : 0;
     meshInfo.smooth = mesh.getSmooth();
     meshInfo.radius = mesh.getRadius();
     measure();

@@ -26,8 +26,10 @@ struct MeshInfo {
     // Each triangle has vertices of its own, triangle k being vertices 3k, 3k + 1 and 3k + 2, all
     // three carrying its face normal (the flat build).
     bool ownVertices = false;
-    // What the mesh was built as, for the line every file states about it.
+    // What the mesh was built as, for the line every file states about it: a level, or a
+    // frequency when frequency > 0.
     int subdivision = 0;
+    int frequency = 0;
     bool smooth = false;
     float radius = 1;
 };
@@ -50,6 +52,7 @@ class MeshArrays : public MeshSource {
 public:
     // The icosphere's own arrays, viewed in place: they must outlive this object and its build.
     explicit MeshArrays(const Icosphere& mesh);
+    explicit MeshArrays(const Icosphere&& mesh) = delete;   // the views would outlive a temporary
     // Owned arrays, e.g. a welded mesh; the bounds are computed here.
     MeshArrays(std::vector<float> records, std::vector<std::uint32_t> indices, const MeshInfo& built);
     // A move keeps the arrays where they are, so the views stay right; a copy would not.

@@ -15,12 +15,15 @@ namespace icosphere {
 
 namespace Export {
 
-// "Icosphere: subdivision 3, flat, radius 1, 1280 triangles": one line, without its newline.
+// "Icosphere: subdivision 3, flat, radius 1, 1280 triangles" ("frequency 7" for a sphere asked by
+// frequency): one line, without its newline.
 inline std::string describeMesh(const MeshInfo& mesh)
 {
     char radius[32];
     char* end = std::to_chars(radius, radius + sizeof radius, mesh.radius).ptr;
-    return "Icosphere: subdivision " + std::to_string(mesh.subdivision) + ", " + (mesh.smooth ? "smooth" : "flat") +
+    const std::string asked = mesh.frequency > 0 ? "frequency " + std::to_string(mesh.frequency)
+                                                 : "subdivision " + std::to_string(mesh.subdivision);
+    return "Icosphere: " + asked + ", " + (mesh.smooth ? "smooth" : "flat") +
            ", radius " + std::string(radius, size_t(end - radius)) + ", " + std::to_string(mesh.triangleCount) +
            " triangles";
 }

@@ -30,8 +30,10 @@ extern const char* const NET_MATERIAL;
 struct FileSettings {
     UpAxis up = UpAxis::Y;
     bool ascii = false;                       // PLY, STL: text instead of binary
+    // Written as given, each as one word on its line: no space or control character (a reader
+    // would take a part of the name, or a line of its own).
     std::string materialName = NET_MATERIAL;  // OBJ, MTL, glb
-    std::string materialLibrary;              // OBJ: the .mtl file it names, written as given
+    std::string materialLibrary;              // OBJ: the .mtl file it names
     std::string textureFile;                  // MTL: map_Kd; PLY: "comment TextureFile", none when ""
     // glb: the picture file embedded, its bytes and their type ("image/png" or "image/jpeg").
     const unsigned char* picture = nullptr;

@@ -28,9 +28,16 @@ void inParts(std::uint64_t count, const std::function<void(unsigned k, std::uint
         }
     };
     std::vector<std::thread> threads;
-    for (unsigned k = 1; k < parts; ++k) threads.emplace_back(run, k);
-    run(0);
+    threads.reserve(parts);
+    std::exception_ptr starting;
+    try {
+        for (unsigned k = 1; k < parts; ++k) threads.push_back(startThread(run, k));
+    } catch (...) {
+        starting = std::current_exception();
+    }
+    if (!starting) run(0);
     for (std::thread& t : threads) t.join();
+    if (starting) std::rethrow_exception(starting);
     for (const std::exception_ptr& e : thrown)
         if (e) std::rethrow_exception(e);
 }

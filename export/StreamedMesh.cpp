@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace icosphere {
 
@@ -27,6 +28,27 @@ void describe(MeshInfo& info, int subdivision, bool smooth, float radius)
     std::copy(bounds.max, bounds.max + 3, info.hi);
 }
 
+void describe(MeshInfo& info, Frequency frequency, bool smooth, float radius)
+{
+    info.frequency = frequency.value;
+    info.smooth = smooth;
+    info.radius = radius;
+    const PositionBounds bounds = frequencyPositionBounds(radius, frequency.value);
+    std::copy(bounds.min, bounds.min + 3, info.lo);
+    std::copy(bounds.max, bounds.max + 3, info.hi);
+}
+
+// The mesh's description from either kind of generator.
+template <typename Generator> void describeFrom(MeshInfo& info, const Generator& g, bool smooth)
+{
+    info.vertexCount = g.getVertexCount();
+    info.triangleCount = g.getTriangleCount();
+    if constexpr (std::is_same_v<Generator, FrequencyFlatGenerator> || std::is_same_v<Generator, FrequencySmoothGenerator>)
+        describe(info, Frequency{g.getFrequency()}, smooth, g.getRadius());
+    else
+        describe(info, g.getSubdivision(), smooth, g.getRadius());
+}
+
 // Ones below bit b of a word, and the count of ones in a word, in plain arithmetic.
 std::uint64_t below(unsigned b) { return b == 0 ? 0 : ~std::uint64_t(0) >> (64 - b); }
 unsigned ones(std::uint64_t v)
@@ -40,12 +62,17 @@ unsigned ones(std::uint64_t v)
 }  // namespace
 
 FlatStream::FlatStream(float radius, int subdivision, bool equirectMap)
-    : generator(radius, subdivision), equirect(equirectMap)
+    : generator(std::in_place_type<FlatGenerator>, radius, subdivision), equirect(equirectMap)
 {
-    meshInfo.vertexCount = generator.getVertexCount();
-    meshInfo.triangleCount = generator.getTriangleCount();
     meshInfo.ownVertices = true;
-    describe(meshInfo, generator.getSubdivision(), false, generator.getRadius());
+    std::visit([this](const auto& g) { describeFrom(meshInfo, g, false); }, generator);
+}
+
+FlatStream::FlatStream(float radius, Frequency frequency, bool equirectMap)
+    : generator(std::in_place_type<FrequencyFlatGenerator>, radius, frequency.value), equirect(equirectMap)
+{
+    meshInfo.ownVertices = true;
+    std::visit([this](const auto& g) { describeFrom(meshInfo, g, false); }, generator);
 }
 
 void FlatStream::vertices(std::uint64_t first, std::size_t count, float* out) const
@@ -58,10 +85,12 @@ void FlatStream::vertices(std::uint64_t first, std::size_t count, float* out) co
     const bool whole = first % 3 == 0 && count % 3 == 0;
     std::unique_ptr<FlatTriangle[]> partial(whole ? nullptr : new FlatTriangle[to - from]);
     FlatTriangle* triangles = whole ? reinterpret_cast<FlatTriangle*>(out) : partial.get();
-    FlatGenerator part = generator;
-    part.seek(from);
     size_t made = 0;
-    while (made < to - from) made += part.next(triangles + made, size_t(to - from) - made);
+    std::visit([&](const auto& g) {
+        auto part = g;
+        part.seek(from);
+        while (made < to - from) made += part.next(triangles + made, size_t(to - from) - made);
+    }, generator);
     if (equirect)
         for (size_t i = 0; i < made; ++i) equirectTriangle(triangles[i]);
     if (!whole) std::memcpy(out, &triangles[0].vertex[first - 3 * from], count * sizeof(MeshVertex));
@@ -73,20 +102,26 @@ void FlatStream::triangles(std::uint64_t first, std::size_t count, std::uint32_t
     for (size_t i = 0; i < 3 * count; ++i) out[i] = std::uint32_t(3 * first + i);
 }
 
-SmoothStream::SmoothStream(float radius, int subdivision, bool weld) : generator(radius, subdivision)
+SmoothStream::SmoothStream(float radius, int subdivision, bool weld)
+    : generator(std::in_place_type<SmoothGenerator>, radius, subdivision)
 {
-    meshInfo.vertexCount = generator.getVertexCount();
-    meshInfo.triangleCount = generator.getTriangleCount();
-    describe(meshInfo, generator.getSubdivision(), true, generator.getRadius());
+    std::visit([this](const auto& g) { describeFrom(meshInfo, g, true); }, generator);
     if (weld) findRepeats();
+}
+
+SmoothStream::SmoothStream(float radius, Frequency frequency)
+    : generator(std::in_place_type<FrequencySmoothGenerator>, radius, frequency.value)
+{
+    std::visit([this](const auto& g) { describeFrom(meshInfo, g, true); }, generator);
 }
 
 void SmoothStream::findRepeats()
 {
     // The generator knows the records that repeat an earlier one, found as it numbers them.
-    const std::uint32_t count = generator.getVertexCount();
-    std::vector<std::uint32_t> pairs(2 * generator.getRepeatCount());
-    generator.repeats(0, generator.getRepeatCount(), pairs.data());
+    const SmoothGenerator& levels = std::get<SmoothGenerator>(generator);
+    const std::uint32_t count = levels.getVertexCount();
+    std::vector<std::uint32_t> pairs(2 * levels.getRepeatCount());
+    levels.repeats(0, levels.getRepeatCount(), pairs.data());
     for (size_t i = 0; i < pairs.size(); i += 2) repeats.emplace_back(pairs[i], pairs[i + 1]);
     if (repeats.empty()) return;
 
@@ -121,7 +156,8 @@ void SmoothStream::vertices(std::uint64_t first, std::size_t count, float* out) 
     assert(first + count <= meshInfo.vertexCount);
     if (count == 0) return;
     if (repeats.empty()) {
-        generator.vertices(std::uint32_t(first), count, reinterpret_cast<MeshVertex*>(out));
+        std::visit([&](const auto& g) { g.vertices(std::uint32_t(first), count, reinterpret_cast<MeshVertex*>(out)); },
+                   generator);
         return;
     }
     // The generator's vertices from the one kept as `first` to the one kept as the last asked for,
@@ -131,7 +167,7 @@ void SmoothStream::vertices(std::uint64_t first, std::size_t count, float* out) 
     };
     const std::uint64_t from = original(first), to = original(first + count - 1) + 1;
     const std::unique_ptr<MeshVertex[]> all(new MeshVertex[to - from]);
-    generator.vertices(std::uint32_t(from), size_t(to - from), all.get());
+    std::get<SmoothGenerator>(generator).vertices(std::uint32_t(from), size_t(to - from), all.get());
     size_t kept = 0;
     for (std::uint64_t k = from; k < to; ++k)
         if (!(repeatBits[k / 64] & (std::uint64_t(1) << (k % 64))))
@@ -142,7 +178,7 @@ void SmoothStream::vertices(std::uint64_t first, std::size_t count, float* out) 
 void SmoothStream::triangles(std::uint64_t first, std::size_t count, std::uint32_t* out) const
 {
     assert(first + count <= meshInfo.triangleCount);
-    generator.triangles(first, count, out);
+    std::visit([&](const auto& g) { g.triangles(first, count, out); }, generator);
     if (!repeats.empty())
         for (size_t i = 0; i < 3 * count; ++i) out[i] = renumber(out[i]);
 }

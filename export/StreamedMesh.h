@@ -4,15 +4,23 @@
 #pragma once
 
 #include "MeshSource.h"  // relative, so that the <icosphere/export/...> form compiles too
-#include "../geometry/IcosphereGenerator.h"  // relative, as the line above
+#include "../geometry/FrequencyGenerator.h"  // relative, as the line above
+#include "../geometry/IcosphereGenerator.h"
 
 #include <cstdint>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace icosphere {
 
 namespace Export {
+
+// Asks the streams below for a sphere of that frequency (geometry/FrequencyGenerator.h) in place
+// of a level.
+struct Frequency {
+    int value;
+};
 
 // The flat mesh of Icosphere(radius, subdivision, false), made triangle by triangle for each part
 // read: it holds nothing of the mesh, whatever the level. With equirect, the texture coordinates
@@ -21,13 +29,15 @@ namespace Export {
 class FlatStream : public MeshSource {
 public:
     FlatStream(float radius, int subdivision, bool equirect = false);
+    FlatStream(float radius, Frequency frequency, bool equirect = false);
     const MeshInfo& info() const override { return meshInfo; }
     void vertices(std::uint64_t first, std::size_t count, float* out) const override;
     // 0, 1, 2, ...: the flat triangles' own vertices.
     void triangles(std::uint64_t first, std::size_t count, std::uint32_t* out) const override;
 
 private:
-    FlatGenerator generator;   // copied for each part, each copy sent to the part's first triangle
+    // Copied for each part, each copy sent to the part's first triangle.
+    std::variant<FlatGenerator, FrequencyFlatGenerator> generator;
     bool equirect;
     MeshInfo meshInfo;
 };
@@ -40,6 +50,8 @@ private:
 class SmoothStream : public MeshSource {
 public:
     SmoothStream(float radius, int subdivision, bool weld = true);
+    // A frequency's smooth mesh repeats no record, so it is never welded.
+    SmoothStream(float radius, Frequency frequency);
     const MeshInfo& info() const override { return meshInfo; }
     void vertices(std::uint64_t first, std::size_t count, float* out) const override;
     void triangles(std::uint64_t first, std::size_t count, std::uint32_t* out) const override;
@@ -49,7 +61,7 @@ private:
     // The file's number of the generator's vertex k.
     std::uint32_t renumber(std::uint32_t k) const;
 
-    SmoothGenerator generator;
+    std::variant<SmoothGenerator, FrequencySmoothGenerator> generator;
     MeshInfo meshInfo;
     // The generator's vertices the file leaves out, ascending, each with the generator's number of
     // the vertex it repeats; and for each, the number of kept vertices before it (repeats[i].first - i).

@@ -45,7 +45,10 @@ MeshArrays weld(const float* records, std::uint64_t count, const std::uint32_t* 
 // a flat one as it is, viewed in place. With equirect, the texture coordinates are mapEquirect's
 // (geometry/Equirect.h), with the vertices it adds, welded the same way. Without `weldRepeats`, the
 // repeated records of a smooth mesh stay, as its class keeps them.
+// The result may view the sphere's arrays, so a temporary sphere is refused.
 MeshArrays exportedMesh(const Icosphere& mesh, bool equirect = false, bool weldRepeats = true);
+MeshArrays exportedMesh(const Icosphere&& mesh, bool equirect = false, bool weldRepeats = true) = delete;
+
 }  // namespace Export
 
 }  // namespace icosphere

@@ -46,15 +46,24 @@ std::atomic<pid_t> slotsOwner{0};
 
 const int TERMINATING[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
+// Threads now changing files (SignalsHeld), and a terminating signal that came meanwhile in a
+// thread that does not hold them: the last holder raises it again once the change is whole.
+std::atomic<int> holders{0};
+std::atomic<int> deferredSignal{0};
+
 // static: a C function is global even in an unnamed namespace, and no library of ours defines a
 // global name that a program could define too.
 extern "C" {
 static void removeTemporariesAndEnd(int signalNumber)
 {
-    for (Slot& s : slots) {
-        if (slotsOwner.load(std::memory_order_acquire) != getpid()) break;
-        const int folder = s.folder.load(std::memory_order_acquire);
-        if (folder >= 0) unlinkat(folder, s.name, 0);
+    // A forked child's signal removes none, and waits for no holder of its parent's.
+    if (slotsOwner.load(std::memory_order_acquire) == getpid()) {
+        deferredSignal.store(signalNumber);
+        if (holders.load() > 0) return;   // errno is untouched so far
+        for (Slot& s : slots) {
+            const int folder = s.folder.load(std::memory_order_acquire);
+            if (folder >= 0) unlinkat(folder, s.name, 0);
+        }
     }
     // Blocked while this handler runs: delivered with the default action on return.
     signal(signalNumber, SIG_DFL);
@@ -117,8 +126,9 @@ void releaseSlot(int& slot)
     if (--claimedCount == 0) restoreTerminatingSignals();
 }
 
-// Holds the terminating signals back while files change names, so that a handler never sees a
-// half-done set.
+// Holds the terminating signals back, in the whole process, while files come into being or
+// change names, so that a handler never sees a half-done set: blocked in this thread, and left
+// for later by the handler in any other.
 class SignalsHeld {
 public:
     SignalsHeld()
@@ -127,8 +137,15 @@ public:
         sigemptyset(&held);
         for (int sig : TERMINATING) sigaddset(&held, sig);
         pthread_sigmask(SIG_BLOCK, &held, &before);
+        holders.fetch_add(1);
     }
-    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
+    ~SignalsHeld()
+    {
+        // Raised while still blocked here, the signal is delivered as the mask comes back.
+        if (holders.fetch_sub(1) == 1)
+            if (const int sig = deferredSignal.exchange(0)) raise(sig);
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;
 

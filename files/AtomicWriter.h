@@ -15,7 +15,8 @@ namespace icosphere {
 // lives; adding a file removes unlocked ones in that folder, the leftovers of a killed process.
 // While temporary files exist, SIGINT, SIGTERM, SIGHUP and SIGPIPE, where their action is the
 // default, remove them before the process ends as the signal would end it (a forked child's
-// signal removes none); the default comes back with the last temporary file. After a failure a
+// signal removes none); the default comes back with the last temporary file. One that comes, in
+// any thread, while a writer makes its files or commits them ends the process once that is done. After a failure a
 // writer writes nothing more and commits nothing.
 // Not for use by two threads at once; separate writers may run in separate threads.
 class AtomicWriter {

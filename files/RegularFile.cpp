@@ -30,6 +30,11 @@ const char* notRegularReason(mode_t mode)
 
 }  // namespace
 
+Descriptor::~Descriptor()
+{
+    if (fd >= 0) ::close(fd);
+}
+
 OpenedFile openRegularFile(const char* fileName)
 {
     OpenedFile opened;

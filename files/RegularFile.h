@@ -16,6 +16,15 @@ struct OpenedFile {
     std::uint64_t size = 0;
 };
 
+// A descriptor closed when it goes out of scope; -1 for none.
+struct Descriptor {
+    explicit Descriptor(int descriptor) : fd(descriptor) {}
+    ~Descriptor();
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int fd;
+};
+
 // Opens fileName with blocking reads once it is known to be a regular file. A directory, FIFO or
 // device is refused at once (the open itself never waits for a FIFO's writer) with `notRegular`
 // set; a failed open or stat leaves errno as the call set it. The caller closes `fd`.

@@ -2,6 +2,7 @@
 // whole, the arrays filled from the generator, and the helpers.
 #include "geometry/Icosphere.h"
 
+#include "geometry/FrequencyGenerator.h"
 #include "geometry/IcosphereGenerator.h"
 #include "geometry/IcosphereMath.h"
 
@@ -18,16 +19,24 @@ namespace icosphere {
 static_assert(std::is_same<uint32_t, unsigned int>::value, "indices are 32-bit unsigned ints");
 static_assert(sizeof(MeshVertex) == 32 && sizeof(FlatTriangle) == 96, "records are the interleaved layout");
 
-Icosphere::Icosphere(Unbuilt, float r, int level, bool smoothShading)
-    : radius(r), subdivision(level), smooth(smoothShading), interleavedStride(32)
+Icosphere::Icosphere(Unbuilt, float r, int level, int nu, bool smoothShading)
+    : radius(r), subdivision(level), frequency(nu), smooth(smoothShading), interleavedStride(32)
 {
 }
 
 Icosphere::Icosphere(float r, int level, bool smoothShading)
-    : Icosphere(Unbuilt{}, mesh::validRadius(r) ? r : 1.0f, level, smoothShading)
+    : Icosphere(Unbuilt{}, mesh::validRadius(r) ? r : 1.0f, level, 0, smoothShading)
 {
     if (!levelFits(level, smoothShading)) throw std::length_error("Icosphere: subdivision level too large");
     buildVertices();
+}
+
+Icosphere Icosphere::withFrequency(float r, int nu, bool smoothShading)
+{
+    if (!frequencyFits(nu, smoothShading)) throw std::length_error("Icosphere: frequency too large");
+    Icosphere sphere(Unbuilt{}, mesh::validRadius(r) ? r : 1.0f, 0, std::max(nu, 1), smoothShading);
+    sphere.buildVertices();
+    return sphere;
 }
 
 bool Icosphere::setRadius(float r)
@@ -40,13 +49,18 @@ bool Icosphere::setRadius(float r)
 
 bool Icosphere::setSubdivision(int level)
 {
-    return rebuild(level, smooth);
+    return rebuild(level, 0, smooth);
+}
+
+bool Icosphere::setFrequency(int nu)
+{
+    return rebuild(0, std::max(nu, 1), smooth);
 }
 
 bool Icosphere::setSmooth(bool smoothShading)
 {
     if (smooth == smoothShading) return true;
-    return rebuild(subdivision, smoothShading);
+    return rebuild(subdivision, frequency, smoothShading);
 }
 
 bool Icosphere::levelFits(int level, bool smoothShading)
@@ -63,6 +77,17 @@ bool Icosphere::levelFits(int level, bool smoothShading)
     return 32 * vertexCount <= LIMIT && 4 * 60 * p <= LIMIT && lineCount <= LIMIT;
 }
 
+bool Icosphere::frequencyFits(int nu, bool smoothShading)
+{
+    // 60 ν² indices, as many line indices and flat vertices, 10 ν² + 11 ν + 1 smooth ones; the
+    // interleaved array's 32 bytes a vertex the largest size.
+    const uint64_t LIMIT = UINT32_MAX;
+    if (nu > MAX_FREQUENCY) return false;
+    const uint64_t n = uint64_t(std::max(nu, 1));
+    const uint64_t vertexCount = smoothShading ? 10 * n * n + 11 * n + 1 : 60 * n * n;
+    return 32 * vertexCount <= LIMIT && 4 * 60 * n * n <= LIMIT;
+}
+
 template <typename A, typename B, typename F>
 void Icosphere::eachArray(A& a, B& b, F&& f)
 {
@@ -74,10 +99,10 @@ void Icosphere::eachArray(A& a, B& b, F&& f)
     f(a.interleavedVertices, b.interleavedVertices);
 }
 
-bool Icosphere::rebuild(int level, bool smoothShading)
+bool Icosphere::rebuild(int level, int nu, bool smoothShading)
 {
-    if (!levelFits(level, smoothShading)) return false;
-    Icosphere next(Unbuilt{}, radius, level, smoothShading);
+    if (nu > 0 ? !frequencyFits(nu, smoothShading) : !levelFits(level, smoothShading)) return false;
+    Icosphere next(Unbuilt{}, radius, level, nu, smoothShading);
     // The spare's storage, emptied, for the new mesh: it is written there where it fits.
     eachArray(next, spare, [](auto& to, auto& from) {
         from.clear();
@@ -86,6 +111,7 @@ bool Icosphere::rebuild(int level, bool smoothShading)
     next.buildVertices();
     // Nothing below throws: the old mesh goes with `next`, or stays as the spare.
     subdivision = level;
+    frequency = nu;
     smooth = smoothShading;
     eachArray(*this, next, [](auto& a, auto& b) { a.swap(b); });
     size_t old = 0;
@@ -176,7 +202,8 @@ void Icosphere::printSelf() const
 {
     std::cout << "===== Icosphere =====\n"
               << "        Radius: " << double(radius) << "\n"
-              << "   Subdivision: " << subdivision << "\n"
+              << (frequency > 0 ? "     Frequency: " : "   Subdivision: ") << (frequency > 0 ? frequency : subdivision)
+              << "\n"
               << "    Smoothness: " << (smooth ? "true" : "false") << "\n"
               << "Triangle Count: " << getTriangleCount() << "\n"
               << "   Index Count: " << getIndexCount() << "\n"
@@ -282,13 +309,23 @@ constexpr size_t BATCH_VERTICES = 768;
 
 void Icosphere::buildVerticesFlat()
 {
-    FlatGenerator generator(radius, subdivision);
+    if (frequency > 0) {
+        FrequencyFlatGenerator generator(radius, frequency);
+        fillFlat(generator);
+    } else {
+        FlatGenerator generator(radius, subdivision);
+        fillFlat(generator);
+    }
+}
+
+template <typename Generator> void Icosphere::fillFlat(Generator& generator)
+{
     const size_t triangles = size_t(generator.getTriangleCount());
     const size_t segments = size_t(generator.getLineSegmentCount());
     sizeArrays(3 * triangles, 3 * triangles, 2 * segments);
 
     // Records straight into the interleaved array, which holds exactly that layout.
-    FlatGenerator::Output out;
+    typename Generator::Output out;
     out.records = reinterpret_cast<MeshVertex*>(interleavedVertices.data());
     out.positions = vertices.data();
     out.normals = normals.data();
@@ -302,7 +339,14 @@ void Icosphere::buildVerticesFlat()
 
 void Icosphere::buildVerticesSmooth()
 {
-    const SmoothGenerator generator(radius, subdivision);
+    if (frequency > 0)
+        fillSmooth(FrequencySmoothGenerator(radius, frequency));
+    else
+        fillSmooth(SmoothGenerator(radius, subdivision));
+}
+
+template <typename Generator> void Icosphere::fillSmooth(const Generator& generator)
+{
     const size_t count = generator.getVertexCount();
     const size_t triangles = size_t(generator.getTriangleCount());
     const size_t segments = size_t(generator.getLineSegmentCount());

@@ -3,6 +3,7 @@
 
 #include "UninitializedArray.h"  // relative, so that <icosphere/geometry/Icosphere.h> compiles too
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -15,6 +16,13 @@ public:
     // builds with radius 1. Throws std::length_error, before allocating anything, for a level
     // whose counts or byte sizes would not fit the unsigned values the getters return.
     Icosphere(float radius, int subdivision, bool smooth);
+    // A geodesic sphere of frequency ν instead of a level: every edge of the icosahedron cut into
+    // ν equal arcs, every face into ν² triangles (geometry/FrequencyGenerator.h places the points).
+    // Flat: 20 ν² triangles of their own; smooth: 10 ν² + 11 ν + 1 vertices, one for each point of
+    // the texture net. A frequency below 1 gives the icosahedron. Radius as the constructor;
+    // throws std::length_error, before allocating anything, for a frequency whose counts or byte
+    // sizes would not fit the getters' unsigned values (flat above 1495, smooth above 3663).
+    static Icosphere withFrequency(float radius, int frequency, bool smooth);
 
     // Rescales the existing mesh in place; nothing is rebuilt and no array moves. Returns false
     // and changes nothing when radius is not a positive finite number.
@@ -23,6 +31,9 @@ public:
     // nothing for a level the getters could not count (see the constructor). A build that throws
     // (exhausted memory) leaves the object as it was: the new mesh replaces the old only whole.
     bool setSubdivision(int subdivision);
+    // Rebuilds at that frequency, as setSubdivision does at a level; false and nothing changes
+    // for a frequency the getters could not count (see withFrequency).
+    bool setFrequency(int frequency);
     // Rebuilds only when the value changes, as setSubdivision does; true when nothing changes.
     bool setSmooth(bool smooth);
     // Gives the mesh and the storage its rebuilds write into room for any build up to that level
@@ -45,7 +56,12 @@ public:
     void drawWithLines(const float* lineColor) const;
 
     float getRadius() const { return radius; }
+    // The level the sphere was asked for; 0 for one asked by frequency.
     int getSubdivision() const { return subdivision; }
+    // The arcs each edge of the icosahedron is cut into: the frequency asked, or 2^level.
+    int getFrequency() const { return frequency > 0 ? frequency : 1 << std::max(subdivision, 0); }
+    // True when the sphere was asked for by frequency (withFrequency, setFrequency).
+    bool isByFrequency() const { return frequency > 0; }
     bool getSmooth() const { return smooth; }
     unsigned int getVertexCount() const { return (unsigned int)vertices.size() / 3; }
     unsigned int getNormalCount() const { return (unsigned int)normals.size() / 3; }
@@ -95,13 +111,17 @@ protected:
     void buildVertices();
     // True when every count and byte size of that level fits the getters' unsigned results.
     static bool levelFits(int subdivision, bool smooth);
-    // Builds the level into a new object and swaps it in, or returns false for a level that
-    // does not fit; a throw leaves this object untouched.
-    bool rebuild(int subdivision, bool smooth);
+    static bool frequencyFits(int frequency, bool smooth);
+    // Builds the level (or, when frequency > 0, the frequency) into a new object and swaps it in,
+    // or returns false for one that does not fit; a throw leaves this object untouched.
+    bool rebuild(int subdivision, int frequency, bool smooth);
     // Both builds fill every array, the interleaved one too, from the generator of their shading
     // (geometry/IcosphereGenerator.h), which the writers that stream a mesh use as well.
     void buildVerticesFlat();
     void buildVerticesSmooth();
+    // The arrays from a generator of levels or of frequencies.
+    template <typename Generator> void fillFlat(Generator& generator);
+    template <typename Generator> void fillSmooth(const Generator& generator);
     void updateRadius();
 
     // Seven segments of a split triangle: corners i1, i3, i5 and edge midpoints i2 (1-2), i4 (2-3),
@@ -111,10 +131,11 @@ protected:
 
     // An object with the parameters stored and nothing built, for rebuild.
     struct Unbuilt {};
-    Icosphere(Unbuilt, float radius, int subdivision, bool smooth);
+    Icosphere(Unbuilt, float radius, int subdivision, int frequency, bool smooth);
 
     float radius;
     int subdivision;
+    int frequency;   // 0: built by level
     bool smooth;
     FloatArray vertices;
     FloatArray normals;

@@ -689,18 +689,7 @@ void SmoothGenerator::lineIndices(uint64_t first, size_t count, uint32_t* out) c
 
 namespace {
 
-// The largest value of x, y, z (sign +1) or of -x, -y, -z (sign -1) over every vertex so far.
-struct Extremes {
-    double best[2][3];
-
-    void add(const float* p)
-    {
-        for (int a = 0; a < 3; ++a) {
-            best[0][a] = std::max(best[0][a], double(p[a]));
-            best[1][a] = std::max(best[1][a], -double(p[a]));
-        }
-    }
-};
+using mesh::Extremes;
 
 // Whether some vertex that splitting (a, b, c) further makes can pass one of the extremes. Every
 // such vertex lies in the spherical triangle of the corners, so in its cap about the corners'
@@ -750,8 +739,6 @@ PositionBounds icospherePositionBounds(float radius, int subdivision)
     float corners[36];
     mesh::icosahedronCorners(radius, corners);
     Extremes e;
-    for (int s = 0; s < 2; ++s)
-        for (int a = 0; a < 3; ++a) e.best[s][a] = -INFINITY;
     for (int k = 0; k < 12; ++k) e.add(corners + 3 * k);
     for (int f = 0; f < 20; ++f) {
         const FaceRow row = faceRow(f / 4, f % 4);
@@ -763,10 +750,7 @@ PositionBounds icospherePositionBounds(float radius, int subdivision)
         boundSplit(e, c[0], c[1], c[2], radius, flat.getSubdivision());
     }
     PositionBounds bounds;
-    for (int a = 0; a < 3; ++a) {
-        bounds.max[a] = float(e.best[0][a]);
-        bounds.min[a] = float(-e.best[1][a]);
-    }
+    e.store(bounds.min, bounds.max);
     return bounds;
 }
 

@@ -104,6 +104,28 @@ inline bool onSegment(const float* a, const float* b, const float* c)
     return !(cross > EPSILON || cross < -EPSILON);
 }
 
+// The largest x, y, z (best[0]) and -x, -y, -z (best[1]) over the points added so far, for the
+// exact bounds the generators give before they generate anything.
+struct Extremes {
+    double best[2][3] = {{-INFINITY, -INFINITY, -INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+
+    void add(const float* p)
+    {
+        for (int a = 0; a < 3; ++a) {
+            best[0][a] = std::max(best[0][a], double(p[a]));
+            best[1][a] = std::max(best[1][a], -double(p[a]));
+        }
+    }
+    // The smallest and largest of each coordinate, 3 floats each.
+    void store(float* min, float* max) const
+    {
+        for (int a = 0; a < 3; ++a) {
+            max[a] = float(best[0][a]);
+            min[a] = float(-best[1][a]);
+        }
+    }
+};
+
 // True when the texture point lies on none of the net's cut lines, so that a vertex there may be
 // shared (Icosphere::isSharedTexCoord). Defined with the cut-line table in IcosphereGenerator.cpp.
 bool sharedTexPoint(const float* texCoord);

@@ -2,31 +2,10 @@
 // GL header. Not installed: the names it defines are for our sources alone.
 #pragma once
 
-// The desktop's entry points are members of one table in the namespace icosphere::gl, filled by
-// gl/GlLoader.h's load() or ensureLoaded(); glad's generated header gives the types and constants,
-// names.h the gl* names as calls through the table. A platform whose GL header declares the
-// functions themselves (WebGL 2 through <GLES3/gl3.h>) includes that here instead.
-#ifdef __EMSCRIPTEN__
-// A web page's WebGL 2 is OpenGL ES 3.0: its functions come with emscripten and need no table.
-// The one desktop call ES spells otherwise is given its desktop name here.
-#include <GLES3/gl3.h>
-
-inline void glClearDepth(double depth)
-{
-    glClearDepthf(GLfloat(depth));
-}
-#else
-#include <glad/gl.h>
-#include <glad/names.h>
-
-namespace icosphere {
-namespace gl {
-
-extern GladGLContext entryPoints;
-
-}  // namespace gl
-}  // namespace icosphere
-#endif
+// The declarations of the GL flavour the build draws with: OpenGL 3.3 core through our table
+// (gl/core/GlApi.h); a platform whose GL header declares the functions themselves gives its own
+// GlApi.h (the page's WebGL 2, app/web/gl).
+#include <GlApi.h>
 
 namespace icosphere {
 namespace gl {

@@ -5,11 +5,18 @@
 #include "gl/GlLoader.h"
 
 #include "gl/Gl.h"
+#include "gl/ShaderProgram.h"
 
 namespace icosphere {
 namespace gl {
 
 GladGLContext entryPoints = {};
+
+}  // namespace gl
+
+const char* const GLSL_PROLOGUE = "#version 330 core\n";
+
+namespace gl {
 
 bool load(FunctionLoader loader)
 {

@@ -8,13 +8,6 @@
 
 namespace icosphere {
 
-#ifdef __EMSCRIPTEN__
-// High precision keeps the lighting and the texture coordinates as the desktop computes them.
-const char* const GLSL_PROLOGUE = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
-#else
-const char* const GLSL_PROLOGUE = "#version 330 core\n";
-#endif
-
 namespace {
 
 const int LOG_SIZE = 2048;   // logs longer than this are printed cut

@@ -7,12 +7,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <utility>
-
-#include <unistd.h>
 
 namespace icosphere {
 
@@ -29,9 +26,6 @@ const uint64_t RLE_MAX_EXPANSION = 256;
 // line); codes past twice that are not read, so that a file's size cannot set the memory spent.
 const uint64_t RLE_MAX_BYTES_PER_PIXEL = 4;
 const uint64_t RLE_MAX_BYTES_PER_ROW = 4;
-// Stored rows come through a stdio buffer of this size: a few syscalls for a whole texture, and
-// small enough that each row is still in cache when it is copied out.
-const size_t READ_BUFFER_BYTES = 64 * 1024;
 
 const uint32_t BI_RGB = 0;
 const uint32_t BI_RLE8 = 1;
@@ -203,26 +197,20 @@ void copyPixels(const unsigned char* source, unsigned char* target, size_t size,
     }
 }
 
-// Reads `rows` stored rows of rowBytes pixel bytes and `padding` bytes each, from where the file
-// is, into `target` without padding, the first stored row last when bottomUp; each row also goes
-// to the same place in `converted` through copyPixels while it is in cache.
-bool readRows(std::FILE* file, uint64_t rows, uint64_t rowBytes, uint64_t padding, bool bottomUp,
+// Reads `rows` stored rows of rowBytes pixel bytes and `padding` bytes each, from where the
+// reader is, into `target` without padding, the first stored row last when bottomUp; each row
+// also goes to the same place in `converted` through copyPixels while it is in cache.
+bool readRows(files::Reader& in, uint64_t rows, uint64_t rowBytes, uint64_t padding, bool bottomUp,
               int pixelBytes, unsigned char* target, unsigned char* converted)
 {
-    unsigned char skipped[3];
     for (uint64_t stored = 0; stored < rows; ++stored) {
         const uint64_t offset = (bottomUp ? rows - 1 - stored : stored) * rowBytes;
-        if (std::fread(target + offset, 1, size_t(rowBytes), file) != rowBytes) return false;
-        if (padding && std::fread(skipped, 1, size_t(padding), file) != padding) return false;
+        if (!in.read(target + offset, size_t(rowBytes))) return false;
+        if (padding && !in.skip(padding)) return false;
         copyPixels(target + offset, converted + offset, size_t(rowBytes), pixelBytes);
     }
     return true;
 }
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
@@ -315,21 +303,32 @@ bool Bmp::read(const char* fileName)
 
     const files::OpenedFile opened = files::openRegularFile(fileName);
     if (opened.notRegular) return fail(std::string(OPEN_FAILED) + " " + opened.notRegular);
-    // Declared before the file, so that it outlives the stream that uses it.
-    std::unique_ptr<char[]> buffer(new char[READ_BUFFER_BYTES]);
-    FilePtr file(opened.fd >= 0 ? fdopen(opened.fd, "rb") : nullptr);
-    if (!file) {
-        if (opened.fd >= 0) ::close(opened.fd);
-        return fail(OPEN_FAILED);
-    }
-    std::setvbuf(file.get(), buffer.get(), _IOFBF, READ_BUFFER_BYTES);
-    const uint64_t fileSize = opened.size;
+    if (opened.fd < 0) return fail(OPEN_FAILED);
+    const files::Descriptor file(opened.fd);
+    files::Reader in(file.fd, opened.size);
+    return readFrom(in);
+}
+
+bool Bmp::read(const unsigned char* bytes, std::size_t size)
+{
+    init();
+    if (!bytes) return fail("BMP data is not defined (NULL pointer).");
+    files::Reader in(bytes, size);
+    return readFrom(in);
+}
+
+bool Bmp::readFrom(files::Reader& in)
+{
+    init();
+    in.seek(0);
+    const uint64_t fileSize = in.size();
+    const auto failedRead = [&] { return fail("Failed to read the BMP file."); };
 
     // A tiny image can end inside these bytes; what lies past the end counts as 0, which can
     // only reach fields that the size checks below show to be missing, or bit-field masks.
     unsigned char bytes[HEADER_BYTES] = {};
-    if (std::fread(bytes, 1, HEADER_BYTES, file.get()) < HEADER_BYTES && std::ferror(file.get()))
-        return fail("Failed to read the BMP file.");
+    in.read(bytes, size_t(std::min<uint64_t>(HEADER_BYTES, in.remaining())));
+    if (in.error()) return failedRead();
 
     if (bytes[0] != 'B' || bytes[1] != 'M') return fail("Magic ID is invalid.");
     const Header header = parseHeader(bytes);
@@ -375,9 +374,7 @@ bool Bmp::read(const char* fileName)
         const int entries = paletteEntries(header, fileSize);
         unsigned char table[MAX_PALETTE_ENTRIES * 4];
         const size_t tableBytes = size_t(entries) * size_t(header.paletteEntryBytes);
-        if (entries > 0 && (std::fseek(file.get(), long(header.paletteOffset), SEEK_SET) != 0 ||
-                            std::fread(table, 1, tableBytes, file.get()) != tableBytes))
-            return fail("Failed to read the BMP file.");
+        if (entries > 0 && (!in.seek(header.paletteOffset) || !in.read(table, tableBytes))) return failedRead();
         for (int i = 0; i < entries; ++i) {
             const unsigned char* entry = table + size_t(i) * size_t(header.paletteEntryBytes);
             paletteColours[3 * i] = entry[2];
@@ -392,13 +389,12 @@ bool Bmp::read(const char* fileName)
         std::memcpy(bitMasks, masks, sizeof bitMasks);
     }
 
-    if (std::fseek(file.get(), long(header.dataOffset), SEEK_SET) != 0) return fail("Failed to read the BMP file.");
+    if (!in.seek(header.dataOffset)) return failedRead();
     allocate(dataSize);
     const bool bottomUp = header.height > 0;
     const int pixelBytes = bitCount == 24 || bitCount == 32 ? bitCount / 8 : 1;
     if (!runLength) {
-        if (!readRows(file.get(), rows, rowBytes, padding, bottomUp, pixelBytes, data, dataRGB))
-            return fail("Failed to read the BMP file.");
+        if (!readRows(in, rows, rowBytes, padding, bottomUp, pixelBytes, data, dataRGB)) return failedRead();
         // Bit counts that are not whole bytes leave a few bytes after the last row.
         const size_t rest = size_t(imageBytes - rows * rowBytes);
         std::memset(data + rows * rowBytes, 0, rest);
@@ -407,10 +403,16 @@ bool Bmp::read(const char* fileName)
         // Codes past INT_MAX bytes could not change an image that size anyway.
         const uint64_t codeLimit = imageBytes * RLE_MAX_BYTES_PER_PIXEL + rows * RLE_MAX_BYTES_PER_ROW + 2;
         const int encSize = int(std::min<uint64_t>(std::min(pixelSpan, codeLimit), INT_MAX));
-        std::unique_ptr<unsigned char[]> encoded(new unsigned char[encSize]);
-        if (std::fread(encoded.get(), 1, size_t(encSize), file.get()) != size_t(encSize))
-            return fail("Failed to read the BMP file.");
-        if (!decodeRLE8(encoded.get(), encSize, data, dataSize, int(rowBytes)))
+        // Bytes in memory are decoded where they are; a file's codes are read into one array.
+        size_t available = 0;
+        const unsigned char* codes = in.buffered(available);
+        std::unique_ptr<unsigned char[]> encoded;
+        if (available < size_t(encSize)) {
+            encoded.reset(new unsigned char[encSize]);
+            if (!in.read(encoded.get(), size_t(encSize))) return failedRead();
+            codes = encoded.get();
+        }
+        if (!decodeRLE8(codes, encSize, data, dataSize, int(rowBytes)))
             return fail("Run-length data is truncated or corrupt.");
         if (bottomUp) flipImage(data, int(rowBytes), height, 1);
         copyPixels(data, dataRGB, size_t(dataSize), pixelBytes);

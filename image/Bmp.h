@@ -1,11 +1,16 @@
 // Windows bitmap files read into unpadded top-down pixel arrays, and written from them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace icosphere {
+
+namespace files {
+class Reader;
+}
 
 namespace Image {
 
@@ -29,6 +34,12 @@ public:
     // a directory, FIFO or device at once, without waiting on it.
     // Returns false and keeps the reason in getError(); the object is then empty.
     bool read(const char* fileName);
+    // The same from a BMP file's bytes in memory (size bytes from `bytes`, not kept), with the
+    // same checks and messages; null bytes fail with "BMP data is not defined (NULL pointer).".
+    bool read(const unsigned char* bytes, std::size_t size);
+    // The same from a reader's start (files/RegularFile): a file opened once for its format to be
+    // told and then read, or bytes.
+    bool readFrom(files::Reader& in);
 
     // The most pixels (width x height) read() accepts, kept by this object and its copies until
     // set again; 0 refuses every image. DEFAULT_PIXEL_LIMIT at construction.

@@ -5,6 +5,7 @@
 #include "files/AtomicWriter.h"
 #include "image/Bmp.h"
 #include "image/PictureLayout.h"
+#include "image/Resample.h"
 #include "files/RegularFile.h"
 
 #include <algorithm>
@@ -57,18 +58,6 @@ std::string reasonOf(int error) { return std::strerror(error); }
 
 std::string readFailure(int error) { return "Failed to read the picture file: " + reasonOf(error) + "."; }
 
-// Closes the descriptor when it goes out of scope.
-struct Descriptor {
-    explicit Descriptor(int descriptor) : fd(descriptor) {}
-    ~Descriptor()
-    {
-        if (fd >= 0) ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int fd;
-};
-
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -99,7 +88,28 @@ struct Decoded {
     int channels = 0;
     std::vector<unsigned char> pixels;
     int orientation = 1;
+    int sourceWidth = 0;    // upright, before it was fitted
+    int sourceHeight = 0;
+    std::uint64_t end = 0;  // a PNG's or JPEG's bytes up to its last marker or chunk
 };
+
+// What a read is asked for.
+struct Request {
+    std::uint64_t limit;                // pixels
+    int maxSide;                        // 0: as stored
+    std::vector<unsigned char>* jpeg;   // a JPEG's bytes, upright, or null
+    int fd;                             // the file, -1 for bytes in memory
+    const unsigned char* bytes;         // the bytes in memory, or null
+};
+
+// The picture box-filtered down to w x h, the larger one released once the smaller is made.
+void shrinkTo(Decoded& picture, int w, int h)
+{
+    if (picture.width == w && picture.height == h) return;
+    picture.pixels = boxFilter(picture.pixels.data(), picture.width, picture.height, picture.channels, w, h);
+    picture.width = w;
+    picture.height = h;
+}
 
 // --- Orientation -------------------------------------------------------------------------------
 
@@ -252,18 +262,111 @@ std::string fromBmp(const Bmp& bmp, Decoded& out)
 #ifndef ICOSPHERE_BMP_ONLY
 // --- PNG ---------------------------------------------------------------------------------------
 
+// What libpng's callbacks reach while rows are read one by one.
+struct PngRows {
+    files::Reader* in = nullptr;
+    char message[256] = {};
+};
+
+void pngError(png_structp png, png_const_charp message)
+{
+    PngRows* rows = static_cast<PngRows*>(png_get_error_ptr(png));
+    std::snprintf(rows->message, sizeof rows->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+void pngRead(png_structp png, png_bytep out, std::size_t size)
+{
+    PngRows* rows = static_cast<PngRows*>(png_get_io_ptr(png));
+    if (!rows->in->read(out, size)) png_error(png, "the file ends inside its image data");
+}
+
+// The two steps that run under libpng's error jump hold no object with a destructor.
+bool startPngRows(png_structp png, png_infop info, int& channels, std::size_t& rowBytes)
+{
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_info(png, info);
+    // Eight bits a channel in sRGB, as the whole picture is read: palettes and low depths expanded,
+    // transparency as alpha, and 16-bit channels without a gamma of their own taken as linear.
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gamma_fixed(png, PNG_DEFAULT_sRGB, PNG_DEFAULT_sRGB);
+    png_read_update_info(png, info);
+    channels = png_get_channels(png, info);
+    rowBytes = png_get_rowbytes(png, info);
+    return true;
+}
+
+bool readPngRows(png_structp png, unsigned char* row, int height, BoxFilter* filter)
+{
+    if (setjmp(png_jmpbuf(png))) return false;
+    for (int y = 0; y < height; ++y) {
+        png_read_row(png, row, nullptr);
+        filter->addRow(row);
+    }
+    // The chunks after the last row hold nothing the picture uses (the layout walk has checked
+    // their structure), and libpng may allocate on the word of a damaged one's length there.
+    return true;
+}
+
+std::string pngReason(const files::PngLayout& layout, const char* message)
+{
+    return layout.truncated ? "PNG: the file ends inside its image data." : "PNG: " + std::string(message) + ".";
+}
+
+// A PNG larger than it is to become, read row by row into the box filter: memory for the result
+// and a row, whatever the picture's size.
+std::string readPngFitted(files::Reader& in, const files::PngLayout& layout, int fitWidth, int fitHeight, Decoded& out)
+{
+    if (!in.seek(0)) return readFailure(in.error() ? in.error() : EIO);
+    PngRows rows;
+    rows.in = &in;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &rows, pngError, pngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    struct Release {
+        png_structp& png;
+        png_infop& info;
+        ~Release() { png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr); }
+    } release{png, info};
+    if (!info) return "PNG: the decoder could not start.";
+    png_set_read_fn(png, &rows, pngRead);
+    int channels = 0;
+    std::size_t rowBytes = 0;
+    if (!startPngRows(png, info, channels, rowBytes)) return pngReason(layout, rows.message);
+    const int width = int(layout.width), height = int(layout.height);
+    if (channels < 1 || channels > 4 || rowBytes != std::size_t(width) * std::size_t(channels))
+        return "PNG: the decoder gave rows of an unexpected size.";
+    std::vector<unsigned char> row(rowBytes);
+    BoxFilter filter(width, height, channels, fitWidth, fitHeight);
+    if (!readPngRows(png, row.data(), height, &filter)) return pngReason(layout, rows.message);
+    out.width = fitWidth;
+    out.height = fitHeight;
+    out.channels = channels;
+    out.pixels = filter.take();
+    return "";
+}
+
 // A PNG from the reader's start; libpng then reads it again as a stream, from the descriptor fd,
 // or from `bytes` in memory when fd is -1.
-std::string readPng(files::Reader& in, std::uint64_t limit, int fd, const unsigned char* bytes, Decoded& out)
+std::string readPng(files::Reader& in, const Request& request, Decoded& out)
 {
     files::PngLayout layout;
-    const std::string error = files::readPngLayout(in, limit, layout);
+    const std::string error = files::readPngLayout(in, request.limit, layout);
     if (in.error()) return readFailure(in.error());
     if (!error.empty()) return error;
+    out.sourceWidth = int(layout.width);
+    out.sourceHeight = int(layout.height);
+    out.end = layout.end;
+    // Interlaced rows come in seven passes over the whole picture: those are read whole.
+    int fitWidth = 0, fitHeight = 0;
+    if (!layout.interlaced && fitWithin(out.sourceWidth, out.sourceHeight, request.maxSide, fitWidth, fitHeight))
+        return readPngFitted(in, layout, fitWidth, fitHeight, out);
 
     std::unique_ptr<std::FILE, FileCloser> file;
-    if (fd >= 0) {
-        const int copy = ::dup(fd);
+    if (request.fd >= 0) {
+        const int copy = ::dup(request.fd);
         file.reset(copy >= 0 ? fdopen(copy, "rb") : nullptr);
         if (!file) {
             const int reason = errno;
@@ -276,12 +379,12 @@ std::string readPng(files::Reader& in, std::uint64_t limit, int fd, const unsign
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
     const auto reason = [&] {
-        const std::string message = layout.truncated ? "PNG: the file ends inside its image data." : "PNG: " + std::string(image.message) + ".";
+        const std::string message = pngReason(layout, image.message);
         png_image_free(&image);
         return message;
     };
     if (!(file ? png_image_begin_read_from_stdio(&image, file.get())
-               : png_image_begin_read_from_memory(&image, bytes, std::size_t(in.size()))))
+               : png_image_begin_read_from_memory(&image, request.bytes, std::size_t(in.size()))))
         return reason();
     // Palettes are expanded; grey stays grey, and alpha is kept where the file has it.
     const bool colour = image.format & PNG_FORMAT_FLAG_COLOR, alpha = image.format & PNG_FORMAT_FLAG_ALPHA;
@@ -335,10 +438,29 @@ std::string encodeUpright(const Decoded& picture, std::vector<unsigned char>& ou
     return "";
 }
 
-std::string readJpeg(files::Reader& in, std::uint64_t limit, Decoded& out, std::vector<unsigned char>* jpeg)
+// The smallest size TurboJPEG decodes a width x height JPEG to that still covers
+// needWidth x needHeight; the stored size when no scale is smaller.
+void scaledSize(int width, int height, int needWidth, int needHeight, int& outWidth, int& outHeight)
+{
+    outWidth = width;
+    outHeight = height;
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    for (int i = 0; factors && i < count; ++i) {
+        const tjscalingfactor factor = factors[i];
+        if (factor.num <= 0 || factor.num > factor.denom) continue;
+        const int w = TJSCALED(width, factor), h = TJSCALED(height, factor);
+        if (w >= needWidth && h >= needHeight && std::int64_t(w) * h < std::int64_t(outWidth) * outHeight) {
+            outWidth = w;
+            outHeight = h;
+        }
+    }
+}
+
+std::string readJpeg(files::Reader& in, const Request& request, Decoded& out)
 {
     files::JpegLayout layout;
-    const std::string error = files::readJpegLayout(in, limit, layout);
+    const std::string error = files::readJpegLayout(in, request.limit, layout);
     if (in.error()) return readFailure(in.error());
     if (!error.empty()) return error;
 
@@ -352,18 +474,30 @@ std::string readJpeg(files::Reader& in, std::uint64_t limit, Decoded& out, std::
     if (colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK) return "JPEG: CMYK pictures are not supported.";
     const bool grey = colourSpace == TJCS_GRAY;
     out.channels = grey ? 1 : 3;
-    out.pixels.resize(std::size_t(w) * std::size_t(h) * std::size_t(out.channels));
+    out.orientation = layout.orientation;
+    out.end = layout.end;
+    const bool exchanged = layout.orientation >= 5;
+    out.sourceWidth = exchanged ? h : w;
+    out.sourceHeight = exchanged ? w : h;
+
+    // A picture larger than it is to become is decoded at the smallest of the codec's scales
+    // that still covers it, then box-filtered to its size.
+    int fitWidth = 0, fitHeight = 0, decodeWidth = w, decodeHeight = h;
+    const bool fitting = fitWithin(out.sourceWidth, out.sourceHeight, request.maxSide, fitWidth, fitHeight);
+    if (fitting) scaledSize(w, h, exchanged ? fitHeight : fitWidth, exchanged ? fitWidth : fitHeight, decodeWidth, decodeHeight);
+    out.pixels.resize(std::size_t(decodeWidth) * std::size_t(decodeHeight) * std::size_t(out.channels));
     // Warnings (stray bytes, a file that ends early and is filled in) still give the picture, as
     // every common viewer shows it. More than 500 scans is refused: no encoder writes that many.
-    if (tjDecompress2(decoder.get(), stream, size, out.pixels.data(), w, 0, h, grey ? TJPF_GRAY : TJPF_RGB,
-                      TJFLAG_LIMITSCANS) != 0 &&
+    if (tjDecompress2(decoder.get(), stream, size, out.pixels.data(), decodeWidth, decodeWidth * out.channels,
+                      decodeHeight, grey ? TJPF_GRAY : TJPF_RGB, TJFLAG_LIMITSCANS) != 0 &&
         tjGetErrorCode(decoder.get()) != TJERR_WARNING)
         return turboJpegReason(decoder.get());
-    out.width = w;
-    out.height = h;
-    out.orientation = layout.orientation;
+    out.width = decodeWidth;
+    out.height = decodeHeight;
     applyOrientation(out);
+    if (fitting) shrinkTo(out, fitWidth, fitHeight);
 
+    std::vector<unsigned char>* jpeg = request.jpeg;
     if (!jpeg) return "";
     if (layout.orientation == 1) {
         jpeg->resize(std::size_t(layout.end));
@@ -375,24 +509,97 @@ std::string readJpeg(files::Reader& in, std::uint64_t limit, Decoded& out, std::
 }
 
 #else
-std::string readPng(files::Reader&, std::uint64_t, int, const unsigned char*, Decoded&)
+std::string readPng(files::Reader&, const Request&, Decoded&)
 {
     return "PNG: not read by this build.";
 }
 
-std::string readJpeg(files::Reader&, std::uint64_t, Decoded&, std::vector<unsigned char>*)
+std::string readJpeg(files::Reader&, const Request&, Decoded&)
 {
     return "JPEG: not read by this build.";
 }
 #endif
 
-// A PNG or JPEG, as the first bytes say, from the reader's start; on failure `jpeg` is empty.
-std::string readStream(files::Reader& in, Format format, std::uint64_t limit, int fd, const unsigned char* bytes,
-                       Decoded& out, std::vector<unsigned char>* jpeg)
+// The format the reader's first bytes tell, or why there is none.
+std::string sniff(files::Reader& in, Format& kind)
 {
-    const std::string error = format == Format::Png ? readPng(in, limit, fd, bytes, out) : readJpeg(in, limit, out, jpeg);
-    if (!error.empty() && jpeg) jpeg->clear();
+    std::size_t headBytes = 0;
+    const unsigned char* head = in.buffered(headBytes);
+    if (in.error()) return readFailure(in.error());
+    if (headBytes == 0) return "Picture file is empty.";
+    kind = formatOf(head, headBytes);
+    if (kind == Format::None) return "Unknown picture format: not a BMP, PNG or JPEG file.";
+    return "";
+}
+
+// A picture of the format the first bytes told, from the reader's start, fitted within the
+// request's side; on failure the request's `jpeg` is empty.
+std::string readPicture(files::Reader& in, Format kind, const Request& request, Decoded& out)
+{
+    in.seek(0);
+    std::string error;
+    if (kind == Format::Bmp) {
+        Bmp bmp;
+        bmp.setPixelLimit(request.limit);
+        error = bmp.readFrom(in) ? fromBmp(bmp, out) : bmp.getError();
+        out.sourceWidth = out.width;
+        out.sourceHeight = out.height;
+    } else {
+        error = kind == Format::Png ? readPng(in, request, out) : readJpeg(in, request, out);
+    }
+    if (!error.empty()) {
+        if (request.jpeg) request.jpeg->clear();
+        return error;
+    }
+    // What the decoders do not scale themselves (BMP, interlaced PNG) is filtered down whole.
+    int fitWidth = 0, fitHeight = 0;
+    if (fitWithin(out.width, out.height, request.maxSide, fitWidth, fitHeight)) shrinkTo(out, fitWidth, fitHeight);
+    return "";
+}
+
+// A PNG's or JPEG's structure, checked without decoding its image data: its headers and size as
+// the decoders would take them and, for a PNG, every chunk's checksum. `bytes` gets the file's
+// bytes up to its end chunk or end-of-image marker.
+std::string inspectStream(files::Reader& in, Format kind, std::uint64_t limit, Decoded& out,
+                          std::vector<unsigned char>& bytes)
+{
+    in.seek(0);
+    std::string error;
+#ifdef ICOSPHERE_BMP_ONLY
+    (void)limit;
+    (void)out;
+    (void)bytes;
+    error = kind == Format::Png ? "PNG: not read by this build." : "JPEG: not read by this build.";
     return error;
+#else
+    if (kind == Format::Png) {
+        files::PngLayout layout;
+        error = files::readPngLayout(in, limit, layout);
+        if (error.empty() && layout.truncated) error = "PNG: the file ends inside its image data.";
+        out.sourceWidth = int(layout.width);
+        out.sourceHeight = int(layout.height);
+        out.end = layout.end;
+    } else {
+        files::JpegLayout layout;
+        error = files::readJpegLayout(in, limit, layout);
+        TurboJpeg decoder(error.empty() ? tjInitDecompress() : nullptr);
+        int w = 0, h = 0, subsampling = 0, colourSpace = 0;
+        if (error.empty() && !decoder) error = "JPEG: the decoder could not start.";
+        if (error.empty() && tjDecompressHeader3(decoder.get(), layout.stream.data(), (unsigned long)layout.stream.size(),
+                                                 &w, &h, &subsampling, &colourSpace) != 0)
+            error = turboJpegReason(decoder.get());
+        if (error.empty() && (colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK)) error = "JPEG: CMYK pictures are not supported.";
+        out.orientation = layout.orientation;
+        out.sourceWidth = layout.orientation >= 5 ? h : w;
+        out.sourceHeight = layout.orientation >= 5 ? w : h;
+        out.end = layout.end;
+    }
+    if (in.error()) return readFailure(in.error());
+    if (!error.empty()) return error;
+    bytes.resize(std::size_t(out.end));
+    if (!in.seek(0) || !in.read(bytes.data(), bytes.size())) return readFailure(in.error() ? in.error() : EIO);
+    return kind == Format::Png ? files::checkPngChunks(bytes.data(), bytes.size()) : "";
+#endif
 }
 
 }  // namespace
@@ -412,19 +619,22 @@ Picture::Picture(int pictureWidth, int pictureHeight, int pictureChannels, std::
 
 void Picture::clear()
 {
-    width = height = channels = 0;
+    width = height = channels = sourceWidth = sourceHeight = 0;
     format = Format::None;
     orientation = 1;
     std::vector<unsigned char>().swap(pixels);
     errorMessage = "No error.";
 }
 
-bool Picture::keep(Format kind, int w, int h, int n, int exifOrientation, std::vector<unsigned char>& decoded)
+bool Picture::keep(Format kind, int w, int h, int n, int exifOrientation, int fromWidth, int fromHeight,
+                   std::vector<unsigned char>& decoded)
 {
     width = w;
     height = h;
     channels = n;
     orientation = exifOrientation;
+    sourceWidth = fromWidth;
+    sourceHeight = fromHeight;
     pixels = std::move(decoded);
     format = kind;
     return true;
@@ -437,38 +647,53 @@ bool Picture::fail(const std::string& message)
     return false;
 }
 
-bool Picture::load(const char* fileName, std::vector<unsigned char>* jpeg)
+bool Picture::read(const char* fileName, Reading mode, std::vector<unsigned char>* bytes)
 {
     clear();
-    if (jpeg) jpeg->clear();
+    if (bytes) bytes->clear();
     if (!fileName) return fail("File name is not defined (NULL pointer).");
 
+    // Opened once: every reader below takes this descriptor.
     const files::OpenedFile opened = files::openRegularFile(fileName);
     if (opened.notRegular) return fail(std::string(OPEN_FAILED) + " " + opened.notRegular);
     if (opened.fd < 0) return fail(std::string(OPEN_FAILED) + " " + reasonOf(errno) + ".");
-    Descriptor file(opened.fd);
-
+    const files::Descriptor file(opened.fd);
     files::Reader in(file.fd, opened.size);
-    std::size_t headBytes = 0;
-    const unsigned char* head = in.buffered(headBytes);
-    if (in.error()) return fail(readFailure(in.error()));
-    if (headBytes == 0) return fail("Picture file is empty.");
-    const Format kind = formatOf(head, headBytes);
-    if (kind == Format::None) return fail("Unknown picture format: not a BMP, PNG or JPEG file.");
+    Format kind = Format::None;
+    std::string error = sniff(in, kind);
+    if (!error.empty()) return fail(error);
 
     Decoded decoded;
-    if (kind == Format::Bmp) {
-        // The reader opens the file itself and keeps its own reasons.
-        Bmp bmp;
-        bmp.setPixelLimit(pixelLimit);
-        if (!bmp.read(fileName)) return fail(bmp.getError());
-        const std::string error = fromBmp(bmp, decoded);
-        if (!error.empty()) return fail(error);
+    if (mode == Reading::Whole || kind == Format::Bmp) {
+        // A BMP is checked by reading it, and carried as the PNG of its pixels.
+        const int side = mode == Reading::Whole && !bytes ? maxSide : 0;
+        error = readPicture(in, kind, {pixelLimit, side, mode == Reading::Whole ? bytes : nullptr, file.fd, nullptr}, decoded);
+        if (mode == Reading::Check) std::vector<unsigned char>().swap(decoded.pixels);
     } else {
-        const std::string error = readStream(in, kind, pixelLimit, file.fd, nullptr, decoded, jpeg);
-        if (!error.empty()) return fail(error);
+        std::vector<unsigned char> stream;
+        error = inspectStream(in, kind, pixelLimit, decoded, stream);
+        if (error.empty() && mode == Reading::Carry) {
+            if (decoded.orientation == 1) {
+                *bytes = std::move(stream);
+            } else {
+                // Turned upright, which takes the pixels.
+                decoded = Decoded();
+                error = readPicture(in, kind, {pixelLimit, 0, bytes, file.fd, nullptr}, decoded);
+            }
+        }
     }
-    return keep(kind, decoded.width, decoded.height, decoded.channels, decoded.orientation, decoded.pixels);
+    if (!error.empty()) {
+        if (bytes) bytes->clear();
+        return fail(error);
+    }
+    if (decoded.pixels.empty()) decoded.width = decoded.height = decoded.channels = 0;
+    return keep(kind, decoded.width, decoded.height, decoded.channels, decoded.orientation, decoded.sourceWidth,
+                decoded.sourceHeight, decoded.pixels);
+}
+
+bool Picture::load(const char* fileName, std::vector<unsigned char>* jpeg)
+{
+    return read(fileName, Reading::Whole, jpeg);
 }
 
 bool Picture::decode(const unsigned char* bytes, std::size_t size, std::vector<unsigned char>* jpeg)
@@ -476,16 +701,25 @@ bool Picture::decode(const unsigned char* bytes, std::size_t size, std::vector<u
     clear();
     if (jpeg) jpeg->clear();
     if (!bytes && size) return fail("Picture data is not defined (NULL pointer).");
-    if (size == 0) return fail("Picture file is empty.");
-    const Format kind = formatOf(bytes, size);
-    if (kind == Format::Bmp) return fail("BMP pictures are read from files only.");
-    if (kind == Format::None) return fail("Unknown picture format: not a BMP, PNG or JPEG file.");
-
     files::Reader in(bytes, size);
-    Decoded decoded;
-    const std::string error = readStream(in, kind, pixelLimit, -1, bytes, decoded, jpeg);
+    Format kind = Format::None;
+    std::string error = sniff(in, kind);
     if (!error.empty()) return fail(error);
-    return keep(kind, decoded.width, decoded.height, decoded.channels, decoded.orientation, decoded.pixels);
+    Decoded decoded;
+    error = readPicture(in, kind, {pixelLimit, jpeg ? 0 : maxSide, jpeg, -1, bytes}, decoded);
+    if (!error.empty()) return fail(error);
+    return keep(kind, decoded.width, decoded.height, decoded.channels, decoded.orientation, decoded.sourceWidth,
+                decoded.sourceHeight, decoded.pixels);
+}
+
+bool Picture::check(const char* fileName)
+{
+    return read(fileName, Reading::Check, nullptr);
+}
+
+bool Picture::loadAsFile(const char* fileName, std::vector<unsigned char>& file)
+{
+    return read(fileName, Reading::Carry, &file);
 }
 
 #ifdef ICOSPHERE_BMP_ONLY

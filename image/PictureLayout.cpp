@@ -188,6 +188,7 @@ std::string readPngLayout(Reader& in, std::uint64_t pixelLimit, PngLayout& layou
     if (std::uint64_t(width) * height > pixelLimit) return pixelLimitMessage("PNG", width, height, pixelLimit);
     layout.width = width;
     layout.height = height;
+    layout.interlaced = head[28] == 1;
 
     // The chunks' data is sought over; only what the file really holds of the image data counts.
     std::uint64_t imageData = 0;
@@ -201,7 +202,10 @@ std::string readPngLayout(Reader& in, std::uint64_t pixelLimit, PngLayout& layou
         }
         const std::uint32_t length = bigEndian32(chunk);
         if (length > PNG_MAX_CHUNK) return "PNG: a chunk claims a length beyond the format's limit.";
-        if (std::memcmp(chunk + 4, "IEND", 4) == 0) break;
+        if (std::memcmp(chunk + 4, "IEND", 4) == 0) {
+            layout.end = std::min(in.position() + std::uint64_t(length) + 4, in.size());
+            break;
+        }
         const bool idat = std::memcmp(chunk + 4, "IDAT", 4) == 0;
         imageDataChunk = imageDataChunk || idat;
         if (idat) imageData += std::min<std::uint64_t>(length, in.remaining());
@@ -212,10 +216,24 @@ std::string readPngLayout(Reader& in, std::uint64_t pixelLimit, PngLayout& layou
             break;
         }
     }
+    if (layout.truncated) layout.end = in.size();
     if (imageData == 0) return layout.truncated ? PNG_NO_DATA_YET : "PNG: the file has no image data.";
     const std::uint64_t rowBytes = (std::uint64_t(width) * samples * depth + 7) / 8;
     if (imageData * DEFLATE_MAX_EXPANSION < height * (1 + rowBytes))
         return "PNG: image data is too short for the picture size.";
+    return "";
+}
+
+std::string checkPngChunks(const unsigned char* bytes, std::uint64_t size)
+{
+    for (std::uint64_t at = 8; at + 12 <= size;) {
+        const std::uint64_t length = bigEndian32(bytes + at);
+        if (length > size - at - 12) return PNG_CUT;
+        if (crc32(bytes + at + 4, std::size_t(length) + 4) != bigEndian32(bytes + at + 8 + length))
+            return "PNG: the " + std::string(reinterpret_cast<const char*>(bytes + at + 4), 4) +
+                   " chunk is corrupt (its checksum is wrong).";
+        at += length + 12;
+    }
     return "";
 }
 

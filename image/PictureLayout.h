@@ -18,12 +18,18 @@ struct PngLayout {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     bool truncated = false;  // a chunk runs past the end of the file, or there is no end chunk
+    bool interlaced = false; // Adam7: rows come in seven passes
+    std::uint64_t end = 0;   // the file's bytes up to its end chunk, or all of them
 };
 
 // Walks a PNG from the reader's position (its signature) to its end chunk. Returns "" when the
 // header is sound, the picture within pixelLimit and the image data present could inflate to
 // its rows; else the reason, starting "PNG: ".
 std::string readPngLayout(Reader& in, std::uint64_t pixelLimit, PngLayout& layout);
+
+// The checksum of every chunk of a PNG's bytes in memory, from its signature to the end of the
+// bytes: "" when each is right, else the reason, starting "PNG: ".
+std::string checkPngChunks(const unsigned char* bytes, std::uint64_t size);
 
 struct JpegLayout {
     // What the decoder needs, as one JPEG stream: start of image, tables, frame header, scans

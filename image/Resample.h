@@ -1,6 +1,8 @@
 // Making a picture smaller: the size that fits a limit, and a box filter down to it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace icosphere {
@@ -18,6 +20,29 @@ bool fitWithin(int width, int height, int maxSide, int& fitWidth, int& fitHeight
 // (x + 1) * width / toWidth), rows likewise, so every box holds at least one pixel.
 std::vector<unsigned char> boxFilter(const unsigned char* pixels, int width, int height, int channels, int toWidth,
                                      int toHeight);
+
+// boxFilter fed one source row at a time, top first, so that a decoder that gives rows needs
+// memory for the result and one row of sums, not for the whole source.
+class BoxFilter {
+public:
+    BoxFilter(int width, int height, int channels, int toWidth, int toHeight);
+
+    // The next source row: width * channels bytes. Rows past the height are ignored.
+    void addRow(const unsigned char* row);
+    // The result once every source row was added (rows never added count as 0).
+    std::vector<unsigned char> take();
+
+private:
+    void finishRow();
+
+    int width, height, toWidth, toHeight;
+    std::size_t channels;
+    std::vector<std::size_t> first;  // output column x averages source columns [first[x], first[x + 1])
+    std::vector<std::uint64_t> sums;
+    std::vector<unsigned char> out;
+    int row = 0;        // source rows added
+    int outRow = 0;     // output rows finished
+};
 
 }  // namespace Image
 

@@ -76,17 +76,27 @@ std::string textArgument(py::handle value, const char* name)
     return value.cast<std::string>();
 }
 
-// The level asked for, by level or frequency; the default level when neither is given.
-int levelArgument(py::handle level, py::handle frequency)
+// The sphere asked for: a level, or a frequency in its place (then level is -1).
+struct Asked {
+    int level = -1;
+    int frequency = 0;
+    // The arcs each edge of the icosahedron is cut into.
+    std::uint64_t arcs() const { return frequency > 0 ? std::uint64_t(frequency) : std::uint64_t(1) << level; }
+};
+
+// By level or frequency; the default level when neither is given.
+Asked askedArgument(py::handle level, py::handle frequency)
 {
+    Asked asked;
     if (!frequency.is_none()) {
         if (!level.is_none()) throw py::value_error("give level or frequency, not both");
-        wholeArgument(frequency, "frequency", "a frequency", 1, std::numeric_limits<int>::max());
-        throw py::value_error("frequency is not available in this build of icosphere: its generator makes "
-                              "subdivision levels only; give level");
+        asked.frequency = wholeArgument(frequency, "frequency", "a frequency", 1, ExportOptions::MAX_FREQUENCY);
+    } else if (level.is_none()) {
+        asked.level = DEFAULT_LEVEL;
+    } else {
+        asked.level = wholeArgument(level, "level", "a subdivision level", 0, ExportOptions::MAX_LEVEL);
     }
-    if (level.is_none()) return DEFAULT_LEVEL;
-    return wholeArgument(level, "level", "a subdivision level", 0, ExportOptions::MAX_LEVEL);
+    return asked;
 }
 
 float radiusArgument(py::handle value)
@@ -268,29 +278,39 @@ MeshBuffers readMesh(const Export::MeshSource& source, Export::UpAxis up, MeshBu
 
 // The mesh the arguments ask for, from the generators the exporter streams its files from: the
 // flat one triangle by triangle, the smooth one welded as a file holds it or with the records its
-// class repeats; a smooth mesh takes the longitude map only whole, so it is built in memory.
-MeshBuffers buildMesh(float radius, int level, bool smooth, bool equirect, bool welded, Export::UpAxis up)
+// class repeats (a frequency's repeats none); a smooth mesh takes the longitude map only whole, so
+// it is built in memory.
+MeshBuffers buildMesh(float radius, Asked asked, bool smooth, bool equirect, bool welded, Export::UpAxis up)
 {
-    if (smooth && equirect)
-        return readMesh(Export::exportedMesh(Icosphere(radius, level, true), true, welded), up);
+    const bool byFrequency = asked.frequency > 0;
+    if (smooth && equirect) {
+        const Icosphere sphere = byFrequency ? Icosphere::withFrequency(radius, asked.frequency, true)
+                                             : Icosphere(radius, asked.level, true);
+        return readMesh(Export::exportedMesh(sphere, true, welded), up);
+    }
+    const auto smoothStream = [&] {
+        return byFrequency ? std::make_unique<Export::SmoothStream>(radius, Export::Frequency{asked.frequency})
+                           : std::make_unique<Export::SmoothStream>(radius, asked.level, welded);
+    };
     if (smooth) {
         // A large mesh waits longer for its pages than for its records: they are brought in while
         // the generator makes the levels below, in room for a few more vertices than the points of
-        // the net (10 * 4^n + 11 * 2^n + 1; the repeats, 0.33% at level 10, come on top).
-        const std::uint64_t points = 10 * (std::uint64_t(1) << 2 * level) + 11 * (std::uint64_t(1) << level) + 1;
-        if (points < PARALLEL_VERTICES) return readMesh(Export::SmoothStream(radius, level, welded), up);
+        // the net (10 v^2 + 11 v + 1 for v arcs an edge; a level's repeats, 0.33% at level 10,
+        // come on top).
+        const std::uint64_t v = asked.arcs(), points = 10 * v * v + 11 * v + 1;
+        if (points < PARALLEL_VERTICES) return readMesh(*smoothStream(), up);
         MeshBuffers room;
         std::exception_ptr failed;
         std::thread pages([&] {
             try {
-                room = allocateMesh(points + points / 100, 20 * (std::uint64_t(1) << 2 * level), true);
+                room = allocateMesh(points + points / 100, 20 * v * v, true);
             } catch (...) {
                 failed = std::current_exception();
             }
         });
         std::unique_ptr<Export::SmoothStream> stream;
         try {
-            stream = std::make_unique<Export::SmoothStream>(radius, level, welded);
+            stream = smoothStream();
         } catch (...) {
             pages.join();
             throw;
@@ -299,13 +319,15 @@ MeshBuffers buildMesh(float radius, int level, bool smooth, bool equirect, bool 
         if (failed) std::rethrow_exception(failed);
         return readMesh(*stream, up, std::move(room));
     }
-    return readMesh(Export::FlatStream(radius, level, equirect), up);
+    if (byFrequency) return readMesh(Export::FlatStream(radius, Export::Frequency{asked.frequency}, equirect), up);
+    return readMesh(Export::FlatStream(radius, asked.level, equirect), up);
 }
 
 // What mesh() returns: the arrays, each the owner of its buffer, and what it was built as.
 struct Mesh {
     py::array positions, normals, uvs, triangles;
-    int level = 0;
+    py::object level;   // None when asked by frequency
+    int frequency = 0;
     float radius = 1;
     bool smooth = false, welded = false;
     std::string mapping, up, summary;
@@ -316,7 +338,9 @@ Mesh mesh(py::object level, py::object frequency, py::object radius, py::object 
           py::object up, py::object welded)
 {
     Mesh m;
-    m.level = levelArgument(level, frequency);
+    const Asked asked = askedArgument(level, frequency);
+    m.level = asked.frequency > 0 ? py::object(py::none()) : py::object(py::int_(asked.level));
+    m.frequency = int(asked.arcs());
     m.radius = radiusArgument(radius);
     m.smooth = flagArgument(smooth, "smooth");
     const bool equirect = equirectArgument(mapping);
@@ -327,7 +351,7 @@ Mesh mesh(py::object level, py::object frequency, py::object radius, py::object 
     MeshBuffers b;
     {
         py::gil_scoped_release unlocked;
-        b = buildMesh(m.radius, m.level, m.smooth, equirect, m.welded, axis);
+        b = buildMesh(m.radius, asked, m.smooth, equirect, m.welded, axis);
     }
     m.vertexCount = b.vertexCount;
     m.triangleCount = b.triangleCount;
@@ -358,11 +382,13 @@ void exportMesh(py::object path, py::object level, py::object frequency, py::obj
                 py::object ascii)
 {
     const std::string output = pathArgument(path, "path");
-    const int subdivision = levelArgument(level, frequency);
+    const Asked asked = askedArgument(level, frequency);
     std::ostringstream radiusText;
     radiusText.precision(9);
     radiusText << radiusArgument(radius);
-    std::vector<std::string> args = {EXPORT_PROGRAM, "--output=" + output, "--level=" + std::to_string(subdivision),
+    std::vector<std::string> args = {EXPORT_PROGRAM, "--output=" + output,
+                                     asked.frequency > 0 ? "--frequency=" + std::to_string(asked.frequency)
+                                                         : "--level=" + std::to_string(asked.level),
                                      "--radius=" + radiusText.str()};
     if (flagArgument(smooth, "smooth")) args.push_back("--smooth");
     if (equirectArgument(mapping)) args.push_back("--mapping=equirect");
@@ -458,12 +484,15 @@ Attributes:
         (glTF's convention; OBJ and PLY files hold 1 - t)
     triangles: (triangle_count, 3) uint32, vertex numbers
     vertex_count, triangle_count: int
+    level: the level asked for, None when asked by frequency
+    frequency: the arcs each edge of the icosahedron is cut into (2**level for a level)
     summary: the line every exported file states about the mesh)")
         .def_readonly("positions", &Mesh::positions)
         .def_readonly("normals", &Mesh::normals)
         .def_readonly("uvs", &Mesh::uvs)
         .def_readonly("triangles", &Mesh::triangles)
         .def_readonly("level", &Mesh::level)
+        .def_readonly("frequency", &Mesh::frequency)
         .def_readonly("radius", &Mesh::radius)
         .def_readonly("smooth", &Mesh::smooth)
         .def_readonly("welded", &Mesh::welded)
@@ -481,18 +510,19 @@ Attributes:
           py::arg("welded") = false,
           R"(mesh(level=3, *, frequency=None, radius=1.0, smooth=False, mapping="net", up="y", welded=False) -> Mesh
 
-Builds an icosphere: the icosahedron subdivided `level` times (0 to 10).
+Builds an icosphere: the icosahedron subdivided `level` times (0 to 10), or with each edge cut
+into `frequency` equal arcs and each face into frequency**2 triangles (1 to 2048; level n is
+frequency 2**n). Give one of them.
 
 smooth: shared vertices with the sphere's normals; else every triangle has three vertices of its
-    own carrying its face normal (60 * 4**level vertices).
+    own carrying its face normal (60 * frequency**2 vertices).
 mapping: "net" lays the texture template's icosahedron net on the faces; "equirect" gives
     longitude-latitude coordinates for a world map (north up, u wrapping past 1 at the seam).
 up: "y" puts the poles on +y, the front towards +z, as glTF, OBJ and PLY files from
     icosphere-export have them; "z" keeps the mesh's own axes (poles on z), as STL files.
 welded: for a smooth mesh, the weld the exporter writes: the few records that repeat another in
-    every attribute merged. Without it the vertices are the viewer's own.
-frequency: not available in this build (ValueError).
-
+    every attribute merged (a frequency's smooth mesh has none). Without it the vertices are the
+    viewer's own.
 The GIL is released while the mesh is built. Raises TypeError or ValueError for a bad argument,
 MemoryError when memory runs out.)");
 

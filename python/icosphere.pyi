@@ -17,7 +17,8 @@ class Mesh:
     normals: npt.NDArray[np.float32]     # (vertex_count, 3), unit length
     uvs: npt.NDArray[np.float32]         # (vertex_count, 2), t = 0 on the picture's top row
     triangles: npt.NDArray[np.uint32]    # (triangle_count, 3), counter-clockwise seen from outside
-    level: int
+    level: Optional[int]                 # None when asked by frequency
+    frequency: int                       # arcs an edge of the icosahedron is cut into: 2**level for a level
     radius: float
     smooth: bool
     welded: bool
@@ -30,7 +31,7 @@ class Mesh:
 def mesh(level: Optional[int] = None, *, frequency: Optional[int] = None, radius: float = 1.0,
          smooth: bool = False, mapping: Literal["net", "equirect"] = "net", up: Literal["y", "z"] = "y",
          welded: bool = False) -> Mesh:
-    """The icosahedron subdivided `level` times (0 to 10, default 3); see help(icosphere.mesh)."""
+    """The icosahedron subdivided `level` times (0 to 10, default 3) or cut at `frequency` (1 to 2048)."""
     ...
 
 def export(path: _Path, level: Optional[int] = None, *, frequency: Optional[int] = None, radius: float = 1.0,

@@ -4,7 +4,8 @@
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
 
-# Everything the build, the viewer and the tests need, from Debian's archive.
+# Everything the build, the viewer and the tests need, from Debian's archive (chromium-sandbox:
+# the helper Chromium starts with for a normal user where the kernel gives no user namespaces).
 PACKAGES=(
     build-essential cmake pkg-config
     libglfw3-dev libgl-dev libgl1-mesa-dri python3-glad
@@ -12,11 +13,11 @@ PACKAGES=(
     clang libclang-rt-14-dev
     libx11-dev libxtst-dev xvfb openbox imagemagick python3-pil netpbm
     libfreetype-dev fonts-dejavu-core
-    libpng-dev libturbojpeg0-dev libcli11-dev
+    libpng-dev libturbojpeg0-dev libcli11-dev locales
     dpkg-dev file lintian python3-debian
     assimp-utils
     python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
-    emscripten chromium chromium-headless-shell
+    emscripten chromium chromium-headless-shell chromium-sandbox
 )
 # Node and npm run the glTF validator that judges the exporter's files; Debian's come in only where
 # neither is on PATH already.

@@ -102,8 +102,8 @@ public:
     unsigned int getVertexBufferId() const { return vertexBufferId; }
     unsigned int getVertexArrayId() const { return vertexArrayId; }
     unsigned int getProgramId() const { return programId; }
-    // The four vertices (x, y, z, s, t) of the last glyph drawn by any font.
-    static const float* getQuadVertices() { return quadVertices; }
+    // The four vertices (x, y, z, s, t) of the last glyph this font drew.
+    const float* getQuadVertices() const { return quadVertices; }
 
     // What the descriptor said; read directly (the application places text with base).
     int16_t lineHeight = 0;
@@ -144,10 +144,11 @@ private:
     float angle = 0;
     Matrix4 projection;
 
-    // Shared by every font: the source of each quad upload, so fonts must not draw concurrently.
-    static float quadVertices[20];
-    static const char* vsSource;
-    static const char* fsSource;
+    float quadVertices[20] = {};
+    // The triangles of the text being drawn, kept so that its storage is reused from text to text.
+    std::vector<float> batch;
+    static const char* const vsSource;
+    static const char* const fsSource;
 };
 
 }  // namespace icosphere

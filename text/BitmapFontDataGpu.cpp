@@ -11,9 +11,7 @@
 
 namespace icosphere {
 
-float BitmapFontData::quadVertices[20] = {};
-
-const char* BitmapFontData::vsSource =
+const char* const BitmapFontData::vsSource =
     "\n"
     "// Text vertex shader: glyph quads in window pixels, texture coordinates passed on.\n"
     "uniform mat4 matrixModelViewProjection;\n"
@@ -26,7 +24,7 @@ const char* BitmapFontData::vsSource =
     "    gl_Position = matrixModelViewProjection * vec4(vertexPosition, 1.0);\n"
     "}\n";
 
-const char* BitmapFontData::fsSource =
+const char* const BitmapFontData::fsSource =
     "\n"
     "// Text fragment shader: the text colour with its alpha times the sheet's coverage, which is\n"
     "// the red channel of the one-channel sheet.\n"
@@ -164,7 +162,6 @@ int BitmapFontData::drawText(float x, float y, const char* text)
     // One upload and one draw for the whole text instead of one per glyph: the triangles, their
     // order and so the pixels are those of a strip per glyph. Only one page is ever loaded, so
     // every glyph, whatever its page, is drawn from it.
-    static std::vector<float> batch;
     batch.clear();
     if (*text) glBindBuffer(GL_ARRAY_BUFFER, vertexBufferId);
 

@@ -1,7 +1,8 @@
-// Stopwatch on CLOCK_BOOTTIME: monotonic, nanosecond ticks, counted from the system's start.
+// Stopwatch on the standard library's steady clock: monotonic, nanosecond ticks, on every
+// platform the library runs on (a page's clock included).
 #include "timing/Timer.h"
 
-#include <ctime>
+#include <chrono>
 
 namespace icosphere {
 
@@ -9,13 +10,15 @@ namespace {
 
 const int64_t NANOS_PER_SECOND = 1000000000;
 
-// Boot time keeps counting through suspend, so its origin is the system's start, which a
-// never-started timer reports as its elapsed time.
+// A never-started timer reports the whole reading, which the frame-rate display takes for a
+// period of more than a second. The steady clock's origin is the system's start on a desktop but
+// the page's load in a browser, so the counter starts one second before it.
+const int64_t ORIGIN_LEAD = NANOS_PER_SECOND;
+
 int64_t readCounter()
 {
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return int64_t(now.tv_sec) * NANOS_PER_SECOND + now.tv_nsec;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) + ORIGIN_LEAD;
 }
 
 }  // namespace

@@ -7,8 +7,9 @@ namespace icosphere {
 
 class Timer {
 public:
-    // Not started: until start() the elapsed time counts from the counter's origin, the system's
-    // start, so a never-started timer reports the whole uptime (well over a second).
+    // Not started: until start() the elapsed time counts from the counter's origin, at least a
+    // second in the past on every platform (the system's start on a desktop, a second before a
+    // page's load in a browser).
     Timer();
     ~Timer() = default;
 

@@ -4,10 +4,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 
@@ -27,21 +31,42 @@ bool parseWholeNumber(const std::string& text, int& value)
 
 bool parseRealNumber(const std::string& text, float& value)
 {
-    // strtof, since not every C++ library reads floats with from_chars (emscripten's does not).
+    // strtof_l in the C locale, since not every C++ library reads floats with from_chars
+    // (emscripten's does not), and plain strtof reads the point of the program's locale.
     // What strtof takes beyond the spelling above is refused before it reads: a leading space or
     // plus sign, and hexadecimal.
-    const auto digitOrPoint = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; };
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    const auto digitOrPoint = [](char c) { return c == '.' || (c >= '0' && c <= '9'); };
     const size_t first = !text.empty() && text[0] == '-' ? 1 : 0;
-    if (first >= text.size() || !digitOrPoint(text[first]) || text.find_first_of("xX") != std::string::npos)
+    if (!cLocale || first >= text.size() || !digitOrPoint(text[first]) || text.find_first_of("xX") != std::string::npos)
         return false;
     char* stop = nullptr;
     errno = 0;
-    const float v = std::strtof(text.c_str(), &stop);
-    // Out of range either way (ERANGE) is refused as from_chars refuses it; "inf" and "nan" cannot
-    // start with a digit or a point.
-    if (stop != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v)) return false;
+    const float v = strtof_l(text.c_str(), &stop, cLocale);
+    // ERANGE also comes with a subnormal result, which is kept; what overflows or rounds to 0 is
+    // refused as from_chars refuses it. "inf" and "nan" cannot start with a digit or a point.
+    const bool outOfRange = errno == ERANGE && (v == 0 || !std::isfinite(v));
+    if (stop != text.c_str() + text.size() || outOfRange || !std::isfinite(v)) return false;
     value = v;
     return true;
+}
+
+std::string printable(const std::string& text)
+{
+    std::string shown;
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7F) shown += c;
+        else if (c == '\n') shown += "\\n";
+        else if (c == '\t') shown += "\\t";
+        else if (c == '\r') shown += "\\r";
+        else {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02X", u);
+            shown += escape;
+        }
+    }
+    return shown;
 }
 
 std::string rangeText(long low, long high)
@@ -105,7 +130,7 @@ std::optional<int> parseCommandLine(CLI::App& app, const char* program, int argc
         out << e.what() << std::endl;
         return 0;
     } catch (const CLI::ParseError& e) {
-        err << program << ": " << e.what() << " (see " << program << " --help)" << std::endl;
+        err << program << ": " << printable(e.what()) << " (see " << program << " --help)" << std::endl;
         return 2;
     }
     return std::nullopt;

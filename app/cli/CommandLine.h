@@ -2,6 +2,8 @@
 // limits, and one way to end with help, version or an error.
 #pragma once
 
+#include "geometry/TextureMapping.h"
+
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -13,21 +15,20 @@ class Option;
 
 namespace icosphere {
 
-// How a picture lies on the sphere, as --mapping says in both programs.
-enum class TextureMapping {
-    Net,        // the mesh's own texture coordinates: the icosahedron net of the template
-    Equirect,   // longitude and latitude of the surface point, for world maps
-};
-
 namespace cli {
 
 // A whole number in decimal: digits with an optional leading minus. No plus sign, space,
 // fraction, exponent, hex or trailing text; false outside int.
 bool parseWholeNumber(const std::string& text, int& value);
 // A real number in decimal: digits with an optional leading minus, fraction and exponent
-// ("2.5", "1e-3", "1E+3"). No plus sign in front, space, hex, "inf", "nan" or trailing text;
-// false when the value is beyond a float's finite range.
+// ("2.5", "1e-3", "1E+3"), with a point whatever the locale. No plus sign in front, space, hex,
+// "inf", "nan" or trailing text; false when the value is beyond a float's finite range or so
+// small that it rounds to 0 (a subnormal float is read as it is).
 bool parseRealNumber(const std::string& text, float& value);
+
+// The text with every control character written as an escape (\n, \t, \r, \xHH), so that a
+// message quoting it stays one line.
+std::string printable(const std::string& text);
 
 // "low to high", as messages and --help write a range.
 std::string rangeText(long low, long high);
@@ -49,7 +50,8 @@ CLI::Option* addMappingOption(CLI::App& app, TextureMapping& target);
 
 // Parses the command line with `app`. Returns nothing when the program should run; otherwise
 // the exit code: 0 after --help or --version (printed on `out`), 2 after a bad option or value
-// (one line on `err`, "<program>: <reason> (see <program> --help)"). Throws nothing of CLI11's.
+// (one line on `err`, "<program>: <reason> (see <program> --help)", the reason printable()).
+// Throws nothing of CLI11's.
 std::optional<int> parseCommandLine(CLI::App& app, const char* program, int argc, const char* const* argv,
                                     std::ostream& out, std::ostream& err);
 

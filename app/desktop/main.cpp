@@ -1,6 +1,7 @@
 // The viewer on the desktop: the command line, the viewer object, and the frame loop around it.
+#include "app/desktop/DesktopViewer.h"
+#include "app/cli/CommandLine.h"
 #include "app/viewer/Options.h"
-#include "app/viewer/Viewer.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -8,7 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <iomanip>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <thread>
 
 namespace {
@@ -25,26 +28,21 @@ double refreshPeriod()
     return 1.0 / (mode && mode->refreshRate > 0 ? mode->refreshRate : DEFAULT_REFRESH_RATE);
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int run(const ViewerOptions& options, const char* title)
 {
-    ViewerOptions options;
-    if (std::optional<int> exitCode = parseOptions(argc, argv, options, std::cout, std::cerr)) return *exitCode;
-
     // With --frames or --screenshot the run ends by itself; the screenshot is of the last frame.
     const bool hidden = !options.screenshot.empty();
     const int frameLimit = options.frames > 0 ? options.frames : hidden ? 1 : 0;
     int framesDrawn = 0;
-    double loopTime = 0;
+    // What --frames reports: each frame from its start to its swap, without the pacing between.
+    double frameTime = 0;
     bool screenshotSaved = !hidden;
     {
-        Viewer viewer(options, argv[0]);
+        DesktopViewer viewer(options, title);
         if (!viewer.ok()) return viewer.exitCode();
         glfwSwapInterval(1);
         const double period = refreshPeriod();
-        const double loopStart = glfwGetTime();
-        double nextFrame = loopStart;
+        double nextFrame = glfwGetTime();
         while (!viewer.closing()) {
             // Nothing of a hidden window is seen: sleep until the event that may show it again.
             if (viewer.resting()) {
@@ -52,11 +50,13 @@ int main(int argc, char** argv)
                 continue;
             }
             const bool last = frameLimit > 0 && framesDrawn + 1 == frameLimit;
-            if (last && hidden) viewer.requestScreenshot(options.screenshot);
+            if (last && hidden) viewer.core().requestScreenshot(options.screenshot);
+            const double frameStart = glfwGetTime();
             viewer.frame();
+            frameTime += glfwGetTime() - frameStart;
             ++framesDrawn;
             if (last) {
-                screenshotSaved = !hidden || viewer.screenshotSaved();
+                screenshotSaved = !hidden || viewer.core().screenshotSaved();
                 break;
             }
             if (!hidden) {
@@ -67,12 +67,31 @@ int main(int argc, char** argv)
             }
             glfwPollEvents();
         }
-        loopTime = glfwGetTime() - loopStart;
     }
     if (options.frames > 0 && framesDrawn > 0) {
-        std::cout << "Average frame time: " << std::fixed << std::setprecision(3) << loopTime * 1000.0 / framesDrawn
+        std::cout << "Average frame time: " << std::fixed << std::setprecision(3) << frameTime * 1000.0 / framesDrawn
                   << " ms over " << framesDrawn << " frames" << std::endl;
     }
     std::cout << "Terminate program" << std::endl;
     return screenshotSaved ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ViewerOptions options;
+    if (std::optional<int> exitCode = parseOptions(argc, argv, options, std::cout, std::cerr)) return *exitCode;
+    // What the viewer does not handle where it happens (the sphere's own allocations are handled
+    // there) ends the run with one line, the window and GL objects released on the way out.
+    try {
+        return run(options, argv[0]);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "[ERROR] Not enough memory" << std::endl;
+    } catch (const std::exception& e) {
+        std::cerr << "[ERROR] " << icosphere::cli::printable(e.what()) << std::endl;
+    } catch (...) {
+        std::cerr << "[ERROR] The viewer failed" << std::endl;
+    }
+    return 1;
 }

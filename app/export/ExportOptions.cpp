@@ -3,7 +3,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cstdint>
 #include <limits>
 #include <ostream>
 #include <vector>
@@ -93,6 +96,14 @@ void settle(ExportOptions& o, const Given& given)
         const char* lost = given.texture ? "--texture" : given.textureSize ? "--texture-size" : given.mapping ? "--mapping" : nullptr;
         if (lost) refuse(lost, "STL holds no texture");
     }
+    if (o.format == ExportFormat::GLB && o.frequency > 0) {
+        // The glb header counts the file's bytes in 32 bits: 32 a vertex record, 12 a triangle.
+        const std::uint64_t n = std::uint64_t(o.frequency);
+        const std::uint64_t vertices = o.smooth ? 10 * n * n + 11 * n + 1 : 60 * n * n;
+        if (32 * vertices + 12 * 20 * n * n > std::numeric_limits<std::uint32_t>::max())
+            refuse("--frequency", "a glb file holds at most 4 GiB, too little for this " +
+                                      std::string(o.smooth ? "smooth" : "flat") + " sphere; write PLY, STL or OBJ");
+    }
     if (given.texture && given.textureSize)
         refuse("--texture-size", "sizes the drawn net; the picture of --texture keeps its own size");
     o.textureSizeGiven = given.textureSize;
@@ -105,7 +116,12 @@ void settle(ExportOptions& o, const Given& given)
         refuse("--output", std::string("standard output cannot take ") + format.name +
                                (plyTexture ? " with a texture" : "") + ", which writes files beside it; name a file");
     if (format.filesBeside || plyTexture) {
-        const std::string stem = stemOf(o.output);
+        // A device or a FIFO has no folder of its own to hold them: /dev/null.mtl is nobody's.
+        struct stat target;
+        if (stat(o.output.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode))
+            refuse("--output", "'" + o.output + "' is not a regular file, and " + format.name +
+                                   (plyTexture ? " with a texture" : "") + " writes files beside it; name a regular file");
+        const std::string stem = besideStemOf(o.output);
         // The texture as PNG or JPEG, and an OBJ's material library.
         std::vector<std::string> besides = {".png", ".jpg"};
         if (format.filesBeside) besides.push_back(".mtl");
@@ -131,6 +147,17 @@ std::string stemOf(const std::string& path)
     return path.substr(0, extensionDot(path));
 }
 
+std::string besideStemOf(const std::string& path)
+{
+    std::string stem = stemOf(path);
+    const size_t slash = stem.find_last_of('/');
+    for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < stem.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(stem[i]);
+        if (c <= ' ' || c == 0x7F) stem[i] = '_';
+    }
+    return stem;
+}
+
 std::optional<int> parseExportOptions(int argc, const char* const* argv, ExportOptions& options,
                                       std::ostream& out, std::ostream& err)
 {
@@ -140,8 +167,10 @@ std::optional<int> parseExportOptions(int argc, const char* const* argv, ExportO
     CLI::App app("Writes an icosphere to a Wavefront OBJ file (with its .mtl and texture beside it), a PLY\n"
                  "file, an STL file or a binary glTF file. A flat file of level N has 60*4^N vertices, a\n"
                  "smooth one 10*4^N + 11*2^N + 1 with the net's texture coordinates: one for each point\n"
-                 "of the net. Exit 2: a bad option or value; exit 1: a file could not be read or written,\n"
-                 "and no file was changed.",
+                 "of the net. A sphere of frequency N (each edge of the icosahedron cut in N, each face\n"
+                 "in N^2 triangles, 20*N^2 in all) has 60*N^2 flat and 10*N^2 + 11*N + 1 smooth vertices;\n"
+                 "level N is frequency 2^N. Exit 2: a bad option or value; exit 1: a file could not be\n"
+                 "read or written, and no file was changed.",
                  EXPORT_PROGRAM);
     app.set_version_flag("--version", std::string(EXPORT_PROGRAM) + " " + EXPORT_VERSION, "Print the version and exit");
 
@@ -157,10 +186,15 @@ std::optional<int> parseExportOptions(int argc, const char* const* argv, ExportO
        })
         ->type_name(formatList("", "|", "|"))
         ->description("the format, whatever the extension");
-    addWholeOption(app, "--level", 0, ExportOptions::MAX_LEVEL, o.level, "a subdivision level")
+    CLI::Option* level = addWholeOption(app, "--level", 0, ExportOptions::MAX_LEVEL, o.level, "a subdivision level")
         ->type_name("N")
         ->description("subdivision level, " + rangeText(0, ExportOptions::MAX_LEVEL) + " (default " +
                       std::to_string(defaults.level) + ")");
+    addWholeOption(app, "--frequency", 1, ExportOptions::MAX_FREQUENCY, o.frequency, "a frequency")
+        ->type_name("N")
+        ->description("in place of --level: each edge of the icosahedron in N equal arcs,\neach face in N^2 triangles, " +
+                      rangeText(1, ExportOptions::MAX_FREQUENCY))
+        ->excludes(level);
     CLI::Option* flat = app.add_flag("--flat", "one normal per triangle (the default)")->disable_flag_override();
     CLI::Option* smooth = app.add_flag("--smooth", o.smooth, "shared vertices with the sphere's normals")->disable_flag_override();
     flat->excludes(smooth);
@@ -173,7 +207,8 @@ std::optional<int> parseExportOptions(int argc, const char* const* argv, ExportO
        })
         ->type_name("y|z")
         ->description("the axis of the poles: y as glTF, OBJ and PLY readers expect\n"
-                      "(their default), z as slicers expect (STL's default)");
+                      "(their default), z as slicers and Blender's PLY importer expect\n"
+                      "(STL's default)");
     app.add_flag("--ascii", o.ascii, "PLY or STL as text instead of binary")->disable_flag_override();
     CLI::Option* texture = addTextOption(app, "--texture", o.texture, "a file name")
         ->type_name("FILE")

@@ -1,6 +1,7 @@
 // The export itself: what icosphere-export does once its options are read.
 #include "app/export/ExportRun.h"
 
+#include "app/cli/CommandLine.h"
 #include "app/export/ExportOutput.h"
 #include "app/export/ExportTexture.h"
 #include "export/MeshWriters.h"
@@ -12,7 +13,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 #include <string>
@@ -21,7 +24,8 @@ namespace icosphere {
 
 namespace {
 
-const int PROGRESS_LEVEL = 8;  // from here a build and write take long enough to report
+// From level 8's triangles on, a build and write take long enough to report.
+const std::uint64_t PROGRESS_TRIANGLES = std::uint64_t(20) << 16;
 
 // The progress line, when there is one: true while it waits for its end.
 struct Progress {
@@ -54,38 +58,48 @@ Export::UpAxis upAxisOf(const ExportOptions& o)
 std::unique_ptr<Export::MeshSource> meshFor(const ExportOptions& o)
 {
     const bool equirect = o.mapping == TextureMapping::Equirect;
-    if (o.smooth && equirect)
-        return std::make_unique<Export::MeshArrays>(Export::exportedMesh(Icosphere(o.radius, o.level, true), true));
+    if (o.smooth && equirect) {
+        const Icosphere sphere =
+            o.frequency > 0 ? Icosphere::withFrequency(o.radius, o.frequency, true) : Icosphere(o.radius, o.level, true);
+        return std::make_unique<Export::MeshArrays>(Export::exportedMesh(sphere, true));
+    }
+    if (o.frequency > 0) {
+        const Export::Frequency frequency{o.frequency};
+        if (o.smooth) return std::make_unique<Export::SmoothStream>(o.radius, frequency);
+        return std::make_unique<Export::FlatStream>(o.radius, frequency, equirect);
+    }
     if (o.smooth) return std::make_unique<Export::SmoothStream>(o.radius, o.level, o.format != ExportFormat::STL);
     return std::make_unique<Export::FlatStream>(o.radius, o.level, equirect);
 }
 
-ExportResult run(const ExportOptions& o, Progress& progress)
+ExportResult run(const ExportOptions& o, Progress& progressLine)
 {
     const std::string generator = std::string(EXPORT_PROGRAM) + " " + EXPORT_VERSION;
-    const bool reporting = progress.stream && o.level >= PROGRESS_LEVEL;
+    const std::uint64_t triangles =
+        o.frequency > 0 ? 20 * std::uint64_t(o.frequency) * std::uint64_t(o.frequency) : std::uint64_t(20) << (2 * o.level);
+    const bool progress = progressLine.stream && triangles >= PROGRESS_TRIANGLES;
     const auto started = std::chrono::steady_clock::now();
     const bool textured = exportsTexture(o);
 
     // A picture read for the texture is never among the files written.
     struct stat pictureFile = {};
     if (textured && !o.texture.empty() && stat(o.texture.c_str(), &pictureFile) != 0)
-        return fail(progress, "cannot read the texture '" + o.texture + "': " + std::strerror(errno));
+        return fail(progressLine, "cannot read the texture '" + o.texture + "': " + std::strerror(errno));
     ExportTexture texture;
     std::string error;
-    if (textured && !prepareTexture(o, texture, error)) return fail(progress, error);
+    if (textured && !prepareTexture(o, texture, error)) return fail(progressLine, error);
 
     // An OBJ's material library and the texture of an OBJ or PLY file sit beside it, named after
     // it; the file itself comes last.
-    const std::string stem = stemOf(o.output);
+    const std::string stem = besideStemOf(o.output);
     const std::string mtlPath = stem + ".mtl", picturePath = stem + "." + texture.extension();
     const bool pictureBeside = textured && o.format != ExportFormat::GLB;
     ExportFiles files;
-    if (pictureBeside && files.add(picturePath) < 0) return fail(progress, files.error());
-    if (o.format == ExportFormat::OBJ && files.add(mtlPath) < 0) return fail(progress, files.error());
-    if (files.add(o.output) < 0) return fail(progress, files.error());
+    if (pictureBeside && files.add(picturePath) < 0) return fail(progressLine, files.error());
+    if (o.format == ExportFormat::OBJ && files.add(mtlPath) < 0) return fail(progressLine, files.error());
+    if (files.add(o.output) < 0) return fail(progressLine, files.error());
     if (textured && !o.texture.empty() && files.writesOver(pictureFile))
-        return fail(progress, "the texture '" + o.texture + "' would be written over by the export; name another --output");
+        return fail(progressLine, "the texture '" + o.texture + "' would be written over by the export; name another --output");
 
     Export::FileSettings settings;
     settings.up = upAxisOf(o);
@@ -101,15 +115,16 @@ ExportResult run(const ExportOptions& o, Progress& progress)
         settings.repeatS = o.mapping == TextureMapping::Equirect;
     }
 
-    if (reporting) {
-        std::fprintf(progress.stream, "Level %d: building %u triangles", o.level, 20u << (2 * o.level));
-        std::fflush(progress.stream);
-        progress.lineOpen = true;
+    if (progress) {
+        std::fprintf(progressLine.stream, "%s %d: building %llu triangles", o.frequency > 0 ? "Frequency" : "Level",
+                     o.frequency > 0 ? o.frequency : o.level, (unsigned long long)triangles);
+        std::fflush(progressLine.stream);
+        progressLine.lineOpen = true;
     }
     const std::unique_ptr<Export::MeshSource> mesh = meshFor(o);
-    if (reporting) {
-        std::fprintf(progress.stream, ", writing %s", o.output.c_str());
-        std::fflush(progress.stream);
+    if (progress) {
+        std::fprintf(progressLine.stream, ", writing %s", cli::printable(o.output).c_str());
+        std::fflush(progressLine.stream);
     }
 
     int next = 0;
@@ -131,12 +146,12 @@ ExportResult run(const ExportOptions& o, Progress& progress)
             }
             return false;
         });
-    if (!written || !files.commit()) return fail(progress, files.error());
+    if (!written || !files.commit()) return fail(progressLine, files.error());
 
-    if (reporting) {
+    if (progress) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::fprintf(progress.stream, ", done in %.2f s\n", seconds);
-        progress.lineOpen = false;
+        std::fprintf(progressLine.stream, ", done in %.2f s\n", seconds);
+        progressLine.lineOpen = false;
     }
     return ExportResult();
 }
@@ -146,10 +161,15 @@ ExportResult run(const ExportOptions& o, Progress& progress)
 ExportResult runExport(const ExportOptions& options, std::FILE* progressStream)
 {
     Progress progress{progressStream};
+    // Whatever ends the run early, the files made so far are gone by the time it is reported.
     try {
         return run(options, progress);
     } catch (const std::bad_alloc&) {
         return fail(progress, "out of memory", true);
+    } catch (const std::exception& e) {
+        return fail(progress, e.what());
+    } catch (...) {
+        return fail(progress, "the export failed");
     }
 }
 

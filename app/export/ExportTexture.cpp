@@ -39,16 +39,17 @@ bool prepareTexture(const ExportOptions& o, ExportTexture& texture, std::string&
     texture.jpeg = false;
     texture.bytes.clear();
     if (!o.texture.empty()) {
-        // A photo stays a photo: a JPEG's own bytes (upright), not a PNG many times its size.
-        std::vector<unsigned char> jpeg;
-        if (!picture.load(o.texture.c_str(), &jpeg)) {
+        // A picture stays as it was made: a PNG's or JPEG's own bytes (a JPEG turned upright),
+        // checked, not decoded whole, and not a PNG many times a photo's size.
+        std::vector<unsigned char> own;
+        if (!picture.loadAsFile(o.texture.c_str(), own)) {
             error = "cannot read the texture '" + o.texture + "': " + picture.getError();
             return false;
         }
         texture.materialName = materialNameOf(o.texture);
-        if (picture.getFormat() == Image::Picture::Format::Jpeg && !jpeg.empty()) {
-            texture.bytes = std::move(jpeg);
-            texture.jpeg = true;
+        if (!own.empty()) {
+            texture.bytes = std::move(own);
+            texture.jpeg = picture.getFormat() == Image::Picture::Format::Jpeg;
             return true;
         }
     } else {

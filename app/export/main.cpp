@@ -1,6 +1,7 @@
 // icosphere-export: writes an icosphere to an OBJ (with its .mtl and texture), PLY, STL or glb file.
 // Option errors exit 2, failures to read or write exit 1, each with one line on standard error;
 // no existing file is changed unless the whole export succeeded.
+#include "app/cli/CommandLine.h"
 #include "app/export/ExportOptions.h"
 #include "app/export/ExportRun.h"
 
@@ -18,6 +19,6 @@ int main(int argc, char** argv)
     std::FILE* progress = options.output == ExportOptions::STANDARD_OUTPUT ? stderr : stdout;
     const ExportResult result = runExport(options, progress);
     if (result.ok) return 0;
-    std::fprintf(stderr, "%s: %s\n", EXPORT_PROGRAM, result.error.c_str());
+    std::fprintf(stderr, "%s: %s\n", EXPORT_PROGRAM, cli::printable(result.error).c_str());
     return 1;
 }

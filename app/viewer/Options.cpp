@@ -20,6 +20,7 @@ const KeyHelp KEY_HELP[] = {
     {"left drag", "orbit the camera"},
     {"right drag", "camera nearer (down), farther (up)"},
     {"SPACE", "next subdivision level, 0 to " + std::to_string(ViewerOptions::MAX_SPACE_LEVEL)},
+    {"[ ]", "frequency down or up by one"},
     {"D", "filled, wireframe, points"},
     {"F", "flat or smooth shading"},
     {"T", "texture off or on"},
@@ -68,10 +69,15 @@ std::optional<int> parseOptions(int argc, const char* const* argv, ViewerOptions
     app.set_version_flag("--version", std::string(VIEWER_PROGRAM) + " " + VIEWER_VERSION, "Print the version and exit");
     app.footer(keysText());
 
-    addWholeOption(app, "--level", 0, ViewerOptions::MAX_LEVEL, o.level, "a subdivision level")
+    CLI::Option* level = addWholeOption(app, "--level", 0, ViewerOptions::MAX_LEVEL, o.level, "a subdivision level")
         ->type_name("N")
         ->description("subdivision level at start, " + rangeText(0, ViewerOptions::MAX_LEVEL) + " (default " +
                       std::to_string(defaults.level) + ")");
+    addWholeOption(app, "--frequency", 1, ViewerOptions::MAX_FREQUENCY, o.frequency, "a frequency")
+        ->type_name("N")
+        ->description("in place of --level: each edge of the icosahedron in N equal arcs,\neach face in N^2 triangles, " +
+                      rangeText(1, ViewerOptions::MAX_FREQUENCY))
+        ->excludes(level);
     app.add_flag("--smooth", o.smooth, "smooth shading at start (default flat)")->disable_flag_override();
     std::ostringstream radii, radiusHelp;
     radii << ViewerOptions::MIN_RADIUS << " to " << ViewerOptions::MAX_RADIUS;
@@ -114,7 +120,8 @@ std::optional<int> parseOptions(int argc, const char* const* argv, ViewerOptions
         ->type_name("FILE.png")
         ->description("draw in a hidden window, save the picture as PNG, exit");
     addWholeOption(app, "--frames", 1, ViewerOptions::MAX_FRAMES, o.frames, "a frame count")
-        ->type_name("N")->description("draw N frames, print the average frame time, exit");
+        ->type_name("N")->description("draw N frames, print the average time of a frame from its start to its buffer swap\n"
+                                        "(without the wait that paces a visible window), exit");
 
     if (std::optional<int> exit = parseCommandLine(app, VIEWER_PROGRAM, argc, argv, out, err)) return exit;
     options = o;

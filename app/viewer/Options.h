@@ -12,6 +12,7 @@ using icosphere::TextureMapping;
 // What the viewer does without options is what these defaults say.
 struct ViewerOptions {
     static constexpr int MAX_LEVEL = 8;
+    static constexpr int MAX_FREQUENCY = 256;   // level 8's arcs an edge
     static constexpr int MAX_SIDE = 16384;     // the largest framebuffer side common drivers take
     static constexpr int MAX_MSAA = 16;
     // SPACE steps through the levels 0 to this one, then back to 0.
@@ -25,6 +26,7 @@ struct ViewerOptions {
     static constexpr const char* TEMPLATE_FILE = "icosahedron_template1.bmp";
 
     int level = 3;
+    int frequency = 0;                         // > 0: this frequency in place of the level
     bool smooth = false;
     float radius = 1.0f;
     std::string texture;                       // empty: the template from the data folders

@@ -2,18 +2,18 @@
 #include "app/viewer/Screenshot.h"
 
 #include <ctime>
-#include <filesystem>
 
-std::string timestampedScreenshotName()
+std::string screenshotStamp()
 {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string base = std::string("icosphere-") + stamp;
-    std::string name = base + ".png";
-    std::error_code ignored;
-    for (int n = 2; std::filesystem::exists(name, ignored); ++n) name = base + "-" + std::to_string(n) + ".png";
-    return name;
+    return std::string("icosphere-") + stamp;
+}
+
+std::string screenshotName(const std::string& stamp, int n)
+{
+    return n <= 1 ? stamp + ".png" : stamp + "-" + std::to_string(n) + ".png";
 }

@@ -49,7 +49,7 @@ Module.page = (() => {
   }
 
   // Keys as GLFW names them: letters and digits by their code, a few others by name.
-  const NAMED_KEYS = {Space: 32, Escape: 256, Enter: 257, Tab: 258, Backspace: 259,
+  const NAMED_KEYS = {Space: 32, BracketLeft: 91, BracketRight: 93, Escape: 256, Enter: 257, Tab: 258, Backspace: 259,
                       ArrowRight: 262, ArrowLeft: 263, ArrowDown: 264, ArrowUp: 265};
   function glfwKey(code) {
     const match = /^(?:Key([A-Z])|Digit([0-9]))$/.exec(code);

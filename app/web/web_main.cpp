@@ -1,16 +1,18 @@
-// The viewer in a web page: the browser owns the loop and calls one frame per display refresh.
-// The page (app/web/page.js) passes its address's options, its input, its size and the user's
-// pictures to the exported functions below, each with the handle main() gave it.
+// The web platform: the viewer's core in a page. The browser owns the loop and calls one frame
+// per display refresh; the WebGL 2 context is the canvas's, made through emscripten's HTML5 API;
+// the clock is the browser's. The page (app/web/page.js) passes its address's options, its input,
+// its size and the user's pictures to the exported functions below, each with the handle main()
+// gave it.
 #include "app/viewer/Options.h"
 #include "app/viewer/Viewer.h"
 #include "geometry/IcosahedronNet.h"
 #include "gl/Gl.h"
 #include "image/Picture.h"
 
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -33,11 +35,19 @@ const struct {
     {"--version", nullptr},   // the page says which version it is instead
 };
 
-// What the page shows: the shell's view of the viewer, and the line of state it last showed.
+// The page's clock, in seconds.
+double browserSeconds()
+{
+    return emscripten_get_now() / 1000.0;
+}
+
+// What the page shows: the viewer, its context, and the state and frame rate it last showed.
 struct Shell {
-    Shell(const ViewerOptions& options, Image::Picture& drawnTemplate) : viewer(options, VIEWER_PROGRAM, &drawnTemplate) {}
+    explicit Shell(const ViewerOptions& options) : viewer(options, browserSeconds) {}
     Viewer viewer;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
     std::string state;
+    std::string frameRate;
 };
 
 void show(const std::string& text, const char* kind)
@@ -108,21 +118,41 @@ std::string stateOf(const Viewer& viewer)
     static const char* const MODES[] = {"filled", "wireframe", "points"};
     const Icosphere& sphere = viewer.getSphere();
     std::ostringstream text;
-    text << "level " << sphere.getSubdivision() << ", " << sphere.getTriangleCount() << " triangles, "
-         << (sphere.getSmooth() ? "smooth" : "flat") << ", " << MODES[viewer.getDrawMode()]
-         << (viewer.getTextureShown() ? "" : ", no texture");
+    if (sphere.isByFrequency()) text << "frequency " << sphere.getFrequency();
+    else text << "level " << sphere.getSubdivision();
+    text << ", " << sphere.getTriangleCount() << " triangles, "
+         << (sphere.getSmooth() ? "smooth" : "flat") << ", " << MODES[int(viewer.getModel().getDrawMode())]
+         << (viewer.getModel().getTextureShown() ? "" : ", no texture");
     return text.str();
+}
+
+// Sizes as the desktop gives them: the window's in CSS pixels (the desktop's screen coordinates),
+// the framebuffer's in the canvas's device pixels.
+void readSizes(Shell* shell, bool report)
+{
+    const int width = EM_ASM_INT(return Module.page.windowSize()[0]);
+    const int height = EM_ASM_INT(return Module.page.windowSize()[1]);
+    const int pixelWidth = EM_ASM_INT(return Module.canvas.width);
+    const int pixelHeight = EM_ASM_INT(return Module.canvas.height);
+    shell->viewer.resize(width, height, pixelWidth, pixelHeight, report);
+}
+
+void stop(Shell* shell)
+{
+    // Escape: the viewer's GL objects go while the context exists, and no frame follows.
+    emscripten_cancel_main_loop();
+    shell->viewer.stop();
+    emscripten_webgl_destroy_context(shell->context);
+    delete shell;
+    std::cout << "Terminate program" << std::endl;
+    EM_ASM(Module.page.stopped());
 }
 
 void frame(void* handle)
 {
     Shell* shell = static_cast<Shell*>(handle);
-    if (shell->viewer.closing()) {
-        // Escape: the viewer releases its GL objects as on the desktop, and no frame follows.
-        emscripten_cancel_main_loop();
-        delete shell;
-        std::cout << "Terminate program" << std::endl;
-        EM_ASM(Module.page.stopped());
+    if (shell->viewer.quitRequested()) {
+        stop(shell);
         return;
     }
     shell->viewer.frame();
@@ -130,6 +160,12 @@ void frame(void* handle)
     if (state != shell->state) {
         shell->state = state;
         EM_ASM(Module.page.state(UTF8ToString($0)), state.c_str());
+    }
+    // The figure on the canvas, also where a test can read it.
+    const std::string& frameRate = shell->viewer.getModel().getFrameRate().getText();
+    if (frameRate != shell->frameRate) {
+        shell->frameRate = frameRate;
+        EM_ASM(Module.frameRate = UTF8ToString($0), frameRate.c_str());
     }
     EM_ASM(Module.page.frameDrawn());
 }
@@ -148,29 +184,54 @@ int usePicture(Shell* shell, const char* name, const Image::Picture& picture)
     return 1;
 }
 
+// Screenshots in the page: the framebuffer read back as RGBA (all that WebGL reads) and handed to
+// the page, which downloads it as a PNG file. The viewer gives each press a name of its own; the
+// browser numbers one that its download folder has already.
+ScreenshotResult downloadFramebufferPng(const std::string& fileName, int width, int height, bool, std::string& error)
+{
+    if (width <= 0 || height <= 0) {
+        error = "The framebuffer is empty.";
+        return ScreenshotResult::Failed;
+    }
+    const size_t row = size_t(width) * 4;
+    std::vector<unsigned char> rgba(row * size_t(height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);   // RGBA rows are whole words
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    // GL reads bottom-up; the PNG's rows go top-down. Alpha is the sphere's own (1) or the clear
+    // colour's (0): the picture is opaque, as the desktop's RGB screenshots are.
+    std::vector<unsigned char> top(rgba.size());
+    for (int y = 0; y < height; ++y)
+        std::copy_n(rgba.data() + size_t(height - 1 - y) * row, row, top.data() + size_t(y) * row);
+    for (size_t i = 3; i < top.size(); i += 4) top[i] = 255;
+    EM_ASM(Module.page.download(UTF8ToString($0), $1, $2, $3), fileName.c_str(), top.data(), width, height);
+    return ScreenshotResult::Saved;
+}
+
 }  // namespace
 
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void icosphere_resize(Shell* shell)
 {
-    shell->viewer.windowSizeCallback();
-    shell->viewer.framebufferSizeCallback();
+    readSizes(shell, true);
 }
 
 EMSCRIPTEN_KEEPALIVE void icosphere_key(Shell* shell, int key, int action)
 {
-    shell->viewer.keyCallback(key, action);
+    shell->viewer.key(key, action);
 }
 
+// The cursor is where the page last tracked it, in CSS pixels from the canvas's top-left corner.
 EMSCRIPTEN_KEEPALIVE void icosphere_mouse_button(Shell* shell, int button, int action)
 {
-    shell->viewer.mouseButtonCallback(button, action);
+    const double x = EM_ASM_DOUBLE(return Module.page.cursor[0]);
+    const double y = EM_ASM_DOUBLE(return Module.page.cursor[1]);
+    shell->viewer.mouseButton(button, action, x, y);
 }
 
 EMSCRIPTEN_KEEPALIVE void icosphere_cursor(Shell* shell, double x, double y)
 {
-    shell->viewer.cursorPosCallback(x, y);
+    shell->viewer.cursor(x, y);
 }
 
 // width x height RGBA pixels, rows top-down, as the browser decoded a PNG or JPEG file.
@@ -191,18 +252,8 @@ EMSCRIPTEN_KEEPALIVE int icosphere_load_pixels(Shell* shell, const unsigned char
 // A BMP file's bytes, read by Image::Bmp as the desktop reads the file.
 EMSCRIPTEN_KEEPALIVE int icosphere_load_bmp(Shell* shell, const unsigned char* bytes, int size, const char* name)
 {
-    // The reader takes regular files; the page's memory file system holds this one briefly.
-    const char* const file = "/picture.bmp";
-    FILE* out = std::fopen(file, "wb");
-    const bool written = out && std::fwrite(bytes, 1, size_t(size), out) == size_t(size);
-    if (out) std::fclose(out);
     Image::Picture picture;
-    if (written) picture.load(file);
-    std::remove(file);
-    if (!written) {
-        show(std::string(name) + ": the page could not hold the file.", "picture");
-        return 0;
-    }
+    picture.decode(bytes, size_t(size));
     return usePicture(shell, name, picture);
 }
 
@@ -232,20 +283,41 @@ int main(int argc, char** argv)
     options.height = EM_ASM_INT(return Module.page.windowSize()[1]);
     Image::Picture drawnTemplate = drawTemplate();
 
-    Shell* shell = new Shell(options, drawnTemplate);
+    Shell* shell = new Shell(options);
     if (!shell->viewer.ok()) {
+        delete shell;
+        return 1;
+    }
+    // The canvas starts with one device pixel a CSS pixel, as a desktop window without scaling;
+    // the page gives it the device pixel ratio once the viewer runs.
+    EM_ASM({ Module.canvas.width = $0; Module.canvas.height = $1; }, options.width, options.height);
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    attributes.stencil = EM_TRUE;
+    attributes.antialias = options.msaa > 1;
+    shell->context = emscripten_webgl_create_context("#canvas", &attributes);
+    if (shell->context <= 0 || emscripten_webgl_make_context_current(shell->context) != EMSCRIPTEN_RESULT_SUCCESS) {
+        std::cerr << "[ERROR] Failed to create GLFW window" << std::endl;
         show("The viewer could not start: this browser gives no WebGL 2 context.", "stop");
         delete shell;
         return 1;
     }
-    // The page's input and sizes come through the functions above, in CSS pixels as the desktop
-    // gives screen coordinates; emscripten's GLFW would deliver its own in canvas pixels as well.
-    GLFWwindow* window = shell->viewer.getWindow();
-    glfwSetKeyCallback(window, nullptr);
-    glfwSetMouseButtonCallback(window, nullptr);
-    glfwSetCursorPosCallback(window, nullptr);
-    glfwSetFramebufferSizeCallback(window, nullptr);
-    glfwSetWindowSizeCallback(window, nullptr);
+    std::cout << "GLFW window is created: " << options.width << "x" << options.height << " (Framebuffer: "
+              << options.width << "x" << options.height << ")" << std::endl;
+
+    ViewerPlatform platform;
+    platform.gl.textureSwizzle = false;     // WebGL 2 has no swizzles
+    platform.gl.drawTriangleEdges = nullptr;   // nor polygon modes
+    platform.saveScreenshot = downloadFramebufferPng;
+    shell->viewer.prepare(&drawnTemplate);
+    if (!shell->viewer.start(platform, options.width, options.height, options.width, options.height)) {
+        show("The viewer could not start; the browser's console says why.", "stop");
+        emscripten_webgl_destroy_context(shell->context);
+        delete shell;
+        return 1;
+    }
     EM_ASM(Module.page.started($0), shell);
     // 0 frames per second: at the display's refresh, through requestAnimationFrame.
     emscripten_set_main_loop_arg(frame, shell, 0, false);

@@ -19,8 +19,11 @@ SAME_FILES = [
     (dict(level=1, texture_size=64), ["--level", 1, "--texture-size", 64], [".mtl", ".png"]),
     (dict(level=2, smooth=True, mapping="equirect", texture=os.path.join(PICTURES, "baseline.jpg")),
      ["--level", 2, "--smooth", "--mapping", "equirect", "--texture", os.path.join(PICTURES, "baseline.jpg")], []),
+    (dict(frequency=7, smooth=True), ["--frequency", 7, "--smooth"], []),
+    (dict(frequency=5, format="stl", ascii=True), ["--frequency", 5, "--format", "stl", "--ascii"], []),
 ]
-NAMES = {0: "sphere.ply", 1: "sphere.glb", 2: "sphere.ply", 3: "sphere.bin", 4: "sphere.obj", 5: "sphere.glb"}
+NAMES = {0: "sphere.ply", 1: "sphere.glb", 2: "sphere.ply", 3: "sphere.bin", 4: "sphere.obj", 5: "sphere.glb",
+         6: "sphere.glb", 7: "sphere.txt"}
 
 
 @pytest.mark.parametrize("case", range(len(SAME_FILES)))
@@ -46,6 +49,7 @@ REFUSED = [
     (dict(path="sphere.glb", mapping="equirect"), ["--output", "sphere.glb", "--mapping", "equirect"]),
     (dict(path="sphere.png"), ["--output", "sphere.png"]),
     (dict(path="-", format="obj"), ["--output", "-", "--format", "obj"]),
+    (dict(path="big.glb", frequency=2048), ["--output", "big.glb", "--frequency", 2048]),
 ]
 
 
@@ -63,6 +67,7 @@ def test_argument_errors_before_the_exporter():
         (dict(path="s.ply", level=-1), ValueError, "level -1 is not a subdivision level from 0 to 10"),
         (dict(path="s.ply", level=2.0), TypeError, "level must be a whole number, not float"),
         (dict(path="s.ply", level=2, frequency=3), ValueError, "give level or frequency, not both"),
+        (dict(path="s.ply", frequency=4096), ValueError, "frequency 4096 is not a frequency from 1 to 2048"),
         (dict(path="s.ply", mapping="cube"), ValueError, "mapping 'cube' is not 'net' or 'equirect'"),
         (dict(path="s.ply", texture_size=1), ValueError, "texture_size 1 is not a net width from 2 to 16384"),
         (dict(path=3), TypeError, "path must be a path (str, bytes or os.PathLike), not int"),

@@ -13,32 +13,43 @@ import pytest
 import icosphere
 from conftest import read_glb, read_ply, run_exporter, steps_beside, write_bmp
 
-# (level, smooth, mapping, up): the arrays against the exporter's PLY file of the same mesh.
+# (level or frequency, smooth, mapping, up): the arrays against the exporter's PLY file of the same mesh.
 CASES = [
-    (0, False, "net", "y"),
-    (1, False, "net", "z"),
-    (3, False, "net", "y"),
-    (0, True, "net", "y"),
-    (2, True, "net", "z"),
-    (5, True, "net", "y"),    # the first level whose smooth build repeats records
-    (6, True, "net", "y"),
-    (7, True, "net", "y"),    # its pages brought in while the generator works
-    (3, False, "equirect", "y"),
-    (4, True, "equirect", "y"),
-    (6, False, "net", "y"),   # made in parallel parts
+    (dict(level=0), False, "net", "y"),
+    (dict(level=1), False, "net", "z"),
+    (dict(level=3), False, "net", "y"),
+    (dict(level=0), True, "net", "y"),
+    (dict(level=2), True, "net", "z"),
+    (dict(level=5), True, "net", "y"),    # the first level whose smooth build repeats records
+    (dict(level=6), True, "net", "y"),
+    (dict(level=7), True, "net", "y"),    # its pages brought in while the generator works
+    (dict(level=3), False, "equirect", "y"),
+    (dict(level=4), True, "equirect", "y"),
+    (dict(level=6), False, "net", "y"),   # made in parallel parts
+    (dict(frequency=1), False, "net", "y"),
+    (dict(frequency=3), False, "net", "z"),
+    (dict(frequency=5), True, "net", "y"),
+    (dict(frequency=7), True, "equirect", "y"),
+    (dict(frequency=9), False, "equirect", "y"),
+    (dict(frequency=100), True, "net", "y"),
+    (dict(frequency=150), False, "net", "y"),
 ]
 
 
-@pytest.mark.parametrize("level, smooth, mapping, up", CASES)
-def test_arrays_are_the_exporters_file(folder, world_map, level, smooth, mapping, up):
+def sphere_args(asked):
+    return ["--frequency", asked["frequency"]] if "frequency" in asked else ["--level", asked["level"]]
+
+
+@pytest.mark.parametrize("asked, smooth, mapping, up", CASES)
+def test_arrays_are_the_exporters_file(folder, world_map, asked, smooth, mapping, up):
     path = folder / "sphere.ply"
-    args = ["--output", path, "--level", level, "--up", up, "--smooth" if smooth else "--flat"]
+    args = ["--output", path, *sphere_args(asked), "--up", up, "--smooth" if smooth else "--flat"]
     if mapping == "equirect":
         args += ["--mapping", "equirect", "--texture", world_map]
     assert run_exporter(*args)[0] == 0
     comments, records, faces = read_ply(path)
 
-    m = icosphere.mesh(level, smooth=smooth, mapping=mapping, up=up, welded=True)
+    m = icosphere.mesh(**asked, smooth=smooth, mapping=mapping, up=up, welded=True)
     assert comments[0] == m.summary
     assert (m.vertex_count, m.triangle_count) == (len(records), len(faces))
     np.testing.assert_array_equal(m.positions, records[:, 0:3])
@@ -49,6 +60,19 @@ def test_arrays_are_the_exporters_file(folder, world_map, level, smooth, mapping
     for a, dtype, columns in ((m.positions, np.float32, 3), (m.normals, np.float32, 3),
                               (m.uvs, np.float32, 2), (m.triangles, np.uint32, 3)):
         assert a.dtype == dtype and a.shape[1] == columns and a.flags.c_contiguous
+
+
+def test_a_level_is_its_frequency():
+    for level in (0, 2, 4):
+        by_level, by_frequency = icosphere.mesh(level, smooth=True), icosphere.mesh(frequency=2 ** level, smooth=True)
+        assert (by_level.level, by_level.frequency) == (level, 2 ** level)
+        assert (by_frequency.level, by_frequency.frequency) == (None, 2 ** level)
+        assert by_frequency.vertex_count == 10 * 4 ** level + 11 * 2 ** level + 1
+        assert by_frequency.triangle_count == by_level.triangle_count
+        assert by_frequency.summary == by_level.summary.replace(f"subdivision {level}", f"frequency {2 ** level}")
+    # A frequency's smooth mesh repeats no record: welded or not, the same.
+    np.testing.assert_array_equal(icosphere.mesh(frequency=96, smooth=True).positions,
+                                  icosphere.mesh(frequency=96, smooth=True, welded=True).positions)
 
 
 @pytest.mark.parametrize("smooth, mapping", [(False, "net"), (True, "net"), (True, "equirect")])
@@ -79,7 +103,7 @@ def test_unwelded_smooth_mesh_keeps_the_repeated_records(level, mapping, repeats
 
 def test_defaults_and_geometry():
     m = icosphere.mesh()
-    assert (m.level, m.radius, m.smooth, m.mapping, m.up) == (3, 1.0, False, "net", "y")
+    assert (m.level, m.frequency, m.radius, m.smooth, m.mapping, m.up) == (3, 8, 1.0, False, "net", "y")
     assert (m.vertex_count, m.triangle_count) == (3840, 1280)
     assert m.summary == "Icosphere: subdivision 3, flat, radius 1, 1280 triangles"
     big = icosphere.mesh(2, radius=2.5, smooth=True, up="z")
@@ -156,8 +180,9 @@ BAD = [
     (dict(level="3"), TypeError, "level must be a whole number, not str"),
     (dict(level=True), TypeError, "level must be a whole number, not bool"),
     (dict(level=3, frequency=4), ValueError, "give level or frequency, not both"),
-    (dict(frequency=4), ValueError, "frequency is not available"),
-    (dict(frequency=0), ValueError, "frequency 0 is not a frequency from 1 to"),
+    (dict(frequency=0), ValueError, "frequency 0 is not a frequency from 1 to 2048"),
+    (dict(frequency=2049), ValueError, "frequency 2049 is not a frequency from 1 to 2048"),
+    (dict(frequency=2.5), TypeError, "frequency must be a whole number, not float"),
     (dict(mapping="mercator"), ValueError, "mapping 'mercator' is not 'net' or 'equirect'"),
     (dict(mapping=None), TypeError, "mapping must be a str, not NoneType"),
     (dict(up="x"), ValueError, "up 'x' is not 'y' or 'z'"),

@@ -1,6 +1,7 @@
 // A program outside the project that uses the installed libraries the way another project would:
 // headers in both include styles, and types of its own whose names ours have too.
 #include <icosphere/export/MeshWriters.h>
+#include <icosphere/geometry/FrequencyGenerator.h>
 #include <icosphere/geometry/Icosphere.h>
 #include <icosphere/image/Bmp.h>
 #include <icosphere/math/Matrices.h>
@@ -71,6 +72,14 @@ static bool smoothSphereOnItsRadius()
     for (unsigned int i = 0; i < sphere.getIndexCount(); ++i)
         if (sphere.getIndices()[i] >= sphere.getVertexCount()) return false;
     return true;
+}
+
+static bool frequencySevenSphere()
+{
+    const icosphere::Icosphere sphere = icosphere::Icosphere::withFrequency(1.0f, 7, true);
+    const icosphere::FrequencyFlatGenerator flat(1.0f, 7);
+    return sphere.getFrequency() == 7 && sphere.getTriangleCount() == 20 * 7 * 7 &&
+           sphere.getVertexCount() == 10 * 7 * 7 + 11 * 7 + 1 && flat.getTriangleCount() == sphere.getTriangleCount();
 }
 
 static bool plyHeaderCountsTheMesh()
@@ -145,6 +154,7 @@ int main()
     icosphere::Timer timer;
     timer.start();
     check(smoothSphereOnItsRadius(), "smooth icosphere of level 2 on its radius");
+    check(frequencySevenSphere(), "a smooth sphere of frequency 7");
     check(plyHeaderCountsTheMesh(), "an ASCII PLY of the mesh");
     check(inverseGivesIdentity(), "a matrix times its inverse is the identity");
     check(bmpReadsBackWhatWasWritten(), "a BMP written and read back");

@@ -4,46 +4,45 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
 
 using namespace std::chrono_literals;
 using testsupport::differingPixels;
-using testsupport::Picture;
+using testsupport::Screenshot;
 using testsupport::TempDir;
 using testsupport::ViewerSession;
 
 // The first frames of a viewer started with these options, closed afterwards.
-Picture startPicture(const ViewerSession::Options& options)
+Screenshot startPicture(const ViewerSession::Options& options)
 {
     ViewerSession session(options);
     EXPECT_TRUE(session.ok());
     EXPECT_TRUE(session.waitForWindow()) << session.process().output();
     EXPECT_TRUE(session.process().waitForOutput("GLSL Version: ", 20s));
     EXPECT_TRUE(session.drawn());
-    Picture p = session.screenshot();
+    Screenshot p = session.screenshot();
     session.sendDeleteMessage();
-    EXPECT_EQ(session.process().waitExit(20s), 0) << session.process().output();
+    EXPECT_EQ(session.process().wait(20s).code, 0) << session.process().output();
     return p;
 }
 
 TEST(InstalledViewer, ReadsTheTemplateFromItsShareFolder)
 {
     TempDir prefix;
-    std::string install = std::string(CMAKE_COMMAND) + " --install " + ICOSPHERE_BUILD_DIR + " --prefix " +
-                          prefix.path() + " > /dev/null";
-    ASSERT_EQ(std::system(install.c_str()), 0) << install;
+    const subprocess::Args install = {CMAKE_COMMAND, "--install", ICOSPHERE_BUILD_DIR, "--prefix", prefix.path()};
+    ASSERT_EQ(subprocess::run(install, subprocess::Stream::Dropped, subprocess::Stream::Shared).code, 0)
+        << testing::PrintToString(install);
 
-    Picture beside = startPicture({});
+    Screenshot beside = startPicture({});
     ViewerSession::Options without;
     without.withTemplate = false;
-    Picture untextured = startPicture(without);
+    Screenshot untextured = startPicture(without);
     without.viewer = prefix.path("bin/icosphere");
     // No library path: an installed program of a shared build finds its libraries through its
     // run path, under any prefix.
-    Picture installed = startPicture(without);
+    Screenshot installed = startPicture(without);
 
     ASSERT_GT(differingPixels(untextured, beside), 20000) << "the texture shows in the picture";
     EXPECT_LT(differingPixels(installed, beside), 500);

@@ -17,7 +17,7 @@ using namespace icosphere;
 namespace {
 
 using namespace std::chrono_literals;
-using testsupport::Picture;
+using testsupport::Screenshot;
 using testsupport::ViewerSession;
 
 const int TEXT_ROWS = 30;   // the text lies in this many rows at the bottom and at the top
@@ -26,7 +26,7 @@ const char* const INFO = "Press SPACE to change the subdivision";
 using testsupport::Box;
 
 // The box of the pixels of exactly one colour in rows [fromRow, toRow).
-Box colourBox(const Picture& p, int fromRow, int toRow, uint8_t r, uint8_t g, uint8_t b)
+Box colourBox(const Screenshot& p, int fromRow, int toRow, uint8_t r, uint8_t g, uint8_t b)
 {
     return p.boxOf(
         [&](int x, int y) {
@@ -61,7 +61,7 @@ protected:
     }
 
     // Checks both lines against a window of w x h.
-    void expectTextAtTheEdges(const Picture& p, int w, int h)
+    void expectTextAtTheEdges(const Screenshot& p, int w, int h)
     {
         // The g's descender reaches 3 rows below the baseline: it ends one row above the bottom.
         Box info = inkBox(INFO, 1, 4, h);
@@ -90,22 +90,22 @@ TEST_F(Overlay, ShowsTheInstructionBottomLeftAndTheRateTopRightAndFollowsAResize
     ASSERT_TRUE(session.ok());
     ASSERT_TRUE(session.waitForWindow()) << session.process().output();
     ASSERT_TRUE(session.drawn());
-    Picture measured = session.waitForRateChange(TEXT_ROWS);
+    Screenshot measured = session.waitForRateChange(TEXT_ROWS);
     expectTextAtTheEdges(measured, 500, 500);
 
     session.resize(640, 360);
     ASSERT_TRUE(session.process().waitForOutput("Framebuffer resized: 640x360 (Window: 640x360)", 10s));
     ASSERT_TRUE(session.drawn());
-    Picture resized = session.screenshot();
+    Screenshot resized = session.screenshot();
     ASSERT_EQ(resized.width, 640);
     expectTextAtTheEdges(resized, 640, 360);
 
     session.sendDeleteMessage();
-    EXPECT_EQ(session.process().waitExit(20s), 0);
+    EXPECT_EQ(session.process().wait(20s).code, 0);
 }
 
 // Pixels of text colour (blended over the black background) in rows [fromRow, toRow).
-int inkPixels(const Picture& p, int fromRow, int toRow, bool yellow)
+int inkPixels(const Screenshot& p, int fromRow, int toRow, bool yellow)
 {
     return p.count(
         [&](int x, int y) {
@@ -126,7 +126,7 @@ TEST_F(Overlay, TextIsDrawnFilledInEveryModeAndWholeAboveTheBottomEdge)
         SCOPED_TRACE(mode);
         if (!modes.empty()) session.pressKey(XK_d);
         ASSERT_TRUE(session.drawn());
-        Picture p = session.screenshot();
+        Screenshot p = session.screenshot();
         modes.push_back({inkPixels(p, p.height - TEXT_ROWS, p.height, false), inkPixels(p, 0, TEXT_ROWS, true)});
         EXPECT_EQ(p.count([&](int x, int y) { return !p.isBlack(x, y); }, p.height - 1, p.height), 0)
             << "no ink in the last row";
@@ -139,7 +139,7 @@ TEST_F(Overlay, TextIsDrawnFilledInEveryModeAndWholeAboveTheBottomEdge)
         EXPECT_LT(ink.rate, modes[0].rate * 2) << "frame rate";
     }
     session.sendDeleteMessage();
-    EXPECT_EQ(session.process().waitExit(20s), 0);
+    EXPECT_EQ(session.process().wait(20s).code, 0);
 }
 
 }  // namespace

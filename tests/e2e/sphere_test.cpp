@@ -24,11 +24,11 @@ using namespace icosphere;
 namespace {
 
 using namespace std::chrono_literals;
-using testsupport::ChildProcess;
+using subprocess::Process;
 using testsupport::differingPixels;
 using testsupport::fileBytes;
 using testsupport::litBetweenTextRows;
-using testsupport::Picture;
+using testsupport::Screenshot;
 using testsupport::sphereBox;
 using testsupport::TEXT_MARGIN;
 using testsupport::ViewerSession;
@@ -77,13 +77,13 @@ double silhouetteFraction(double distance)
 
 // --- Measures on screenshots ---------------------------------------------------------------
 
-int brightness(const Picture& p, int x, int y)
+int brightness(const Screenshot& p, int x, int y)
 {
     const uint8_t* c = p.at(x, y);
     return std::max({c[0], c[1], c[2]});
 }
 
-bool litNear(const Picture& p, double x, double y, int threshold = 8)
+bool litNear(const Screenshot& p, double x, double y, int threshold = 8)
 {
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
@@ -97,7 +97,7 @@ bool litNear(const Picture& p, double x, double y, int threshold = 8)
 using testsupport::Box;
 
 // The fill picture at start: the sphere spans about 71 % of the height, centred.
-bool showsTheStartSphere(const Picture& p)
+bool showsTheStartSphere(const Screenshot& p)
 {
     Box b = sphereBox(p);
     return b.right > 0 && std::abs(double(b.height()) / p.height - silhouetteFraction(4)) < 0.02;
@@ -130,7 +130,7 @@ EdgeSamples sampleEdges(const Icosphere& s, const Camera& c)
 }
 
 // Fraction of the back samples that are lit, leaving out those within 2 pixels of a front edge.
-double litBackFraction(const Picture& p, const EdgeSamples& edges)
+double litBackFraction(const Screenshot& p, const EdgeSamples& edges)
 {
     std::vector<char> nearFront(size_t(p.width) * p.height, 0);
     for (const ScreenPoint& q : edges.front)
@@ -149,7 +149,7 @@ double litBackFraction(const Picture& p, const EdgeSamples& edges)
     return total ? double(lit) / total : 0.0;
 }
 
-double litFraction(const Picture& p, const std::vector<ScreenPoint>& points)
+double litFraction(const Screenshot& p, const std::vector<ScreenPoint>& points)
 {
     int lit = 0;
     for (const ScreenPoint& q : points) lit += litNear(p, q.x, q.y);
@@ -169,7 +169,7 @@ protected:
     void closeNormally()
     {
         session->sendDeleteMessage();
-        EXPECT_EQ(session->process().waitExit(20s), 0) << session->process().output();
+        EXPECT_EQ(session->process().wait(20s).code, 0) << session->process().output();
         const auto lines = session->process().outputLines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "Terminate program");
@@ -180,7 +180,7 @@ protected:
     }
     // The picture once the viewer has drawn what it was sent so far; a viewer that does not
     // draw ends the test.
-    void shown(Picture& picture)
+    void shown(Screenshot& picture)
     {
         ASSERT_TRUE(session->drawn()) << session->process().output() << session->process().errors();
         picture = session->screenshot();
@@ -191,7 +191,7 @@ protected:
 TEST_F(SphereSession, StartsWithTheTexturedSphereSpanning71PercentCentred)
 {
     ASSERT_NO_FATAL_FAILURE(start());
-    Picture p = session->waitForPicture(showsTheStartSphere);
+    Screenshot p = session->waitForPicture(showsTheStartSphere);
     Box b = sphereBox(p);
     EXPECT_NEAR(double(b.height()) / p.height, silhouetteFraction(4), 0.02);
     EXPECT_NEAR(double(b.width()) / p.width, silhouetteFraction(4), 0.02);
@@ -237,11 +237,11 @@ TEST_F(SphereSession, StartsWithTheTexturedSphereSpanning71PercentCentred)
 TEST_F(SphereSession, RightDragUpMovesTheCameraAwayAndLeftDragTurnsTheSphere)
 {
     ASSERT_NO_FATAL_FAILURE(start());
-    Picture before = session->waitForPicture(showsTheStartSphere);
+    Screenshot before = session->waitForPicture(showsTheStartSphere);
 
     // Ten pixels up: the distance grows by 10 x 0.2, from 4 to 6.
     session->drag(3, 250, 250, 250, 240);
-    Picture far;
+    Screenshot far;
     ASSERT_NO_FATAL_FAILURE(shown(far));
     Box b = sphereBox(far);
     EXPECT_NEAR(double(b.height()) / far.height, silhouetteFraction(6), 0.01);
@@ -250,13 +250,13 @@ TEST_F(SphereSession, RightDragUpMovesTheCameraAwayAndLeftDragTurnsTheSphere)
 
     // Back to 4 by a drag down; horizontal motion does not zoom.
     session->drag(3, 250, 240, 300, 250);
-    Picture back;
+    Screenshot back;
     ASSERT_NO_FATAL_FAILURE(shown(back));
     EXPECT_LT(differingPixels(back, before), 500) << "the same view again";
 
     // A left drag of 60 pixels turns the view by 60 degrees: same silhouette, other faces.
     session->drag(1, 200, 250, 260, 250);
-    Picture turned;
+    Screenshot turned;
     ASSERT_NO_FATAL_FAILURE(shown(turned));
     Box t = sphereBox(turned);
     EXPECT_NEAR(t.height(), sphereBox(before).height(), 2);
@@ -267,19 +267,19 @@ TEST_F(SphereSession, RightDragUpMovesTheCameraAwayAndLeftDragTurnsTheSphere)
 TEST_F(SphereSession, DCyclesWireframePointsAndFill)
 {
     ASSERT_NO_FATAL_FAILURE(start());
-    Picture filled = session->waitForPicture(showsTheStartSphere);
+    Screenshot filled = session->waitForPicture(showsTheStartSphere);
     Icosphere level3(1.0f, 3, false);
     EdgeSamples edges = sampleEdges(level3, Camera());
 
     session->pressKey(XK_d);
-    Picture wire;
+    Screenshot wire;
     ASSERT_NO_FATAL_FAILURE(shown(wire));
     EXPECT_GT(litFraction(wire, edges.front), 0.9);
     EXPECT_GT(litBackFraction(wire, edges), 0.8) << "no depth test, no culling: the back shows";
     EXPECT_LT(litBetweenTextRows(wire), litBetweenTextRows(filled) * 0.7);
 
     session->pressKey(XK_d);
-    Picture points;
+    Screenshot points;
     ASSERT_NO_FATAL_FAILURE(shown(points));
     std::vector<ScreenPoint> corners;
     for (unsigned int i = 0; i < level3.getVertexCount(); ++i) {
@@ -290,7 +290,7 @@ TEST_F(SphereSession, DCyclesWireframePointsAndFill)
     EXPECT_LT(litBetweenTextRows(points), litBetweenTextRows(wire) / 3);
 
     session->pressKey(XK_d);
-    Picture again;
+    Screenshot again;
     ASSERT_NO_FATAL_FAILURE(shown(again));
     EXPECT_LT(differingPixels(again, filled), 200);
     ASSERT_NO_FATAL_FAILURE(closeNormally());
@@ -302,7 +302,7 @@ TEST_F(SphereSession, SpaceStepsTheLevelsFromTheBareIcosahedronToADenseMesh)
     session->waitForPicture(showsTheStartSphere);
     pressTimes(XK_space, 4);          // 3 -> 4, 5, 6, 0
     session->pressKey(XK_d);          // wireframe
-    Picture level0;
+    Screenshot level0;
     ASSERT_NO_FATAL_FAILURE(shown(level0));
     Icosphere icosahedron(1.0f, 0, false);
     EdgeSamples edges = sampleEdges(icosahedron, Camera());
@@ -311,7 +311,7 @@ TEST_F(SphereSession, SpaceStepsTheLevelsFromTheBareIcosahedronToADenseMesh)
     EXPECT_LT(litBetweenTextRows(level0), 6000) << "30 edges, nothing else";
 
     pressTimes(XK_space, 6);          // 0 -> 1 ... 6
-    Picture level6;
+    Screenshot level6;
     ASSERT_NO_FATAL_FAILURE(shown(level6));
     Box b = sphereBox(level6);
     int inside = 0, lit = 0;
@@ -326,6 +326,34 @@ TEST_F(SphereSession, SpaceStepsTheLevelsFromTheBareIcosahedronToADenseMesh)
     ASSERT_NO_FATAL_FAILURE(closeNormally());
 }
 
+TEST_F(SphereSession, RightBracketFromLevelThreeShowsFrequencyNine)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    session->waitForPicture(showsTheStartSphere);
+    session->pressKey(XK_d);
+    Screenshot level3;
+    ASSERT_NO_FATAL_FAILURE(shown(level3));
+    session->pressKey(XK_bracketright);   // level 3 is frequency 8: one arc more an edge
+    Screenshot nine;
+    ASSERT_NO_FATAL_FAILURE(shown(nine));
+    const EdgeSamples edges = sampleEdges(Icosphere::withFrequency(1.0f, 9, false), Camera());
+    EXPECT_GT(litFraction(nine, edges.front), 0.9) << "frequency 9's front edges";
+    EXPECT_GT(differingPixels(nine, level3), 5000) << "other lines than level 3's";
+    ASSERT_NO_FATAL_FAILURE(closeNormally());
+
+    // The same picture as a start at frequency 9, whose summary says so.
+    ViewerSession::Options options;
+    options.extraArgs = {"--frequency", "9"};
+    ASSERT_NO_FATAL_FAILURE(start(options));
+    EXPECT_NE(session->process().output().find("\n     Frequency: 9\n    Smoothness: false\nTriangle Count: 1620\n"),
+              std::string::npos) << session->process().output();
+    session->pressKey(XK_d);
+    Screenshot started;
+    ASSERT_NO_FATAL_FAILURE(shown(started));
+    EXPECT_LT(differingPixels(started, nine), 200);
+    ASSERT_NO_FATAL_FAILURE(closeNormally());
+}
+
 TEST_F(SphereSession, ResizingKeepsTheHeightFraction)
 {
     ASSERT_NO_FATAL_FAILURE(start());
@@ -333,7 +361,7 @@ TEST_F(SphereSession, ResizingKeepsTheHeightFraction)
     session->resize(800, 400);
     ASSERT_TRUE(session->process().waitForOutput("Framebuffer resized: 800x400 (Window: 800x400)", 10s))
         << session->process().output();
-    Picture p = session->waitForPicture([](const Picture& q) { return q.width == 800 && showsTheStartSphere(q); });
+    Screenshot p = session->waitForPicture([](const Screenshot& q) { return q.width == 800 && showsTheStartSphere(q); });
     ASSERT_EQ(p.width, 800);
     Box b = sphereBox(p);
     EXPECT_NEAR(double(b.height()) / 400, silhouetteFraction(4), 0.02);
@@ -344,7 +372,7 @@ TEST_F(SphereSession, ResizingKeepsTheHeightFraction)
 }
 
 // Without a usable texture the shader samples black: only the grey highlight is left.
-void expectOnlyTheHighlight(const Picture& p)
+void expectOnlyTheHighlight(const Screenshot& p)
 {
     int lit = 0;
     for (int y = TEXT_MARGIN; y < p.height - TEXT_MARGIN; ++y)
@@ -384,7 +412,7 @@ TEST_F(SphereSession, NamesTheTextureAndTheReaderReasonAndRunsOnWithOnlyTheHighl
         const std::string line = "[ERROR] icosahedron_template1.bmp: " + reader.getError();
         EXPECT_TRUE(session->process().waitForError(line, 10s)) << session->process().errors();
         ASSERT_NO_FATAL_FAILURE(
-            expectOnlyTheHighlight(session->waitForPicture([](const Picture& p) { return p.countLit() > 500; })));
+            expectOnlyTheHighlight(session->waitForPicture([](const Screenshot& p) { return p.countLit() > 500; })));
         ASSERT_NO_FATAL_FAILURE(closeNormally());
         session.reset();
     }
@@ -395,7 +423,7 @@ TEST_F(SphereSession, EscapeEndsTheProgram)
     ASSERT_NO_FATAL_FAILURE(start());
     session->waitForPicture(showsTheStartSphere);
     session->pressKey(XK_Escape);
-    EXPECT_EQ(session->process().waitExit(20s), 0);
+    EXPECT_EQ(session->process().wait(20s).code, 0);
     const auto lines = session->process().outputLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "Terminate program");
@@ -415,7 +443,7 @@ TEST_F(SphereSession, RestsWhileMinimised)
     options.windowManager = true;
     ASSERT_NO_FATAL_FAILURE(start(options));
     session->waitForPicture(showsTheStartSphere);
-    ChildProcess& viewer = session->process();
+    Process& viewer = session->process();
     // Processor time over a span of 3 seconds, in cores.
     auto cores = [&] {
         double before = viewer.cpuSeconds();
@@ -444,23 +472,23 @@ TEST_F(SphereSession, LongRightDragsStopWhereTheSphereFillsTheWindowAndWhereItIs
 {
     ASSERT_NO_FATAL_FAILURE(start());
     session->waitForPicture(showsTheStartSphere);
-    auto fills = [](const Picture& p) {
+    auto fills = [](const Screenshot& p) {
         return litBetweenTextRows(p) > 0.97 * p.width * (p.height - 2 * TEXT_MARGIN);
     };
-    auto spans = [](const Picture& p) {
+    auto spans = [](const Screenshot& p) {
         Box b = sphereBox(p);
         return b.empty() ? 0.0 : double(b.height()) / p.height;
     };
 
     // 1000 pixels down would take the camera 200 nearer, through the sphere and out behind it.
     session->drag(3, 250, 10, 250, 1010);
-    Picture near;
+    Screenshot near;
     ASSERT_NO_FATAL_FAILURE(shown(near));
     EXPECT_TRUE(fills(near)) << "the sphere fills the window; the near plane cuts no hole in it";
 
     // And 490 up would put it 98 away, far beyond sight.
     session->drag(3, 250, 490, 250, 0);
-    Picture far;
+    Screenshot far;
     ASSERT_NO_FATAL_FAILURE(shown(far));
     Box b = sphereBox(far);
     EXPECT_GT(spans(far), 0.03) << "a few percent of the window: " << b;
@@ -470,7 +498,7 @@ TEST_F(SphereSession, LongRightDragsStopWhereTheSphereFillsTheWindowAndWhereItIs
 
     // The limit held the distance: 25 pixels down bring the sphere nearer at once.
     session->drag(3, 250, 10, 250, 35);
-    Picture nearer;
+    Screenshot nearer;
     ASSERT_NO_FATAL_FAILURE(shown(nearer));
     EXPECT_GT(spans(nearer), spans(far) + 0.005);
     ASSERT_NO_FATAL_FAILURE(closeNormally());
@@ -479,7 +507,7 @@ TEST_F(SphereSession, LongRightDragsStopWhereTheSphereFillsTheWindowAndWhereItIs
 TEST_F(SphereSession, ALongSessionOfPressesKeepsMemoryFlat)
 {
     ASSERT_NO_FATAL_FAILURE(start());
-    const Picture begin = session->waitForPicture(showsTheStartSphere);
+    const Screenshot begin = session->waitForPicture(showsTheStartSphere);
     const int cycles = 30;
     long first = 0;
     for (int cycle = 0; cycle < cycles; ++cycle) {
@@ -490,7 +518,7 @@ TEST_F(SphereSession, ALongSessionOfPressesKeepsMemoryFlat)
         session->drag(1, 230, 260, 200, 250, 3);
         session->drag(3, 250, 250, 250, 252, 2);
         session->drag(3, 250, 252, 250, 250, 2);
-        Picture now;
+        Screenshot now;
         ASSERT_NO_FATAL_FAILURE(shown(now));
         ASSERT_LT(differingPixels(now, begin), 500) << "cycle " << cycle << ": every press took effect";
         long rss = residentKb(session->process().id());

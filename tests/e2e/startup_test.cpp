@@ -13,7 +13,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using testsupport::ChildProcess;
+using subprocess::Process;
+using testsupport::inFolder;
 using testsupport::TempDir;
 using testsupport::ViewerSession;
 
@@ -67,7 +68,7 @@ void runAndClose(const std::vector<std::string>& extraArgs)
 
     ASSERT_TRUE(session.drawn());
     session.sendDeleteMessage();
-    EXPECT_EQ(session.process().waitExit(20s), 0) << session.process().output();
+    EXPECT_EQ(session.process().wait(20s).code, 0) << session.process().output();
     lines = session.process().outputLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "Terminate program");
@@ -100,11 +101,11 @@ TEST(Startup, CommandLineAnswersAndRefusalsComeBeforeAnythingElse)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         TempDir work;
-        ChildProcess viewer;
         std::vector<std::string> argv{testsupport::viewerPath()};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        ASSERT_TRUE(viewer.start(argv, work.path(), {"DISPLAY="}));
-        EXPECT_EQ(viewer.waitExit(20s), c.exitCode);
+        Process viewer(argv, inFolder(work.path(), {"DISPLAY="}));
+        ASSERT_TRUE(viewer.started());
+        EXPECT_EQ(viewer.wait(20s).code, c.exitCode);
         for (const auto& [lines, want] : {std::pair(viewer.outputLines(), c.out), std::pair(viewer.errorLines(), c.err)}) {
             ASSERT_EQ(lines.size(), want.size()) << viewer.output() << viewer.errors();
             for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(want[i], 0), 0u) << lines[i];
@@ -112,9 +113,9 @@ TEST(Startup, CommandLineAnswersAndRefusalsComeBeforeAnythingElse)
     }
 
     TempDir work;
-    ChildProcess help;
-    ASSERT_TRUE(help.start({testsupport::viewerPath(), "--help"}, work.path(), {"DISPLAY="}));
-    EXPECT_EQ(help.waitExit(20s), 0);
+    Process help({testsupport::viewerPath(), "--help"}, inFolder(work.path(), {"DISPLAY="}));
+    ASSERT_TRUE(help.started());
+    EXPECT_EQ(help.wait(20s).code, 0);
     for (const char* text : {"--level N", "--screenshot FILE.png", "Keys and mouse:", "SPACE", "Escape"})
         EXPECT_NE(help.output().find(text), std::string::npos) << text;
 }
@@ -128,9 +129,9 @@ TEST(Startup, ATextureThatCannotBeReadEndsTheStartWithItsReasonAndExitsWithOne)
     std::ofstream(cut, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
     for (const std::string& file : {work.path("missing.png"), work.path(), cut}) {
         SCOPED_TRACE(file);
-        ChildProcess viewer;
-        ASSERT_TRUE(viewer.start({testsupport::viewerPath(), "--texture", file}, work.path(), {"DISPLAY="}));
-        EXPECT_EQ(viewer.waitExit(20s), 1);
+        Process viewer({testsupport::viewerPath(), "--texture", file}, inFolder(work.path(), {"DISPLAY="}));
+        ASSERT_TRUE(viewer.started());
+        EXPECT_EQ(viewer.wait(20s).code, 1);
         icosphere::Image::Picture reader;
         ASSERT_FALSE(reader.load(file.c_str()));
         EXPECT_EQ(viewer.output(), "") << "nothing before it: no display was needed";
@@ -139,9 +140,9 @@ TEST(Startup, ATextureThatCannotBeReadEndsTheStartWithItsReasonAndExitsWithOne)
     }
 }
 
-// The summary on standard output; GLFW's own reason, then the viewer's line on standard error, and
-// nothing after them.
-TEST(Startup, WithoutAWindowPrintsGlfwsReasonThenTheFailureAndExitsWithOne)
+// The summary on standard output; the viewer's one line on standard error with GLFW's own reason
+// in it, and nothing after them.
+TEST(Startup, WithoutAWindowPrintsOneLineWithGlfwsReasonAndExitsWithOne)
 {
     testsupport::XvfbServer xvfb;
     ASSERT_TRUE(xvfb.ok());
@@ -154,15 +155,14 @@ TEST(Startup, WithoutAWindowPrintsGlfwsReasonThenTheFailureAndExitsWithOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir work;
-        ChildProcess viewer;
-        ASSERT_TRUE(viewer.start({testsupport::viewerPath()}, work.path(), c.env));
-        EXPECT_EQ(viewer.waitExit(20s), 1);
+        Process viewer({testsupport::viewerPath()}, inFolder(work.path(), c.env));
+        ASSERT_TRUE(viewer.started());
+        EXPECT_EQ(viewer.wait(20s).code, 1);
         EXPECT_EQ(viewer.outputLines(), SUMMARY);
         std::vector<std::string> errors = viewer.errorLines();
-        ASSERT_EQ(errors.size(), 2u) << viewer.errors();
-        EXPECT_EQ(errors[0].rfind("[ERROR]: ", 0), 0u) << errors[0];
+        ASSERT_EQ(errors.size(), 1u) << viewer.errors();
+        EXPECT_EQ(errors[0].rfind("[ERROR] Failed to create GLFW window: ", 0), 0u) << errors[0];
         EXPECT_NE(errors[0].find(c.reasonHas), std::string::npos) << errors[0];
-        EXPECT_EQ(errors[1], "[ERROR] Failed to create GLFW window");
     }
 }
 

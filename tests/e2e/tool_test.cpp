@@ -6,14 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace icosphere;
@@ -24,7 +30,7 @@ using namespace std::chrono_literals;
 using testsupport::Box;
 using testsupport::differingPixels;
 using testsupport::litBetweenTextRows;
-using testsupport::Picture;
+using testsupport::Screenshot;
 using testsupport::readPng;
 using testsupport::sphereBox;
 using testsupport::TempDir;
@@ -60,7 +66,7 @@ Rgb compass(double u, double v)
 }
 
 // The hue of a lit pixel: which channels are strong against the strongest one.
-bool hueIs(const Picture& p, int x, int y, const Rgb& want)
+bool hueIs(const Screenshot& p, int x, int y, const Rgb& want)
 {
     const uint8_t* c = p.at(x, y);
     const int top = std::max({c[0], c[1], c[2]});
@@ -73,7 +79,7 @@ bool hueIs(const Picture& p, int x, int y, const Rgb& want)
 }
 
 // No channel strays from the mean of the 8 neighbours: no spike, no seam line.
-bool smoothAt(const Picture& p, int x, int y)
+bool smoothAt(const Screenshot& p, int x, int y)
 {
     for (int ch = 0; ch < 3; ++ch) {
         int sum = 0;
@@ -86,7 +92,7 @@ bool smoothAt(const Picture& p, int x, int y)
 
 // Neighbouring pixels inside the central disc of the sphere whose brightness jumps: the edges
 // between flat faces.
-int brightnessSteps(const Picture& p)
+int brightnessSteps(const Screenshot& p)
 {
     const Box b = sphereBox(p);
     const double radius = b.height() / 2.0 * 0.85;
@@ -101,10 +107,10 @@ int brightnessSteps(const Picture& p)
 }
 
 // Waits for a picture that holds and that the next screenshot shows unchanged below the text.
-Picture settled(ViewerSession& session, const std::function<bool(const Picture&)>& holds)
+Screenshot settled(ViewerSession& session, const std::function<bool(const Screenshot&)>& holds)
 {
-    Picture last;
-    return session.waitForPicture([&](const Picture& p) {
+    Screenshot last;
+    return session.waitForPicture([&](const Screenshot& p) {
         const size_t from = size_t(TEXT_MARGIN) * p.width * 3, to = size_t(p.height - TEXT_MARGIN) * p.width * 3;
         const bool still = last.width == p.width && last.height == p.height &&
                            std::equal(p.rgb.begin() + long(from), p.rgb.begin() + long(to), last.rgb.begin() + long(from));
@@ -117,7 +123,7 @@ Picture settled(ViewerSession& session, const std::function<bool(const Picture&)
 struct Shot {
     int exitCode = -1;
     std::string output, errors;
-    Picture picture;
+    Screenshot picture;
 };
 
 Shot screenshot(const TempDir& dir, std::vector<std::string> args)
@@ -130,7 +136,7 @@ Shot screenshot(const TempDir& dir, std::vector<std::string> args)
     ViewerSession session(options);
     Shot shot;
     if (!session.ok()) return shot;
-    shot.exitCode = session.process().waitExit(60s);
+    shot.exitCode = session.process().wait(60s).code;
     shot.output = session.process().output();
     shot.errors = session.process().errors();
     shot.picture = readPng(dir.path("shot.png"));
@@ -206,7 +212,7 @@ TEST(Screenshot, ThatCannotBeWrittenSaysWhyAndExitsOne)
     options.extraArgs = {"--screenshot", "no/such/folder/shot.png"};
     ViewerSession session(options);
     ASSERT_TRUE(session.ok());
-    EXPECT_EQ(session.process().waitExit(60s), 1);
+    EXPECT_EQ(session.process().wait(60s).code, 1);
     const std::vector<std::string> errors = session.process().errorLines();
     ASSERT_EQ(errors.size(), 1u) << session.process().errors();
     EXPECT_EQ(errors[0].rfind("[ERROR] no/such/folder/shot.png: ", 0), 0u) << errors[0];
@@ -278,8 +284,8 @@ TEST(Equirect, NorthIsUpEastIsRightWithNoSeamAndNoPoleSpike)
     ViewerSession session(options);
     ASSERT_TRUE(session.ok());
     ASSERT_TRUE(session.waitForWindow()) << session.process().output();
-    auto lit = [](const Picture& p) { return sphereBox(p).height() > 300; };
-    const Picture front = session.waitForPicture(lit);
+    auto lit = [](const Screenshot& p) { return sphereBox(p).height() > 300; };
+    const Screenshot front = session.waitForPicture(lit);
     const Box b = sphereBox(front);
     const int cx = int(b.centerX()), cy = int(b.centerY()), r = b.height() / 2;
     EXPECT_TRUE(hueIs(front, cx, cy - r * 9 / 10, RED)) << "north at the top";
@@ -291,7 +297,7 @@ TEST(Equirect, NorthIsUpEastIsRightWithNoSeamAndNoPoleSpike)
     // pixel blocks the derivatives are taken in: every pixel around it keeps the map's magenta;
     // a jump of the mip level would show a broken column of the map's average colour.
     session.drag(1, 100, 250, 277, 250, 18);
-    const Picture back = settled(session, [&](const Picture& p) { return hueIs(p, cx, cy, MAGENTA); });
+    const Screenshot back = settled(session, [&](const Screenshot& p) { return hueIs(p, cx, cy, MAGENTA); });
     int checked = 0;
     for (int y = cy - r / 3; y <= cy + r / 3; ++y)
         for (int x = cx - r / 3; x <= cx + r / 3; ++x) {
@@ -302,7 +308,7 @@ TEST(Equirect, NorthIsUpEastIsRightWithNoSeamAndNoPoleSpike)
 
     // Nearly a quarter turn down shows the north pole near the middle: smooth red all around it.
     session.drag(1, 250, 100, 250, 187, 9);
-    const Picture pole = settled(session, [&](const Picture& p) { return hueIs(p, cx, cy + r / 2, RED); });
+    const Screenshot pole = settled(session, [&](const Screenshot& p) { return hueIs(p, cx, cy + r / 2, RED); });
     for (int y = cy - r / 2; y <= cy + r / 2; ++y)
         for (int x = cx - r / 2; x <= cx + r / 2; ++x)
             if (std::hypot(x - cx, y - cy) <= r / 2) {
@@ -310,7 +316,7 @@ TEST(Equirect, NorthIsUpEastIsRightWithNoSeamAndNoPoleSpike)
             }
 
     session.sendDeleteMessage();
-    EXPECT_EQ(session.process().waitExit(20s), 0) << session.process().output();
+    EXPECT_EQ(session.process().wait(20s).code, 0) << session.process().output();
 }
 
 TEST(Keys, TextureShadingCameraHelpAndScreenshot)
@@ -321,16 +327,16 @@ TEST(Keys, TextureShadingCameraHelpAndScreenshot)
     ASSERT_TRUE(session.ok());
     ASSERT_TRUE(session.waitForWindow()) << session.process().output();
     ASSERT_TRUE(session.process().waitForOutput("GLSL Version: ", 20s));
-    auto sameAs = [](const Picture& want) {
-        return [&want](const Picture& p) { return differingPixels(p, want) < 100; };
+    auto sameAs = [](const Screenshot& want) {
+        return [&want](const Screenshot& p) { return differingPixels(p, want) < 100; };
     };
-    auto grey = [](const Picture& p) {
+    auto grey = [](const Screenshot& p) {
         return litBetweenTextRows(p) > 10000 && p.count([&](int x, int y) {
                    const uint8_t* c = p.at(x, y);
                    return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}) > 3;
                }, TEXT_MARGIN, p.height - TEXT_MARGIN) == 0;
     };
-    const Picture start = session.waitForPicture([](const Picture& p) { return litBetweenTextRows(p) > 10000; });
+    const Screenshot start = session.waitForPicture([](const Screenshot& p) { return litBetweenTextRows(p) > 10000; });
     ASSERT_FALSE(grey(start));
 
     session.pressKey(XK_t);
@@ -339,9 +345,9 @@ TEST(Keys, TextureShadingCameraHelpAndScreenshot)
     EXPECT_TRUE(sameAs(start)(session.waitForPicture(sameAs(start)))) << "T again: the texture is back";
 
     session.pressKey(XK_t);
-    const Picture flat = session.waitForPicture(grey);
+    const Screenshot flat = session.waitForPicture(grey);
     session.pressKey(XK_f);
-    const Picture smooth = session.waitForPicture([&](const Picture& p) { return grey(p) && !sameAs(flat)(p); });
+    const Screenshot smooth = session.waitForPicture([&](const Screenshot& p) { return grey(p) && !sameAs(flat)(p); });
     EXPECT_LT(brightnessSteps(smooth) * 20, brightnessSteps(flat)) << "F: smooth shading";
     session.pressKey(XK_f);
     EXPECT_TRUE(sameAs(flat)(session.waitForPicture(sameAs(flat)))) << "F again: flat";
@@ -349,16 +355,16 @@ TEST(Keys, TextureShadingCameraHelpAndScreenshot)
 
     session.drag(1, 200, 250, 260, 280);
     session.drag(3, 250, 250, 250, 240);
-    ASSERT_FALSE(sameAs(start)(session.waitForPicture([&](const Picture& p) { return !sameAs(start)(p); })));
+    ASSERT_FALSE(sameAs(start)(session.waitForPicture([&](const Screenshot& p) { return !sameAs(start)(p); })));
     session.pressKey(XK_r);
     EXPECT_TRUE(sameAs(start)(session.waitForPicture(sameAs(start)))) << "R: the camera is back at the start";
 
     // H lists the keys down the left, below the frame rate's line, over the sphere.
-    auto helpInk = [](const Picture& p) {
+    auto helpInk = [](const Screenshot& p) {
         return p.count([&](int x, int y) { return hueIs(p, x, y, {0, 255, 255}) && x < 120; }, TEXT_MARGIN, 230);
     };
     session.pressKey(XK_h);
-    const Picture help = session.waitForPicture([&](const Picture& p) { return helpInk(p) > 500; });
+    const Screenshot help = session.waitForPicture([&](const Screenshot& p) { return helpInk(p) > 500; });
     EXPECT_GT(helpInk(help), 500);
     session.pressKey(XK_h);
     EXPECT_TRUE(sameAs(start)(session.waitForPicture(sameAs(start)))) << "H again: the help is gone";
@@ -377,13 +383,81 @@ TEST(Keys, TextureShadingCameraHelpAndScreenshot)
         const std::string name = std::filesystem::path(path).filename().string();
         EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(path).parent_path(), session.workDir())) << path;
         EXPECT_EQ(name.rfind("icosphere-", 0), 0u) << name;
-        const Picture shot = readPng(path);
+        const Screenshot shot = readPng(path);
         ASSERT_EQ(shot.width, 500) << path;
         EXPECT_TRUE(sameAs(start)(shot)) << path;
     }
 
     session.sendDeleteMessage();
-    EXPECT_EQ(session.process().waitExit(20s), 0) << session.process().output();
+    EXPECT_EQ(session.process().wait(20s).code, 0) << session.process().output();
+}
+
+// The screenshot name S gives at a time, without a number.
+std::string stampAt(std::time_t when)
+{
+    std::tm local{};
+    localtime_r(&when, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    return std::string("icosphere-") + stamp;
+}
+
+TEST(Keys, EveryPressOfSIsAFileOfItsOwnAndNoFileIsReplaced)
+{
+    ViewerSession session;
+    ASSERT_TRUE(session.ok());
+    ASSERT_TRUE(session.waitForWindow()) << session.process().output();
+    ASSERT_TRUE(session.process().waitForOutput("GLSL Version: ", 20s));
+    session.waitForPicture([](const Screenshot& p) { return litBetweenTextRows(p) > 10000; });
+
+    // Files already there under the names of the coming seconds, first and numbered alike.
+    const std::string kept = "not a screenshot";
+    std::vector<std::string> taken;
+    std::set<std::string> takenNames;
+    const std::time_t now = std::time(nullptr);
+    for (int second = -1; second <= 30; ++second)
+        for (const std::string& suffix : {std::string(".png"), std::string("-2.png")}) {
+            takenNames.insert(stampAt(now + second) + suffix);
+            taken.push_back(session.workDir() + "/" + stampAt(now + second) + suffix);
+            std::ofstream(taken.back()) << kept;
+        }
+
+    // Five presses 5 ms apart, from a connection of their own: several come between two frames.
+    // The server waits the 5 ms itself, so that no two presses share a time stamp (GLFW would
+    // take the second for a repeat of the first).
+    const int presses = 5;
+    Display* keyboard = XOpenDisplay(session.display().c_str());
+    ASSERT_NE(keyboard, nullptr);
+    XSetInputFocus(keyboard, session.window(), RevertToPointerRoot, CurrentTime);
+    const KeyCode s = XKeysymToKeycode(keyboard, XK_s);
+    for (int i = 0; i < presses; ++i) {
+        XTestFakeKeyEvent(keyboard, s, True, i == 0 ? CurrentTime : 5);
+        XTestFakeKeyEvent(keyboard, s, False, CurrentTime);
+    }
+    XSync(keyboard, False);
+    XCloseDisplay(keyboard);
+    std::vector<std::string> saved;
+    for (auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;) {
+        saved.clear();
+        for (const std::string& line : session.process().outputLines())
+            if (line.rfind("Screenshot saved: ", 0) == 0) saved.push_back(line.substr(18));
+        if (int(saved.size()) >= presses) break;
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(saved.size(), size_t(presses)) << session.process().output();
+    EXPECT_EQ(std::set<std::string>(saved.begin(), saved.end()).size(), size_t(presses)) << "five names";
+    for (const std::string& path : saved) {
+        SCOPED_TRACE(path);
+        const std::string name = std::filesystem::path(path).filename().string();
+        EXPECT_EQ(name.rfind("icosphere-", 0), 0u);
+        EXPECT_EQ(takenNames.count(name), 0u) << "a name that was taken";
+        EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(path).parent_path(), session.workDir()));
+        EXPECT_EQ(readPng(path).width, 500) << "a PNG of the window";
+    }
+    for (const std::string& path : taken) EXPECT_EQ(testsupport::fileBytes(path), kept) << path << " was replaced";
+
+    session.sendDeleteMessage();
+    EXPECT_EQ(session.process().wait(20s).code, 0) << session.process().output();
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // What the export tests share: icosphere-export (or any program) run as a process
-// (tests/unit/Subprocess.h), test folders and their files, and a folder's files by content hash,
+// (tests/support/Process.h), test folders and their files, and a folder's files by content hash,
 // to tell what a run changed.
 #pragma once
 
 #include "tests/support/FileBytes.h"
-#include "tests/unit/Subprocess.h"
+#include "tests/support/Process.h"
 #include "tests/unit/TestFiles.h"
 
 #include <algorithm>

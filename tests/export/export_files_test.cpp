@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,10 +39,11 @@ void oldObjSet(const TempDir& dir, const std::string& stem)
     for (const char* ext : {".obj", ".mtl", ".png"}) writeFile(dir.path(stem + ext), "the user's " + stem + ext);
 }
 
-// The command as the unprivileged user "nobody" when run by root, whom no permission stops.
-Args asUser(Args args)
+// The command as an unprivileged user (by default "nobody") when run by root, whom no permission
+// stops.
+Args asUser(Args args, const std::string& id = "65534")
 {
-    if (geteuid() == 0) args.insert(args.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    if (geteuid() == 0) args.insert(args.begin(), {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
     return args;
 }
 
@@ -83,14 +86,32 @@ void expectOneLineFailure(const Result& r, const std::string& says)
     EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
 }
 
+// A run in a folder of its own, made ready by setUp.
+struct FolderCase {
+    const char* name;
+    std::function<void(const TempDir&)> setUp;
+    Args options;   // file names (with a dot) in the case's folder
+};
+
+// Runs each case and checks how it ended, then that its folder is as it was before the run.
+void changingNothing(const std::vector<FolderCase>& cases, const std::function<void(const Result&)>& check)
+{
+    for (const FolderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.setUp(dir);
+        const Snapshot before = snapshot(dir.path());
+        Args options = c.options;
+        for (std::string& o : options)
+            if (o.find('.') != std::string::npos) o = dir.path(o);
+        check(exportSphere(options));
+        EXPECT_EQ(snapshot(dir.path()), before);
+    }
+}
+
 TEST(ExportFiles, NeverWritesOverTheTextureItReads)
 {
-    struct Case {
-        const char* name;
-        std::function<void(const TempDir&)> setUp;
-        Args options;   // file names in the case's folder
-    };
-    const Case cases[] = {
+    const std::vector<FolderCase> cases = {
         {"the texture named as the obj's png", [](const TempDir& d) { copyPicture(d.path("photo.png")); },
          {"--output", "photo.obj", "--texture", "photo.png"}},
         {"a hard link of the texture in the png's place",
@@ -112,17 +133,7 @@ TEST(ExportFiles, NeverWritesOverTheTextureItReads)
          },
          {"--output", "s.obj", "--texture", "tex.png"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        c.setUp(dir);
-        const Snapshot before = snapshot(dir.path());
-        Args options = c.options;
-        for (std::string& o : options)
-            if (o.find('.') != std::string::npos) o = dir.path(o);
-        expectOneLineFailure(exportSphere(options), "texture");
-        EXPECT_EQ(snapshot(dir.path()), before);
-    }
+    changingNothing(cases, [](const Result& r) { expectOneLineFailure(r, "texture"); });
 }
 
 TEST(ExportFiles, AFailedObjExportChangesNoneOfTheOlderFiles)
@@ -280,20 +291,33 @@ TEST(ExportFiles, TemporaryNamesFitAnyLegalTargetName)
     }
 }
 
-// An OBJ export that waits, with its texture and material library made under temporary names,
-// for a reader of its .obj, a FIFO: a run caught in the middle, whatever the machine's speed.
+// An OBJ export that waits, with its texture, material library and .obj made under temporary
+// names, to write its progress line into a full pipe that nobody reads: a run caught in the
+// middle, whatever the machine's speed.
 struct CaughtExport {
-    explicit CaughtExport(const TempDir& dir) : fifo(dir.path("s.obj"))
+    explicit CaughtExport(const TempDir& dir)
     {
-        writeFile(dir.path("s.png"), "the user's s.png");
-        writeFile(dir.path("s.mtl"), "the user's s.mtl");
-        mkfifo(fifo.c_str(), 0600);
+        for (const char* name : {"s.png", "s.mtl", "s.obj"}) writeFile(dir.path(name), std::string("the user's ") + name);
         before = snapshot(dir.path());
-        process = std::make_unique<Process>(exportCommand({"--output", fifo}));
-        caught = waitUntil([&] { return temporariesIn(dir.path()) == 2; });
+        if (pipe(ends) != 0) return;
+        // Filled without waiting, then handed over waiting again: the first write blocks.
+        const int flags = fcntl(ends[1], F_GETFL);
+        fcntl(ends[1], F_SETFL, flags | O_NONBLOCK);
+        const std::string block(4096, 'x');
+        while (write(ends[1], block.data(), block.size()) > 0) {
+        }
+        fcntl(ends[1], F_SETFL, flags);
+        process = std::make_unique<Process>(exportCommand({"--output", dir.path("s.obj"), "--level", "8"}), ends[1]);
+        caught = waitUntil([&] { return temporariesIn(dir.path()) == 3; });
     }
-    std::string fifo;
+    ~CaughtExport()
+    {
+        process.reset();
+        for (int fd : ends)
+            if (fd >= 0) close(fd);
+    }
     Snapshot before;
+    int ends[2] = {-1, -1};
     std::unique_ptr<Process> process;
     bool caught = false;
 };
@@ -330,7 +354,7 @@ TEST(ExportFiles, TheNextRunRemovesWhatAKilledRunLeft)
     ASSERT_TRUE(killed.caught);
     killed.process->kill(SIGKILL);
     EXPECT_EQ(killed.process->wait().signal, SIGKILL);
-    ASSERT_EQ(temporariesIn(dir.path()), 2u) << "SIGKILL leaves the partial files";
+    ASSERT_EQ(temporariesIn(dir.path()), 3u) << "SIGKILL leaves the partial files";
 
     const Result next = exportSphere({"--output", dir.path("next.ply"), "--level", "0"});
     ASSERT_EQ(next.code, 0) << next.err;
@@ -358,6 +382,78 @@ TEST(ExportFiles, AFullDiskFailsEveryFormatAndKeepsTheOldFiles)
     }
 }
 
+TEST(ExportFiles, AThreadThatCannotStartEndsTheRunWithOneLineAndNoFile)
+{
+    // One process at most for the user: the writers' first thread cannot start. Root is never
+    // limited, so root runs it as a user no other process has (the limit counts the user's
+    // processes on the whole machine, and other tests run as nobody).
+    const std::string own = std::to_string(100000 + getpid());
+    const Args formats[] = {{"s.glb"}, {"s.obj"}, {"s.ply", "--ascii"}, {"s.stl"}, {"s.ply", "--smooth"}, {"s.stl", "--smooth"}};
+    for (const Args& format : formats) {
+        SCOPED_TRACE(testing::PrintToString(format));
+        TempDir dir;
+        ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+        Args options = {"--output", dir.path(format[0]), "--level", "6"};
+        options.insert(options.end(), format.begin() + 1, format.end());
+        Args args = asUser(exportCommand(options), own);
+        // LeakSanitizer's check at the end needs a thread too.
+        args.insert(args.begin(), {"prlimit", "--nproc=1", "env", "ASAN_OPTIONS=detect_leaks=0"});
+        expectOneLineFailure(run(args), "cannot start a thread: Resource temporarily unavailable");
+        EXPECT_TRUE(filesIn(dir.path()).empty()) << testing::PrintToString(filesIn(dir.path()));
+    }
+}
+
+TEST(ExportFiles, FilesBesideOnlyBesideARegularFile)
+{
+    const std::vector<FolderCase> cases = {
+        {"an obj to a FIFO", [](const TempDir& d) { ASSERT_EQ(mkfifo(d.path("s.obj").c_str(), 0600), 0); },
+         {"--output", "s.obj"}},
+        {"an obj through a link to a device",
+         [](const TempDir& d) { ASSERT_EQ(symlink("/dev/null", d.path("s.obj").c_str()), 0); }, {"--output", "s.obj"}},
+        {"a ply with a texture to a device",
+         [](const TempDir& d) { ASSERT_EQ(symlink("/dev/null", d.path("s.ply").c_str()), 0); },
+         {"--output", "s.ply", "--texture-size", "64"}},
+    };
+    changingNothing(cases, [](const Result& r) {
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+        EXPECT_NE(r.err.find("is not a regular file"), std::string::npos) << r.err;
+    });
+}
+
+TEST(ExportFiles, FilesBesideANameWithSpacesOrNewlinesAreNamedSoThatTheReferencesHold)
+{
+    struct Case {
+        const char* output;
+        Args extra;
+        const char* reference;   // the line of the file (or of its .mtl) that names the texture
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"my globe.obj", {}, "map_Kd my_globe.png", {"my globe.obj", "my_globe.mtl", "my_globe.png"}},
+        {"two\nlines.obj", {}, "map_Kd two_lines.png", {"two\nlines.obj", "two_lines.mtl", "two_lines.png"}},
+        {"my globe.ply", {"--texture-size", "64"}, "comment TextureFile my_globe.png", {"my globe.ply", "my_globe.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        TempDir dir;
+        Args options = {"--output", dir.path(c.output), "--level", "1"};
+        options.insert(options.end(), c.extra.begin(), c.extra.end());
+        const Result r = exportSphere(options);
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::vector<std::string> expected = c.files;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(filesIn(dir.path()), expected);
+        const bool obj = std::string(c.output).find(".obj") != std::string::npos;
+        const std::string text = fileBytes(dir.path(c.output));
+        if (obj) {
+            EXPECT_NE(text.find("\nmtllib " + c.files[1] + "\n"), std::string::npos);
+        }
+        const std::string referring = obj ? fileBytes(dir.path(c.files[1])) : text;
+        EXPECT_NE(referring.find("\n" + std::string(c.reference) + "\n"), std::string::npos) << referring.substr(0, 300);
+    }
+}
+
 TEST(ExitCodes, TheSameFailureExitsAlikeInBothPrograms)
 {
     TempDir dir;
@@ -373,20 +469,27 @@ TEST(ExitCodes, TheSameFailureExitsAlikeInBothPrograms)
         {"a hex radius", {"--radius", "0x1p1"}, 2},
         {"a level with trailing text", {"--level", "3x"}, 2},
         {"an unknown option", {"--bogus"}, 2},
+        // A control character in a value or a file name is escaped: the failure stays one line.
+        {"a level with a newline", {"--level", "3\n4"}, 2},
+        {"a missing texture with a newline in its name", {"--texture", dir.path("two\nlines.png")}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Args viewer = {ICOSPHERE_VIEWER};
-        viewer.insert(viewer.end(), c.options.begin(), c.options.end());
         Args exporter = exportCommand({"--output", dir.path("s.glb")});
         exporter.insert(exporter.end(), c.options.begin(), c.options.end());
-        for (const Args& args : {viewer, exporter}) {
+        std::vector<Args> programs = {exporter};
+#ifdef ICOSPHERE_VIEWER   // not in the build without a display
+        Args viewer = {ICOSPHERE_VIEWER};
+        viewer.insert(viewer.end(), c.options.begin(), c.options.end());
+        programs.push_back(viewer);
+#endif
+        for (const Args& args : programs) {
             SCOPED_TRACE(args[0]);
             const Result r = run(args);
             EXPECT_EQ(r.code, c.code) << r.err;
             EXPECT_EQ(lineCount(r.err), 1u) << r.err;
             // The viewer prints its sphere's summary before it reads the texture.
-            if (args[0] != viewer[0]) {
+            if (args[0] == exporter[0]) {
                 EXPECT_EQ(r.out, "");
             }
         }

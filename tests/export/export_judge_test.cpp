@@ -28,12 +28,20 @@ struct Variant {
 };
 const Variant FORMATS[] = {{"sphere.obj", ""}, {"sphere.ply", ""}, {"ascii.ply", "--ascii"},
                            {"sphere.stl", ""}, {"ascii.stl", "--ascii"}, {"sphere.glb", ""}};
-const int LEVELS[] = {0, 2, 4};
+// Spheres by level and by frequency, with their triangle counts.
+struct Size {
+    const char* option;   // --level or --frequency
+    int value;
+    unsigned int faces;
+    std::string name() const { return std::string(option + 2) + " " + std::to_string(value); }
+};
+const Size SIZES[] = {{"--level", 0, 20}, {"--level", 2, 320}, {"--level", 4, 5120}, {"--frequency", 5, 500},
+                      {"--frequency", 7, 980}};
 const char* const SHADINGS[] = {"--flat", "--smooth"};
 
-Args exportArgs(const std::string& path, int level, const char* shading, const char* extra)
+Args exportArgs(const std::string& path, const Size& size, const char* shading, const char* extra)
 {
-    Args a = {"--output", path, "--level", std::to_string(level), shading};
+    Args a = {"--output", path, size.option, std::to_string(size.value), shading};
     if (*extra) a.push_back(extra);
     return a;
 }
@@ -41,12 +49,12 @@ Args exportArgs(const std::string& path, int level, const char* shading, const c
 TEST(ExportJudges, AssimpReadsEveryFormatWithAllFaces)
 {
     for (const Variant& v : FORMATS)
-        for (int level : LEVELS)
+        for (const Size& size : SIZES)
             for (const char* shading : SHADINGS) {
-                SCOPED_TRACE(std::string(v.file) + " level " + std::to_string(level) + " " + shading);
+                SCOPED_TRACE(std::string(v.file) + " " + size.name() + " " + shading);
                 TempDir dir;
                 const std::string path = dir.path(v.file);
-                const Result written = exportSphere(exportArgs(path, level, shading, v.extra));
+                const Result written = exportSphere(exportArgs(path, size, shading, v.extra));
                 ASSERT_EQ(written.code, 0) << written.err;
                 EXPECT_EQ(written.err, "");
 
@@ -54,7 +62,7 @@ TEST(ExportJudges, AssimpReadsEveryFormatWithAllFaces)
                 ASSERT_EQ(info.code, 0) << info.out << info.err;
                 const size_t at = info.out.find("Faces:");
                 ASSERT_NE(at, std::string::npos) << info.out;
-                EXPECT_EQ(std::stoul(info.out.substr(at + 6)), facesAt(level));
+                EXPECT_EQ(std::stoul(info.out.substr(at + 6)), size.faces);
             }
 }
 
@@ -128,10 +136,10 @@ TEST(ExportJudges, GltfValidatorFindsNoErrorsOrWarnings)
         << "the glTF validator is not installed in " << validator << "; scripts/test installs it with npm";
     TempDir dir;
     Args files;
-    for (int level : LEVELS)
+    for (const Size& size : SIZES)
         for (const char* shading : SHADINGS) {
-            files.push_back(dir.path("l" + std::to_string(level) + shading + ".glb"));
-            const Result r = exportSphere(exportArgs(files.back(), level, shading, ""));
+            files.push_back(dir.path(std::string(size.option + 2) + std::to_string(size.value) + shading + ".glb"));
+            const Result r = exportSphere(exportArgs(files.back(), size, shading, ""));
             ASSERT_EQ(r.code, 0) << r.err;
         }
     // Another radius, a small net, the mesh's own axes, a longitude map (its s repeating) and JPEG
@@ -143,6 +151,9 @@ TEST(ExportJudges, GltfValidatorFindsNoErrorsOrWarnings)
     files.push_back(dir.path("equirect.glb"));
     ASSERT_EQ(exportSphere({"--output", files.back(), "--mapping", "equirect", "--smooth", "--level", "3", "--texture",
                             TEST_DATA_DIR "/pictures/quadrants.jpg"}).code, 0);
+    files.push_back(dir.path("frequency-equirect.glb"));
+    ASSERT_EQ(exportSphere({"--output", files.back(), "--mapping", "equirect", "--smooth", "--frequency", "7",
+                            "--texture", TEST_DATA_DIR "/pictures/quadrants.jpg"}).code, 0);
     files.push_back(dir.path("jpeg.glb"));
     ASSERT_EQ(exportSphere({"--output", files.back(), "--texture", TEST_DATA_DIR "/pictures/baseline.jpg"}).code, 0);
 
@@ -205,16 +216,19 @@ Mesh readPly(const std::string& path)
 TEST(ExportJudges, WeldedMeshIsClosedAndEnclosesTheSphere)
 {
     const float PI = 3.14159265f;
+    const Size sizes[] = {{"--level", 0, 20},      {"--level", 1, 80},      {"--level", 2, 320},
+                          {"--level", 3, 1280},    {"--level", 4, 5120},    {"--frequency", 1, 20},
+                          {"--frequency", 5, 500}, {"--frequency", 7, 980}, {"--frequency", 33, 21780}};
     for (const char* shading : SHADINGS)
-        for (int level : {0, 1, 2, 3, 4})
+        for (const Size& size : sizes)
             for (float radius : {1.0f, 2.5f}) {
-                SCOPED_TRACE(std::string(shading) + " level " + std::to_string(level) + " radius " + std::to_string(radius));
+                SCOPED_TRACE(std::string(shading) + " " + size.name() + " radius " + std::to_string(radius));
                 TempDir dir;
                 const std::string path = dir.path("sphere.ply");
-                ASSERT_EQ(exportSphere({"--output", path, "--level", std::to_string(level), shading, "--radius",
+                ASSERT_EQ(exportSphere({"--output", path, size.option, std::to_string(size.value), shading, "--radius",
                                         std::to_string(radius)}).code, 0);
                 const Mesh m = readPly(path);
-                ASSERT_EQ(m.triangles.size(), facesAt(level));
+                ASSERT_EQ(m.triangles.size(), size.faces);
 
                 // Weld by position: the texture seams and the flat build's own corners become one vertex.
                 std::map<std::array<float, 3>, uint32_t> welded;
@@ -254,13 +268,16 @@ TEST(ExportJudges, SmoothFileIsOpenOnlyAlongTheCutsOfTheNet)
     // The net is cut along 22 edges of the icosahedron (two at each pole triangle, one on either
     // side of the seam), each halved by every level. A vertex left twice inside the net would add
     // four boundary edges.
-    for (int level : {0, 5, 6}) {
-        SCOPED_TRACE(level);
+    // A sphere of frequency ν cuts each of those edges in ν, as level n does in 2^n.
+    const Size sizes[] = {{"--level", 0, 20}, {"--level", 5, 20480}, {"--level", 6, 81920}, {"--frequency", 5, 500},
+                          {"--frequency", 7, 980}};
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(size.name());
         TempDir dir;
         const std::string path = dir.path("smooth.ply");
-        ASSERT_EQ(exportSphere({"--output", path, "--level", std::to_string(level), "--smooth"}).code, 0);
+        ASSERT_EQ(exportSphere({"--output", path, size.option, std::to_string(size.value), "--smooth"}).code, 0);
         const Mesh m = readPly(path);
-        ASSERT_EQ(m.triangles.size(), facesAt(level));
+        ASSERT_EQ(m.triangles.size(), size.faces);
 
         std::map<std::pair<uint32_t, uint32_t>, int> edges;
         for (const auto& t : m.triangles)
@@ -276,7 +293,10 @@ TEST(ExportJudges, SmoothFileIsOpenOnlyAlongTheCutsOfTheNet)
             // The other side of a cut: the same edge of the sphere the other way round.
             EXPECT_EQ(boundary.count({ends.second, ends.first}), 1u);
         }
-        EXPECT_EQ(open, size_t(22) << level);
+        const int frequency = size.option == std::string("--level") ? 1 << size.value : size.value;
+        EXPECT_EQ(open, size_t(22) * size_t(frequency));
+        // One vertex for each point of the net.
+        EXPECT_EQ(m.positions.size(), size_t(10 * frequency * frequency + 11 * frequency + 1));
     }
 }
 
@@ -439,6 +459,9 @@ TEST(ExportCommand, BadOptionsExitTwoWithOneLineAndNoFile)
         {"level above 10", {"--level", "11"}},
         {"level with a fraction", {"--level", "2.5"}},
         {"level without a value", {"--level"}},
+        {"frequency and level", {"--frequency", "5", "--level", "3"}},
+        {"frequency 0", {"--frequency", "0"}},
+        {"frequency above 2048", {"--frequency", "2049"}},
         {"radius 0", {"--radius", "0"}},
         {"radius NaN", {"--radius", "nan"}},
         {"radius negative", {"--radius", "-1"}},
@@ -527,6 +550,29 @@ std::pair<uint32_t, uint32_t> pngSize(const std::string& bytes)
     return {be32(16), be32(20)};
 }
 
+// A PNG texture is carried as it was made, without the bytes after its end chunk: embedded in the
+// glb as image/png, written beside the OBJ.
+TEST(ExportJudges, PngTexturesKeepTheirBytes)
+{
+    TempDir pictures;
+    ASSERT_EQ(exportSphere({"--output", pictures.path("net.obj"), "--texture-size", "64"}).code, 0);
+    const std::string own = fileBytes(pictures.path("net.png"));
+    ASSERT_EQ(pngSize(own), std::make_pair(64u, 32u));
+    writeFile(pictures.path("map.png"), own + std::string(64, 'x'));
+    for (const char* file : {"sphere.glb", "sphere.obj"}) {
+        SCOPED_TRACE(file);
+        TempDir dir;
+        const Result r = exportSphere({"--output", dir.path(file), "--texture", pictures.path("map.png"), "--level", "1"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::string picture = dir.path("sphere.png");
+        if (std::string(file) == "sphere.glb") {
+            picture = dir.path("embedded.png");
+            EXPECT_EQ(scriptLine({"glb", dir.path(file), picture}), "image/png map");
+        }
+        EXPECT_TRUE(fileBytes(picture) == own);
+    }
+}
+
 TEST(ExportCommand, ObjComesWithItsMaterialAndTexture)
 {
     TempDir dir;
@@ -601,6 +647,10 @@ TEST(ExportCommand, LargeLevelsReportProgressOnOneLine)
     EXPECT_EQ(big.err, "");
     const Result small = exportSphere({"--output", dir.path("small.ply"), "--level", "7"});
     EXPECT_EQ(small.out, "");
+    const Result byFrequency = exportSphere({"--output", dir.path("big.ply"), "--frequency", "256"});
+    ASSERT_EQ(byFrequency.code, 0) << byFrequency.err;
+    EXPECT_EQ(byFrequency.out.rfind("Frequency 256: building 1310720 triangles, writing ", 0), 0u) << byFrequency.out;
+    EXPECT_EQ(exportSphere({"--output", dir.path("small.ply"), "--frequency", "255"}).out, "");
 
     EXPECT_EQ(exportSphere({"--version"}).out, "icosphere-export " ICOSPHERE_VERSION "\n");
     const Result help = exportSphere({"--help"});

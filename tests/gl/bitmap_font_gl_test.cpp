@@ -12,7 +12,7 @@ using namespace icosphere;
 
 namespace {
 
-using testsupport::Picture;
+using testsupport::Screenshot;
 
 const char* const INSTRUCTION = "Press SPACE to change the subdivision";
 const std::string KERNED_FONT = std::string(fontCourier20) + "kerning first=65 second=86 amount=-2\n";
@@ -53,7 +53,7 @@ protected:
         target.reset();
     }
 
-    Picture draw(BitmapFontData& f, float x, float y, const char* text, int* width = nullptr)
+    Screenshot draw(BitmapFontData& f, float x, float y, const char* text, int* width = nullptr)
     {
         glClear(GL_COLOR_BUFFER_BIT);
         int w = f.drawText(x, y, text);
@@ -62,7 +62,7 @@ protected:
     }
 
     // Bounding box of the lit pixels in window coordinates (y up).
-    static bool litBox(const Picture& p, Box& box)
+    static bool litBox(const Screenshot& p, Box& box)
     {
         int left, top, right, bottom;
         if (!p.litBox(left, top, right, bottom)) return false;
@@ -70,12 +70,12 @@ protected:
         return true;
     }
 
-    static bool lit(const Picture& p, int x, int glY) { return !p.isBlack(x, p.height - 1 - glY, 127); }
+    static bool lit(const Screenshot& p, int x, int glY) { return !p.isBlack(x, p.height - 1 - glY, 127); }
 
     // Pixels are lit exactly where the sheet has ink inside the quad of width x height whose
     // bottom left is (left, bottom) in window coordinates; the quad's top row shows sheet row
     // sheetY, its left column sheet column sheetX.
-    static void expectInkOfQuad(const Picture& p, int left, int bottom, int width, int height,
+    static void expectInkOfQuad(const Screenshot& p, int left, int bottom, int width, int height,
                                 const unsigned char* sheet, int sheetWidth, int sheetX, int sheetY)
     {
         for (int glY = 0; glY < H; ++glY)
@@ -95,7 +95,7 @@ protected:
 TEST_F(FontDrawing, GlyphCoversExactlyItsQuad)
 {
     int width = 0;
-    Picture p = draw(font, 10, 20, "A", &width);
+    Screenshot p = draw(font, 10, 20, "A", &width);
     EXPECT_EQ(width, 10);
     // 'A' (x=18 y=32 width=8 height=12 xoffset=1 yoffset=3): with the pen at (10, 20) its quad
     // spans x 11 to 19 and y 20 to 32; its top row shows the rectangle's top row.
@@ -109,7 +109,7 @@ TEST_F(FontDrawing, GlyphCoversExactlyItsQuad)
     EXPECT_EQ(box.top, 31);
 
     // The last quad uploaded: (left, top), (left, bottom), (right, top), (right, bottom).
-    const float* q = BitmapFontData::getQuadVertices();
+    const float* q = font.getQuadVertices();
     const float expected[20] = {1, 12, 0, a.s1, 0.4f, 1, 0, 0, a.s1, 0.55f,
                                 9, 12, 0, a.s2, 0.4f, 9, 0, 0, a.s2, 0.55f};
     for (int i = 0; i < 20; ++i) EXPECT_EQ(q[i], expected[i]) << i;
@@ -118,7 +118,7 @@ TEST_F(FontDrawing, GlyphCoversExactlyItsQuad)
 TEST_F(FontDrawing, DrawsInTheFontColour)
 {
     font.setColor(1, 1, 0, 1);
-    Picture p = draw(font, 10, 20, "A");
+    Screenshot p = draw(font, 10, 20, "A");
     // The sheet's ink is 0 or 255, so every pixel is the background or the whole colour.
     int yellow = 0;
     for (int y = 0; y < H; ++y)
@@ -201,7 +201,7 @@ TEST_F(FontDrawing, MirroredScaleHangsBelowTheBaselineAndFacesBack)
     EXPECT_EQ(box.top, 39);
     EXPECT_EQ(box.bottom, 28);
     glEnable(GL_CULL_FACE);
-    Picture culled = draw(font, 10, 40, "A");
+    Screenshot culled = draw(font, 10, 40, "A");
     glDisable(GL_CULL_FACE);
     EXPECT_EQ(culled.countLit(), 0);
 }
@@ -272,7 +272,7 @@ TEST_F(FontDrawing, OddWidthSheetUploadsWholeAndMissingPagesUsePageZero)
     odd.setWindowSize(W, H);
     for (const char* text : {"A", "B"}) {
         SCOPED_TRACE(text);
-        Picture p = draw(odd, 2, 7, text);
+        Screenshot p = draw(odd, 2, 7, text);
         // The quad spans x 2 to 7 and y 7 to 10; the sheet's top row is its top row.
         ASSERT_NO_FATAL_FAILURE(expectInkOfQuad(p, 2, 7, 5, 3, ODD_SHEET, 5, 0, 0));
     }

@@ -50,7 +50,7 @@ TEST_F(IcosphereDraw, DrawFillsTheOutlineOfTheIcosahedron)
     Icosphere sphere(0.8f, 0, false);
     sphere.draw();
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    testsupport::Picture picture = target->read();
+    testsupport::Screenshot picture = target->read();
 
     // Unlit and untextured, every covered pixel takes the default white.
     const int white = picture.count([&](int x, int y) { return isWhite(picture.at(x, y)); }, 0, SIZE);
@@ -85,7 +85,7 @@ TEST_F(IcosphereDraw, DrawLinesIsUnlitAndRestoresLightingAndTexturing)
     EXPECT_EQ(color[1], 0.0f);
     EXPECT_EQ(color[2], 0.0f);
 
-    testsupport::Picture picture = target->read();
+    testsupport::Screenshot picture = target->read();
     const int red = picture.count([&](int x, int y) { return isRed(picture.at(x, y)); }, 0, SIZE);
     const int lit = picture.countLit();
     EXPECT_EQ(red, lit);
@@ -112,7 +112,7 @@ TEST_F(IcosphereDraw, DrawWithLinesShowsEdgesOverTheSolidAndDisablesPolygonOffse
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
 
-    testsupport::Picture picture = target->read();
+    testsupport::Screenshot picture = target->read();
     const int white = picture.count([&](int x, int y) { return isWhite(picture.at(x, y)); }, 0, SIZE);
     const int red = picture.count([&](int x, int y) { return isRed(picture.at(x, y)); }, 0, SIZE);
     // The front edges pass the depth test over the offset solid; the back ones are hidden.

@@ -1,6 +1,6 @@
 // The viewer object in a hidden core-profile window, a fresh one per test: its start-up, buffers,
 // keys, shader logs, textures, camera limits and projection.
-#include "app/viewer/Viewer.h"
+#include "app/desktop/DesktopViewer.h"
 #include "image/Bmp.h"
 #include "image/Picture.h"
 #include "tests/support/CoutCapture.h"
@@ -48,24 +48,24 @@ std::vector<T> bufferContents(GLenum target, GLuint id, size_t size)
 class ViewerGl : public testing::Test {
 protected:
     // A viewer in a hidden window; what it printed while starting is kept.
-    std::unique_ptr<Viewer> start(ViewerOptions options = ViewerOptions())
+    std::unique_ptr<DesktopViewer> start(ViewerOptions options = ViewerOptions())
     {
         options.hidden = true;
         CoutCapture out, err(std::cerr);
-        auto viewer = std::make_unique<Viewer>(options, "viewer gl test");
+        auto viewer = std::make_unique<DesktopViewer>(options, "viewer gl test");
         started = out.str();
         startErrors = err.str();
         return viewer;
     }
-    static void press(Viewer& viewer, int key) { viewer.keyCallback(key, GLFW_PRESS); }
-    static void expectBuffersHoldTheSphere(const Viewer& viewer)
+    static void press(DesktopViewer& viewer, int key) { viewer.keyCallback(key, GLFW_PRESS); }
+    static void expectBuffersHoldTheSphere(const DesktopViewer& viewer)
     {
-        const Icosphere& sphere = viewer.getSphere();
+        const Icosphere& sphere = viewer.core().getSphere();
         const float* v = sphere.getInterleavedVertices();
         const unsigned int* i = sphere.getIndices();
-        EXPECT_EQ(bufferContents<float>(GL_ARRAY_BUFFER, viewer.getVertexBufferId(), sphere.getInterleavedVertexSize()),
+        EXPECT_EQ(bufferContents<float>(GL_ARRAY_BUFFER, viewer.core().getRenderer().getVertexBufferId(), sphere.getInterleavedVertexSize()),
                   std::vector<float>(v, v + sphere.getInterleavedVertexSize() / sizeof(float)));
-        EXPECT_EQ(bufferContents<unsigned int>(GL_ELEMENT_ARRAY_BUFFER, viewer.getIndexBufferId(), sphere.getIndexSize()),
+        EXPECT_EQ(bufferContents<unsigned int>(GL_ELEMENT_ARRAY_BUFFER, viewer.core().getRenderer().getIndexBufferId(), sphere.getIndexSize()),
                   std::vector<unsigned int>(i, i + sphere.getIndexCount()));
     }
     std::string started, startErrors;
@@ -88,7 +88,7 @@ TEST_F(ViewerGl, StartsWithItsLinesTheGlStateAndTheSphereUploaded)
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
 
     GLint linked = GL_FALSE;
-    glGetProgramiv(viewer->getProgramId(), GL_LINK_STATUS, &linked);
+    glGetProgramiv(viewer->core().getRenderer().getProgramId(), GL_LINK_STATUS, &linked);
     EXPECT_EQ(linked, GL_TRUE);
     struct Constant { const char* name; float value[4]; };
     const Constant constants[] = {
@@ -100,19 +100,19 @@ TEST_F(ViewerGl, StartsWithItsLinesTheGlStateAndTheSphereUploaded)
     for (const Constant& c : constants) {
         SCOPED_TRACE(c.name);
         float value[4] = {};
-        glGetUniformfv(viewer->getProgramId(), glGetUniformLocation(viewer->getProgramId(), c.name), value);
+        glGetUniformfv(viewer->core().getRenderer().getProgramId(), glGetUniformLocation(viewer->core().getRenderer().getProgramId(), c.name), value);
         EXPECT_TRUE(std::equal(value, value + 4, c.value));
     }
 
-    ASSERT_NE(viewer->getVertexArrayId(), 0u);
+    ASSERT_NE(viewer->core().getRenderer().getVertexArrayId(), 0u);
     expectBuffersHoldTheSphere(*viewer);
     // Unbinding the vertex array first kept the element buffer recorded in it.
-    glBindVertexArray(viewer->getVertexArrayId());
+    glBindVertexArray(viewer->core().getRenderer().getVertexArrayId());
     GLint recorded = 0, stride = 0;
     glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &recorded);
     glGetVertexAttribiv(2, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &stride);
     glBindVertexArray(0);
-    EXPECT_EQ(GLuint(recorded), viewer->getIndexBufferId());
+    EXPECT_EQ(GLuint(recorded), viewer->core().getRenderer().getIndexBufferId());
     EXPECT_EQ(stride, 32);
 }
 
@@ -120,11 +120,11 @@ TEST_F(ViewerGl, SpaceAndFRebuildAndUploadUnderTheOldNames)
 {
     auto viewer = start();
     ASSERT_TRUE(viewer->ok()) << startErrors;
-    const GLuint vao = viewer->getVertexArrayId(), vbo = viewer->getVertexBufferId(), ibo = viewer->getIndexBufferId();
+    const GLuint vao = viewer->core().getRenderer().getVertexArrayId(), vbo = viewer->core().getRenderer().getVertexBufferId(), ibo = viewer->core().getRenderer().getIndexBufferId();
 
     viewer->keyCallback(GLFW_KEY_SPACE, GLFW_REPEAT);
     viewer->keyCallback(GLFW_KEY_SPACE, GLFW_RELEASE);
-    EXPECT_EQ(viewer->getSphere().getSubdivision(), 3) << "repeats and releases do nothing";
+    EXPECT_EQ(viewer->core().getSphere().getSubdivision(), 3) << "repeats and releases do nothing";
 
     struct Step { int key; int level; bool smooth; unsigned int triangles; };
     const Step steps[] = {
@@ -136,12 +136,12 @@ TEST_F(ViewerGl, SpaceAndFRebuildAndUploadUnderTheOldNames)
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << "to level " << s.level << (s.smooth ? " smooth" : " flat"));
         press(*viewer, s.key);
-        EXPECT_EQ(viewer->getSphere().getSubdivision(), s.level);
-        EXPECT_EQ(viewer->getSphere().getSmooth(), s.smooth);
-        EXPECT_EQ(viewer->getSphere().getTriangleCount(), s.triangles);
-        EXPECT_EQ(viewer->getVertexArrayId(), vao);
-        EXPECT_EQ(viewer->getVertexBufferId(), vbo);
-        EXPECT_EQ(viewer->getIndexBufferId(), ibo);
+        EXPECT_EQ(viewer->core().getSphere().getSubdivision(), s.level);
+        EXPECT_EQ(viewer->core().getSphere().getSmooth(), s.smooth);
+        EXPECT_EQ(viewer->core().getSphere().getTriangleCount(), s.triangles);
+        EXPECT_EQ(viewer->core().getRenderer().getVertexArrayId(), vao);
+        EXPECT_EQ(viewer->core().getRenderer().getVertexBufferId(), vbo);
+        EXPECT_EQ(viewer->core().getRenderer().getIndexBufferId(), ibo);
         expectBuffersHoldTheSphere(*viewer);
     }
     // Back at level 3, the storage of level 6 is still there to be written into.
@@ -165,8 +165,8 @@ TEST_F(ViewerGl, APressThatRunsOutOfMemoryKeepsTheSphereAndItsBuffersAndSaysSo)
         options.smooth = c.smooth;
         auto viewer = start(options);
         ASSERT_TRUE(viewer->ok()) << startErrors;
-        const std::vector<float> uploaded = bufferContents<float>(GL_ARRAY_BUFFER, viewer->getVertexBufferId(),
-                                                                  viewer->getSphere().getInterleavedVertexSize());
+        const std::vector<float> uploaded = bufferContents<float>(GL_ARRAY_BUFFER, viewer->core().getRenderer().getVertexBufferId(),
+                                                                  viewer->core().getSphere().getInterleavedVertexSize());
         std::string errors;
         {
             CoutCapture err(std::cerr);
@@ -178,15 +178,15 @@ TEST_F(ViewerGl, APressThatRunsOutOfMemoryKeepsTheSphereAndItsBuffersAndSaysSo)
         EXPECT_EQ(errors, c.message);
         expectBuffersHoldTheSphere(*viewer);
         if (*c.message == '\0') {
-            EXPECT_EQ(viewer->getSphere().getSubdivision(), 4);
+            EXPECT_EQ(viewer->core().getSphere().getSubdivision(), 4);
             continue;
         }
-        EXPECT_EQ(viewer->getSphere().getSubdivision(), 3);
-        EXPECT_EQ(viewer->getSphere().getSmooth(), c.smooth);
-        EXPECT_EQ(bufferContents<float>(GL_ARRAY_BUFFER, viewer->getVertexBufferId(), uploaded.size() * sizeof(float)),
+        EXPECT_EQ(viewer->core().getSphere().getSubdivision(), 3);
+        EXPECT_EQ(viewer->core().getSphere().getSmooth(), c.smooth);
+        EXPECT_EQ(bufferContents<float>(GL_ARRAY_BUFFER, viewer->core().getRenderer().getVertexBufferId(), uploaded.size() * sizeof(float)),
                   uploaded);
         press(*viewer, c.key);
-        EXPECT_FALSE(viewer->getSphere().getSubdivision() == 3 && viewer->getSphere().getSmooth() == c.smooth)
+        EXPECT_FALSE(viewer->core().getSphere().getSubdivision() == 3 && viewer->core().getSphere().getSmooth() == c.smooth)
             << "with memory again, the press works";
         expectBuffersHoldTheSphere(*viewer);
     }
@@ -198,8 +198,8 @@ TEST_F(ViewerGl, BuffersHoldRoomForSpacesLargestLevelAndNoMore)
     const GLint vertexRoom = 81920 * 3 * 32, indexRoom = 81920 * 3 * 4;
     auto viewer = start();
     ASSERT_TRUE(viewer->ok()) << startErrors;
-    EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, viewer->getVertexBufferId()), vertexRoom);
-    EXPECT_EQ(bufferSize(GL_ELEMENT_ARRAY_BUFFER, viewer->getIndexBufferId()), indexRoom);
+    EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, viewer->core().getRenderer().getVertexBufferId()), vertexRoom);
+    EXPECT_EQ(bufferSize(GL_ELEMENT_ARRAY_BUFFER, viewer->core().getRenderer().getIndexBufferId()), indexRoom);
     viewer.reset();
 
     // A start at level 7 has storage of its own size, let go with the first smaller mesh.
@@ -207,11 +207,11 @@ TEST_F(ViewerGl, BuffersHoldRoomForSpacesLargestLevelAndNoMore)
     options.level = 7;
     viewer = start(options);
     ASSERT_TRUE(viewer->ok()) << startErrors;
-    EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, viewer->getVertexBufferId()), GLint(viewer->getSphere().getInterleavedVertexSize()));
+    EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, viewer->core().getRenderer().getVertexBufferId()), GLint(viewer->core().getSphere().getInterleavedVertexSize()));
     press(*viewer, GLFW_KEY_SPACE);
-    ASSERT_EQ(viewer->getSphere().getSubdivision(), 0) << "from 7 to 0";
-    EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, viewer->getVertexBufferId()), vertexRoom);
-    EXPECT_EQ(bufferSize(GL_ELEMENT_ARRAY_BUFFER, viewer->getIndexBufferId()), indexRoom);
+    ASSERT_EQ(viewer->core().getSphere().getSubdivision(), 0) << "from 7 to 0";
+    EXPECT_EQ(bufferSize(GL_ARRAY_BUFFER, viewer->core().getRenderer().getVertexBufferId()), vertexRoom);
+    EXPECT_EQ(bufferSize(GL_ELEMENT_ARRAY_BUFFER, viewer->core().getRenderer().getIndexBufferId()), indexRoom);
     expectBuffersHoldTheSphere(*viewer);
 }
 
@@ -223,7 +223,7 @@ TEST_F(ViewerGl, DCyclesTheDrawModeDepthTestAndCulling)
     const Mode modes[] = {{1, GL_FALSE, GL_FALSE}, {2, GL_FALSE, GL_FALSE}, {0, GL_TRUE, GL_TRUE}};
     for (const Mode& m : modes) {
         press(*viewer, GLFW_KEY_D);
-        EXPECT_EQ(viewer->getDrawMode(), m.drawMode);
+        EXPECT_EQ(int(viewer->core().getModel().getDrawMode()), m.drawMode);
         EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), m.depth);
         EXPECT_EQ(glIsEnabled(GL_CULL_FACE), m.cull);
         // Lines come from a polygon mode set only while they are drawn, points from GL_POINTS.
@@ -242,14 +242,14 @@ TEST_F(ViewerGl, EscapeReleasesTheSphereObjectsFlagsTheWindowAndDrawsNoMore)
     options.texture = texture;
     auto viewer = start(options);
     ASSERT_TRUE(viewer->ok()) << startErrors;
-    const GLuint vbo = viewer->getVertexBufferId(), tex = viewer->getTextureId();
+    const GLuint vbo = viewer->core().getRenderer().getVertexBufferId(), tex = viewer->core().getRenderer().getTextureId();
     ASSERT_TRUE(glIsTexture(tex));
     EXPECT_FALSE(viewer->closing());
     press(*viewer, GLFW_KEY_ESCAPE);
-    EXPECT_EQ(viewer->getVertexArrayId(), 0u);
-    EXPECT_EQ(viewer->getVertexBufferId(), 0u);
-    EXPECT_EQ(viewer->getIndexBufferId(), 0u);
-    EXPECT_EQ(viewer->getTextureId(), 0u);
+    EXPECT_EQ(viewer->core().getRenderer().getVertexArrayId(), 0u);
+    EXPECT_EQ(viewer->core().getRenderer().getVertexBufferId(), 0u);
+    EXPECT_EQ(viewer->core().getRenderer().getIndexBufferId(), 0u);
+    EXPECT_EQ(viewer->core().getRenderer().getTextureId(), 0u);
     EXPECT_FALSE(glIsBuffer(vbo));
     EXPECT_FALSE(glIsTexture(tex));
     EXPECT_TRUE(viewer->closing());
@@ -271,8 +271,8 @@ TEST_F(ViewerGl, ShaderFailuresPrintTheirLogsUnderTheirHeaders)
         const char* header, *absent;
     };
     const Case cases[] = {
-        {"vertex", badVertex, Viewer::FRAGMENT_SHADER, "===== Vertex Shader Log =====\n", "===== Fragment Shader Log ====="},
-        {"fragment", Viewer::VERTEX_SHADER, "out vec4 fragColor;\nvoid main() { fragColor = missing; }\n",
+        {"vertex", badVertex, ViewerRenderer::FRAGMENT_SHADER, "===== Vertex Shader Log =====\n", "===== Fragment Shader Log ====="},
+        {"fragment", ViewerRenderer::VERTEX_SHADER, "out vec4 fragColor;\nvoid main() { fragColor = missing; }\n",
          "===== Fragment Shader Log =====\n", "===== Vertex Shader Log ====="},
     };
     for (const Case& c : cases) {
@@ -282,7 +282,7 @@ TEST_F(ViewerGl, ShaderFailuresPrintTheirLogsUnderTheirHeaders)
         GLuint program;
         {
             CoutCapture capture;
-            program = Viewer::buildProgram(c.vertex.c_str(), c.fragment.c_str(), TextureMapping::Net, linked);
+            program = ViewerRenderer::buildProgram(c.vertex.c_str(), c.fragment.c_str(), TextureMapping::Net, linked);
             out = capture.str();
         }
         EXPECT_FALSE(linked);
@@ -311,7 +311,7 @@ TEST_F(ViewerGl, EachMappingHasItsOwnProgramThatLinks)
         GLuint program;
         {
             CoutCapture capture;
-            program = Viewer::buildProgram(Viewer::VERTEX_SHADER, Viewer::FRAGMENT_SHADER, mapping, linked);
+            program = ViewerRenderer::buildProgram(ViewerRenderer::VERTEX_SHADER, ViewerRenderer::FRAGMENT_SHADER, mapping, linked);
             out = capture.str();
         }
         EXPECT_TRUE(linked) << out;
@@ -324,7 +324,7 @@ TEST_F(ViewerGl, EachMappingHasItsOwnProgramThatLinks)
     viewer = start(equirect);
     ASSERT_TRUE(viewer->ok()) << startErrors;
     GLint linked = GL_FALSE;
-    glGetProgramiv(viewer->getProgramId(), GL_LINK_STATUS, &linked);
+    glGetProgramiv(viewer->core().getRenderer().getProgramId(), GL_LINK_STATUS, &linked);
     EXPECT_EQ(linked, GL_TRUE);
 }
 
@@ -366,7 +366,7 @@ TEST_F(ViewerGl, LoadsBmpAndPngFilesAsTexturesOfTheirSizeAndFormat)
             ASSERT_TRUE(writer.save(file.c_str(), c.width, -c.height, c.channels, pixels.data())) << writer.getError();
         }
 
-        GLuint id = Viewer::loadTexture(file.c_str(), c.wrap);
+        GLuint id = ViewerRenderer::loadTexture(file.c_str(), c.wrap);
         ASSERT_NE(id, 0u);
         GLint bound = 0, w = 0, h = 0, red = 0, green = 0, alpha = 0, wrapS = 0, level1 = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
@@ -413,6 +413,51 @@ TEST_F(ViewerGl, LoadsBmpAndPngFilesAsTexturesOfTheirSizeAndFormat)
     }
 }
 
+TEST_F(ViewerGl, MipmapLevelsMadeAheadAreTheTexturesChainDownToOnePixel)
+{
+    auto viewer = start();
+    ASSERT_TRUE(viewer->ok()) << startErrors;
+    // Odd sides: each level's boxes cover the whole of the level above.
+    const int width = 5, height = 3;
+    std::vector<unsigned char> pixels(size_t(width) * height * 3);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 53 + 7);
+    const Image::Picture picture(width, height, 3, pixels);
+    const std::vector<std::vector<unsigned char>> levels = ViewerRenderer::mipmapLevels(picture);
+    ASSERT_EQ(levels.size(), 2u) << "2 x 1, then 1 x 1";
+    // 2 x 1: columns 0-1 and 2-4 of all three rows; 1 x 1: the two of those. Means rounded.
+    auto mean = [&](int c, int fromX, int toX) {
+        unsigned sum = 0, n = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = fromX; x < toX; ++x, ++n) sum += pixels[(size_t(y) * width + size_t(x)) * 3 + size_t(c)];
+        return (sum + n / 2) / n;
+    };
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(levels[0][size_t(c)], mean(c, 0, 2));
+        EXPECT_EQ(levels[0][3 + size_t(c)], mean(c, 2, 5));
+        EXPECT_EQ(levels[1][size_t(c)], (levels[0][size_t(c)] + levels[0][3 + size_t(c)] + 1) / 2);
+    }
+
+    const GLuint id = ViewerRenderer::makeTexture("odd", picture, true, true, &levels);
+    ASSERT_NE(id, 0u);
+    for (int level = 1; level <= 2; ++level) {
+        SCOPED_TRACE(level);
+        GLint w = 0, h = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+        EXPECT_EQ(w, level == 1 ? 2 : 1);
+        EXPECT_EQ(h, 1);
+        std::vector<unsigned char> back(size_t(w) * size_t(h) * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, level, GL_RGB, GL_UNSIGNED_BYTE, back.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        EXPECT_EQ(back, levels[size_t(level - 1)]) << "the level made ahead, as it was made";
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &id);
+}
+
 // The texture's name, and what was printed on each stream.
 struct Loaded {
     GLuint id;
@@ -422,7 +467,7 @@ struct Loaded {
 Loaded loadCapturing(const std::string& file)
 {
     CoutCapture out, err(std::cerr);
-    const GLuint id = Viewer::loadTexture(file.c_str(), true);
+    const GLuint id = ViewerRenderer::loadTexture(file.c_str(), true);
     return {id, out.str(), err.str()};
 }
 
@@ -507,7 +552,7 @@ TEST_F(ViewerGl, ARightDragStaysBetweenDistancesThatFollowTheRadius)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.radius);
         float nearest = 0, farthest = 0;
-        Viewer::cameraDistanceLimits(c.radius, nearest, farthest);
+        Camera::distanceLimits(c.radius, nearest, farthest);
         EXPECT_FLOAT_EQ(nearest, c.nearest);
         EXPECT_FLOAT_EQ(farthest, c.farthest);
 
@@ -515,22 +560,22 @@ TEST_F(ViewerGl, ARightDragStaysBetweenDistancesThatFollowTheRadius)
         options.radius = c.radius;
         auto viewer = start(options);
         ASSERT_TRUE(viewer->ok()) << startErrors;
-        EXPECT_FLOAT_EQ(viewer->getCameraDistance(), std::clamp(4.0f, nearest, farthest));
+        EXPECT_FLOAT_EQ(viewer->core().getModel().getCamera().getDistance(), std::clamp(4.0f, nearest, farthest));
         double x = 0, y = 0;
         glfwGetCursorPos(viewer->getWindow(), &x, &y);
         viewer->mouseButtonCallback(GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS);
         viewer->cursorPosCallback(x, y + 100000);
-        EXPECT_FLOAT_EQ(viewer->getCameraDistance(), nearest);
+        EXPECT_FLOAT_EQ(viewer->core().getModel().getCamera().getDistance(), nearest);
         viewer->cursorPosCallback(x, y - 100000);
-        EXPECT_FLOAT_EQ(viewer->getCameraDistance(), farthest);
+        EXPECT_FLOAT_EQ(viewer->core().getModel().getCamera().getDistance(), farthest);
         viewer->cursorPosCallback(x, y - 99990);
-        EXPECT_FLOAT_EQ(viewer->getCameraDistance(), farthest - 2 * c.radius)
+        EXPECT_FLOAT_EQ(viewer->core().getModel().getCamera().getDistance(), farthest - 2 * c.radius)
             << "10 pixels, 0.2 radii each, from the limit, not from beyond it";
         viewer->mouseButtonCallback(GLFW_MOUSE_BUTTON_RIGHT, GLFW_RELEASE);
         viewer->cursorPosCallback(x, y);
-        EXPECT_FLOAT_EQ(viewer->getCameraDistance(), farthest - 2 * c.radius) << "no button, no zoom";
+        EXPECT_FLOAT_EQ(viewer->core().getModel().getCamera().getDistance(), farthest - 2 * c.radius) << "no button, no zoom";
         press(*viewer, GLFW_KEY_R);
-        EXPECT_FLOAT_EQ(viewer->getCameraDistance(), std::clamp(4.0f, nearest, farthest)) << "R resets it";
+        EXPECT_FLOAT_EQ(viewer->core().getModel().getCamera().getDistance(), std::clamp(4.0f, nearest, farthest)) << "R resets it";
     }
 }
 
@@ -539,34 +584,34 @@ TEST_F(ViewerGl, PerspectiveFollowsTheWindowAndTheRadiusAndSurvivesAZeroHeight)
     // The hand-expanded matrix of a 500 x 500 window, radius 1: near 0.1, far 100.
     const float expected[16] = {2.7474773f, 0, 0, 0, 0, 2.7474773f, 0, 0, 0, 0, -1.002002f, -1, 0, 0, -0.2002002f, 0};
     Matrix4 m;
-    ASSERT_TRUE(Viewer::perspectiveProjection(500, 500, 1, m));
+    ASSERT_TRUE(Camera::perspective(500, 500, 1, m));
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(m[i], expected[i], 1e-6f) << "element " << i;
 
-    ASSERT_TRUE(Viewer::perspectiveProjection(800, 400, 1, m));
+    ASSERT_TRUE(Camera::perspective(800, 400, 1, m));
     EXPECT_NEAR(m[0], 2.7474773f / 2, 1e-6f);
     EXPECT_FLOAT_EQ(m[5], 2.7474773f);
 
     // Both planes scale with the radius: depth maps the same way in radii.
-    ASSERT_TRUE(Viewer::perspectiveProjection(500, 500, 550, m));
+    ASSERT_TRUE(Camera::perspective(500, 500, 550, m));
     EXPECT_NEAR(m[10], expected[10], 1e-6f);
     EXPECT_NEAR(m[14] / 550, expected[14], 1e-6f);
 
     Matrix4 kept = m;
-    EXPECT_FALSE(Viewer::perspectiveProjection(800, 0, 1, m));
-    EXPECT_FALSE(Viewer::perspectiveProjection(0, 0, 1, m));
+    EXPECT_FALSE(Camera::perspective(800, 0, 1, m));
+    EXPECT_FALSE(Camera::perspective(0, 0, 1, m));
     for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], kept[i]);
 
     auto viewer = start();
     ASSERT_TRUE(viewer->ok()) << startErrors;
-    EXPECT_EQ(viewer->getWindowWidth(), 500);
-    EXPECT_EQ(viewer->getWindowHeight(), 500);
+    EXPECT_EQ(viewer->core().getModel().getWindowWidth(), 500);
+    EXPECT_EQ(viewer->core().getModel().getWindowHeight(), 500);
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(viewport[2], viewer->getFramebufferWidth());
-    EXPECT_EQ(viewport[3], viewer->getFramebufferHeight());
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(viewer->getProjection()[i], expected[i], 1e-6f) << "element " << i;
+    EXPECT_EQ(viewport[2], viewer->core().getModel().getFramebufferWidth());
+    EXPECT_EQ(viewport[3], viewer->core().getModel().getFramebufferHeight());
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(viewer->core().getModel().getProjection()[i], expected[i], 1e-6f) << "element " << i;
     viewer->frame();
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(viewer->getProjection()[i], expected[i], 1e-6f) << "after a frame, " << i;
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(viewer->core().getModel().getProjection()[i], expected[i], 1e-6f) << "after a frame, " << i;
 }
 
 TEST_F(ViewerGl, APictureTakenBeforeAnyRateIsMeasuredShowsTheInstructionButNoFigure)
@@ -575,13 +620,13 @@ TEST_F(ViewerGl, APictureTakenBeforeAnyRateIsMeasuredShowsTheInstructionButNoFig
     auto viewer = start();
     ASSERT_TRUE(viewer->ok()) << startErrors;
     const std::string file = dir.path("first.png");
-    viewer->requestScreenshot(file);
+    viewer->core().requestScreenshot(file);
     {
         CoutCapture quiet;
         viewer->frame();
     }
-    ASSERT_TRUE(viewer->screenshotSaved());
-    const testsupport::Picture shot = testsupport::readPng(file);
+    ASSERT_TRUE(viewer->core().screenshotSaved());
+    const testsupport::Screenshot shot = testsupport::readPng(file);
     ASSERT_GT(shot.width, 0) << "an RGB PNG file";
     using testsupport::TEXT_MARGIN;
     EXPECT_GT(testsupport::textPixels(shot, shot.height - TEXT_MARGIN, shot.height, false), 300)

@@ -7,15 +7,18 @@
 
 namespace testsupport {
 
-long allocationsLeft = -1;
+std::atomic<long> allocationsLeft{-1};
 std::size_t largestAllocation = SIZE_MAX;
 
 }  // namespace testsupport
 
 void* operator new(std::size_t size)
 {
-    if (testsupport::allocationsLeft == 0 || size > testsupport::largestAllocation) throw std::bad_alloc();
-    if (testsupport::allocationsLeft > 0) --testsupport::allocationsLeft;
+    if (size > testsupport::largestAllocation) throw std::bad_alloc();
+    long left = testsupport::allocationsLeft.load();
+    while (left > 0 && !testsupport::allocationsLeft.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left == 0) throw std::bad_alloc();
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }

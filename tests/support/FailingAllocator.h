@@ -3,12 +3,14 @@
 // program's operator new and delete.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 namespace testsupport {
 
-// Allocations the program still grants before the next one throws; negative: no limit.
-extern long allocationsLeft;
+// Allocations the program still grants before the next one throws; negative: no limit. Counted
+// across threads alike.
+extern std::atomic<long> allocationsLeft;
 // Allocations larger than this many bytes throw.
 extern std::size_t largestAllocation;
 

@@ -58,9 +58,9 @@ Framebuffer::~Framebuffer()
     glDeleteFramebuffers(1, &fbo);
 }
 
-Picture Framebuffer::read() const
+Screenshot Framebuffer::read() const
 {
-    Picture p;
+    Screenshot p;
     p.width = w;
     p.height = h;
     p.rgb.resize(size_t(w) * h * 3);

@@ -2,7 +2,7 @@
 // gives the test program a main() that starts the server and GLFW before any test runs.
 #pragma once
 
-#include "tests/support/Picture.h"
+#include "tests/support/Screenshot.h"
 
 #include "gl/Gl.h"
 #define GLFW_INCLUDE_NONE
@@ -36,7 +36,7 @@ public:
     Framebuffer& operator=(const Framebuffer&) = delete;
 
     // The colour buffer, top row first like a screenshot.
-    Picture read() const;
+    Screenshot read() const;
 
 private:
     int w, h;

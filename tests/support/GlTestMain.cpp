@@ -55,14 +55,10 @@ int main(int argc, char** argv)
     // Listing the tests needs no display.
     if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
 
-    testsupport::XvfbServer server;
-    if (!server.ok()) {
-        std::fprintf(stderr, "could not start Xvfb\n");
-        return 1;
-    }
-    setenv("DISPLAY", server.display().c_str(), 1);
+    const auto server = testsupport::startDisplayForThisProgram();
+    if (!server) return 1;
     if (!glfwInit()) {
-        std::fprintf(stderr, "glfwInit failed on %s\n", server.display().c_str());
+        std::fprintf(stderr, "glfwInit failed on %s\n", server->display().c_str());
         return 1;
     }
 #ifdef GL_TESTS_UNDER_ASAN

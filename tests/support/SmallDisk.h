@@ -3,18 +3,14 @@
 // test sees it, and it goes with the child.
 #pragma once
 
+#include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace testsupport {
 
@@ -32,17 +28,16 @@ public:
             if (start(args)) return;
         }
     }
-    ~SmallDisk() { stop(); }
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
 
     // False where no namespace could be made (no unshare, or neither user namespaces nor root).
-    bool ready() const { return pid > 0; }
+    bool ready() const { return child.started(); }
 
     // A path in the small file system, as any process sees it.
     std::string path(const std::string& name = "") const
     {
-        return "/proc/" + std::to_string(pid) + "/root" + mountPoint.path() + (name.empty() ? "" : "/" + name);
+        return "/proc/" + std::to_string(child.id()) + "/root" + mountPoint.path() + (name.empty() ? "" : "/" + name);
     }
 
     // Fills what is left of the disk with the file "filler", to the last byte.
@@ -62,35 +57,22 @@ private:
     {
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        subprocess::Options options;
+        options.stdoutFd = ends[1];
+        options.err = subprocess::Stream::Dropped;
+        child = subprocess::Process(args, options);
         close(ends[1]);
         // The child says "ready" once the disk is mounted, or ends without a word.
         std::string said;
         char c;
-        while (pid > 0 && said != "ready\n" && read(ends[0], &c, 1) == 1) said += c;
+        while (child.started() && said != "ready\n" && read(ends[0], &c, 1) == 1) said += c;
         close(ends[0]);
-        if (said != "ready\n") stop();
-        return pid > 0;
-    }
-
-    void stop()
-    {
-        if (pid <= 0) return;
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
+        if (said != "ready\n") child = subprocess::Process();
+        return child.started();
     }
 
     TempDir mountPoint;
-    pid_t pid = -1;
+    subprocess::Process child;   // ends (killed) with this object
 };
 
 }  // namespace testsupport

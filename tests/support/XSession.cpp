@@ -1,8 +1,6 @@
 // Process, folder and X11 plumbing for the end-to-end tests.
 #include "tests/support/XSession.h"
 
-#include "tests/support/FileBytes.h"
-
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -11,17 +9,11 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
-#include <sstream>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace testsupport {
 
@@ -31,183 +23,14 @@ using Clock = std::chrono::steady_clock;
 std::string viewerPath() { return ICOSPHERE_VIEWER; }
 std::string templatePath() { return ICOSPHERE_TEMPLATE; }
 
-// --- ChildProcess ---------------------------------------------------------------------------
-
-ChildProcess::~ChildProcess()
+subprocess::Options inFolder(const std::string& workDir, const std::vector<std::string>& env)
 {
-    if (!exited) killAndReap(pid);
-    for (int fd : fds)
-        if (fd >= 0) close(fd);
-}
-
-bool ChildProcess::start(const std::vector<std::string>& argv, const std::string& workDir,
-                         const std::vector<std::string>& env)
-{
-    int out[2], err[2];
-    if (pipe(out) != 0) return false;
-    if (pipe(err) != 0) {
-        close(out[0]);
-        close(out[1]);
-        return false;
-    }
-
-    // Build the child's environment before forking: only async-signal-safe calls after fork.
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e) envStrings.push_back(*e);
-    for (const std::string& entry : env) {
-        std::string key = entry.substr(0, entry.find('=') + 1);
-        for (size_t i = 0; i < envStrings.size();) {
-            if (envStrings[i].compare(0, key.size(), key) == 0) envStrings.erase(envStrings.begin() + long(i));
-            else ++i;
-        }
-        if (entry.size() > key.size()) envStrings.push_back(entry);
-    }
-    std::vector<char*> envp, args;
-    for (std::string& s : envStrings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argCopy = argv;
-    for (std::string& s : argCopy) args.push_back(s.data());
-    args.push_back(nullptr);
-
-    pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        dup2(out[1], STDOUT_FILENO);
-        dup2(err[1], STDERR_FILENO);
-        for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
-        int devNull = open("/dev/null", O_RDONLY);
-        dup2(devNull, STDIN_FILENO);
-        if (chdir(workDir.c_str()) != 0) _exit(126);
-        execve(args[0], args.data(), envp.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    if (pid < 0) {
-        close(out[0]);
-        close(err[0]);
-        return false;
-    }
-    fds[0] = out[0];
-    fds[1] = err[0];
-    for (int fd : fds) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    return true;
-}
-
-bool ChildProcess::pump(int timeoutMs)
-{
-    pollfd p[2];
-    nfds_t n = 0;
-    for (int fd : fds)
-        if (fd >= 0) p[n++] = {fd, POLLIN, 0};
-    if (n == 0) return false;
-    if (poll(p, n, timeoutMs) <= 0) return true;
-    for (int stream = 0; stream < 2; ++stream) {
-        char buffer[4096];
-        while (fds[stream] >= 0) {
-            ssize_t got = read(fds[stream], buffer, sizeof buffer);
-            if (got > 0) {
-                captured[stream].append(buffer, size_t(got));
-                continue;
-            }
-            if (got == 0) {
-                close(fds[stream]);
-                fds[stream] = -1;
-            }
-            break;
-        }
-    }
-    return fds[0] >= 0 || fds[1] >= 0;
-}
-
-bool ChildProcess::waitFor(int stream, const std::string& text, std::chrono::milliseconds timeout)
-{
-    auto deadline = Clock::now() + timeout;
-    for (;;) {
-        const bool open = pump(0);
-        if (captured[stream].find(text) != std::string::npos) return true;
-        // Once the child closed its output nothing more will come.
-        if (!open || Clock::now() >= deadline) return false;
-        pump(50);
-    }
-}
-
-bool ChildProcess::waitForOutput(const std::string& text, std::chrono::milliseconds timeout)
-{
-    return waitFor(0, text, timeout);
-}
-
-bool ChildProcess::waitForError(const std::string& text, std::chrono::milliseconds timeout)
-{
-    return waitFor(1, text, timeout);
-}
-
-namespace {
-
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-}  // namespace
-
-std::vector<std::string> ChildProcess::outputLines()
-{
-    return linesOf(output());
-}
-
-std::vector<std::string> ChildProcess::errorLines()
-{
-    return linesOf(errors());
-}
-
-bool ChildProcess::running()
-{
-    if (exited || pid <= 0) return false;
-    int status = 0;
-    pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) {
-        exited = true;
-        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return false;
-    }
-    return true;
-}
-
-double ChildProcess::cpuSeconds() const
-{
-    if (pid <= 0) return -1;
-    // Fields 14 and 15 of /proc/<pid>/stat, after the command name in parentheses, in clock ticks.
-    const std::string text = fileBytes("/proc/" + std::to_string(pid) + "/stat");
-    size_t end = text.rfind(')');
-    if (end == std::string::npos) return -1;
-    std::istringstream fields(text.substr(end + 2));
-    std::string field;
-    for (int i = 3; i < 14 && fields >> field; ++i) {}
-    long long user = 0, system = 0;
-    if (!(fields >> user >> system)) return -1;
-    return double(user + system) / double(sysconf(_SC_CLK_TCK));
-}
-
-int ChildProcess::waitExit(std::chrono::milliseconds timeout)
-{
-    auto deadline = Clock::now() + timeout;
-    while (running()) {
-        if (Clock::now() >= deadline) {
-            killAndReap(pid);
-            exited = true;
-            exitCode = -1;
-            break;
-        }
-        pump(20);
-    }
-    // Whatever the child wrote before it ended is still in the pipes.
-    for (int i = 0; i < 50 && pump(10); ++i) {}
-    return exitCode;
+    subprocess::Options options;
+    options.workDir = workDir;
+    options.env = env;
+    options.ownGroup = true;
+    options.deathSignal = SIGKILL;
+    return options;
 }
 
 // --- ViewerSession --------------------------------------------------------------------------
@@ -271,7 +94,8 @@ ViewerSession::ViewerSession(const Options& options)
     argv.insert(argv.end(), options.extraArgs.begin(), options.extraArgs.end());
     std::vector<std::string> env = options.env;
     env.push_back("DISPLAY=" + xvfb.display());
-    started = viewer.start(argv, dir, env);
+    viewer = subprocess::Process(argv, inFolder(dir, env));
+    started = viewer.started();
 }
 
 bool ViewerSession::startWindowManager()
@@ -287,10 +111,10 @@ bool ViewerSession::startWindowManager()
                             "  <cachedir>" << (fs::path(dir) / "fontconfig").string() << "</cachedir>\n</fontconfig>\n";
     const fs::path ready = fs::path(dir) / "openbox-started";
     // Its settings and caches go to the test's folder, not to the user's.
-    if (!windowManager.start({"/usr/bin/openbox", "--sm-disable", "--startup", "/usr/bin/touch " + ready.string()}, dir,
-                             {"DISPLAY=" + xvfb.display(), "HOME=" + dir, "XDG_CONFIG_HOME=" + dir,
-                              "XDG_CACHE_HOME=" + dir, "FONTCONFIG_FILE=" + fonts.string()}))
-        return false;
+    windowManager = subprocess::Process({"/usr/bin/openbox", "--sm-disable", "--startup", "/usr/bin/touch " + ready.string()},
+                                        inFolder(dir, {"DISPLAY=" + xvfb.display(), "HOME=" + dir, "XDG_CONFIG_HOME=" + dir,
+                                                       "XDG_CACHE_HOME=" + dir, "FONTCONFIG_FILE=" + fonts.string()}));
+    if (!windowManager.started()) return false;
     // A window manager announces itself on the root window once it manages windows.
     Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
     auto deadline = Clock::now() + std::chrono::seconds(20);
@@ -312,7 +136,7 @@ bool ViewerSession::startWindowManager()
 ViewerSession::~ViewerSession()
 {
     if (dpy) XCloseDisplay(dpy);
-    // The viewer goes first (ChildProcess's destructor), then the server.
+    // The viewer goes first (its Process's destructor), then the server.
 }
 
 bool ViewerSession::waitForWindow(std::chrono::milliseconds timeout)
@@ -371,9 +195,9 @@ void ViewerSession::windowSize(int& w, int& h)
     h = a.height;
 }
 
-Picture ViewerSession::screenshot()
+Screenshot ViewerSession::screenshot()
 {
-    Picture p;
+    Screenshot p;
     if (!dpy || !win) return p;
     int w, h;
     windowSize(w, h);
@@ -400,11 +224,11 @@ Picture ViewerSession::screenshot()
     return p;
 }
 
-Picture ViewerSession::waitForPicture(const std::function<bool(const Picture&)>& predicate,
+Screenshot ViewerSession::waitForPicture(const std::function<bool(const Screenshot&)>& predicate,
                                       std::chrono::milliseconds timeout)
 {
     auto deadline = Clock::now() + timeout;
-    Picture p = screenshot();
+    Screenshot p = screenshot();
     while (!predicate(p) && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));   // between looks
         p = screenshot();
@@ -412,14 +236,14 @@ Picture ViewerSession::waitForPicture(const std::function<bool(const Picture&)>&
     return p;
 }
 
-Picture ViewerSession::waitForRateChange(int rows)
+Screenshot ViewerSession::waitForRateChange(int rows)
 {
-    auto topRows = [rows](const Picture& p) {
+    auto topRows = [rows](const Screenshot& p) {
         const long end = std::min<long>(long(p.rgb.size()), long(rows) * p.width * 3);
         return std::vector<uint8_t>(p.rgb.begin(), p.rgb.begin() + end);
     };
     const std::vector<uint8_t> first = topRows(screenshot());
-    return waitForPicture([&](const Picture& p) { return topRows(p) != first; });
+    return waitForPicture([&](const Screenshot& p) { return topRows(p) != first; });
 }
 
 bool ViewerSession::handled(std::chrono::milliseconds timeout)

@@ -2,7 +2,8 @@
 // XTEST, the close button through the window manager's delete message, screenshots from the server.
 #pragma once
 
-#include "tests/support/Picture.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 
@@ -19,45 +20,9 @@ namespace testsupport {
 using XWindow = unsigned long;
 using XKeySym = unsigned long;   // an X keysym, e.g. XK_space (0x20), XK_Escape (0xff1b)
 
-// A child process with its standard output and its standard error captured apart.
-class ChildProcess {
-public:
-    ChildProcess() = default;
-    ~ChildProcess();
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    // env entries are "NAME=value"; "NAME=" alone removes NAME from the child's environment.
-    bool start(const std::vector<std::string>& argv, const std::string& workDir,
-               const std::vector<std::string>& env);
-    // Reads what the child printed so far; true when a line containing text arrived in time on
-    // standard output (waitForError: on standard error).
-    bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout);
-    bool waitForError(const std::string& text, std::chrono::milliseconds timeout);
-    // Waits for the child to end; its exit code, or -1 on a timeout (the child is then killed)
-    // or a death by signal.
-    int waitExit(std::chrono::milliseconds timeout);
-    bool running();
-    // Processor time the child has used so far, user and system, all its threads; -1 when gone.
-    double cpuSeconds() const;
-    // What came so far on standard output, and on standard error.
-    const std::string& output() { pump(0); return captured[0]; }
-    const std::string& errors() { pump(0); return captured[1]; }
-    std::vector<std::string> outputLines();
-    std::vector<std::string> errorLines();
-    pid_t id() const { return pid; }
-
-private:
-    // Reads what is there, waiting up to timeoutMs for the first bytes; false once both streams
-    // are closed.
-    bool pump(int timeoutMs);
-    bool waitFor(int stream, const std::string& text, std::chrono::milliseconds timeout);
-    pid_t pid = -1;
-    int fds[2] = {-1, -1};            // standard output, standard error
-    int exitCode = -1;
-    bool exited = false;
-    std::string captured[2];
-};
+// How the e2e tests start a program: in workDir, its environment changed by env ("NAME=value";
+// "NAME=" removes NAME), in a process group of its own that ends with the test.
+subprocess::Options inFolder(const std::string& workDir, const std::vector<std::string>& env = {});
 
 // One Xvfb, one viewer in its own working folder, and an X connection to drive the viewer's window.
 class ViewerSession {
@@ -78,7 +43,7 @@ public:
     ~ViewerSession();
 
     bool ok() const { return started; }
-    ChildProcess& process() { return viewer; }
+    subprocess::Process& process() { return viewer; }
     const std::string& workDir() const { return dir; }
     const std::string& display() const { return xvfb.display(); }
 
@@ -91,13 +56,13 @@ public:
     XWindow window() const { return win; }
     void windowSize(int& w, int& h);
 
-    Picture screenshot();
+    Screenshot screenshot();
     // Takes screenshots until the predicate holds; the last picture is returned either way.
-    Picture waitForPicture(const std::function<bool(const Picture&)>& predicate,
+    Screenshot waitForPicture(const std::function<bool(const Screenshot&)>& predicate,
                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // The frame-rate figure shows a measured value from the second second on: waits for the top
     // `rows` rows to change from what they show now, the first picture that differs.
-    Picture waitForRateChange(int rows);
+    Screenshot waitForRateChange(int rows);
 
     // True once the viewer has handled every event sent to it so far (its callbacks have run):
     // GLFW answers a window manager's ping in the order of its events. False when it does not
@@ -127,8 +92,8 @@ private:
     TempDir work;
     std::string dir;
     std::string program;                // the viewer's path, its window's title
-    ChildProcess windowManager;
-    ChildProcess viewer;
+    subprocess::Process windowManager;
+    subprocess::Process viewer;
     _XDisplay* dpy = nullptr;
     XWindow win = 0;
     XWindow clockWindow = 0;            // ours, unmapped: its property changes carry the time

@@ -1,52 +1,40 @@
-// Starts and stops private Xvfb servers for the gl and e2e tests.
+// Starts and stops private Xvfb servers for the gl and e2e tests and the benchmarks.
 #include "tests/support/Xvfb.h"
 
 #include <X11/Xlib.h>
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace testsupport {
 
-void killAndReap(pid_t pid)
-{
-    if (pid <= 0) return;
-    kill(-pid, SIGKILL);
-    kill(pid, SIGKILL);
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
-}
-
 XvfbServer::XvfbServer(int width, int height)
 {
+    // The server writes to the descriptor it is named; the reading end stays ours.
     int fds[2];
-    if (pipe(fds) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        // A server told to stop removes its lock file and socket in /tmp; one killed leaves them.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        int devNull = open("/dev/null", O_RDWR);
-        dup2(devNull, STDIN_FILENO);
-        dup2(devNull, STDOUT_FILENO);
-        dup2(devNull, STDERR_FILENO);
-        close(fds[0]);
-        std::string fd = std::to_string(fds[1]);
-        std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    fcntl(fds[1], F_SETFD, 0);
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    subprocess::Options options;
+    options.out = options.err = subprocess::Stream::Dropped;
+    options.ownGroup = true;
+    // A server told to stop removes its lock file and socket in /tmp; one killed leaves them.
+    options.deathSignal = SIGTERM;
+    server = subprocess::Process({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
+                                  "tcp", "-noreset"},
+                                 options);
     close(fds[1]);
-    if (pid < 0) { close(fds[0]); return; }
+    if (!server.started()) {
+        close(fds[0]);
+        return;
+    }
 
     // Xvfb writes the display number it chose, then a line feed, once it accepts clients.
     std::string number;
@@ -83,23 +71,26 @@ XvfbServer::~XvfbServer()
 
 void XvfbServer::stop()
 {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    bool ended = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!ended && std::chrono::steady_clock::now() < deadline) {
-        const pid_t r = waitpid(pid, nullptr, WNOHANG);
-        ended = r == pid || (r < 0 && errno != EINTR);
-        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!server.started()) return;
+    server.kill(SIGTERM);
+    if (server.wait(std::chrono::seconds(10)).code == -1 && !displayNumber.empty()) {
+        // Killed: a server that chose its display through -displayfd keeps no lock file; the
+        // socket it bound was still its own until it was reaped, so no other server owns it yet.
+        std::remove(("/tmp/.X11-unix/X" + displayNumber).c_str());
     }
-    if (!ended) {
-        killAndReap(pid);
-        // A server that chose its display through -displayfd keeps no lock file; the socket it
-        // bound is still its own until it is reaped, so no other server can own it yet.
-        if (!displayNumber.empty()) std::remove(("/tmp/.X11-unix/X" + displayNumber).c_str());
-    }
-    pid = -1;
+    server = subprocess::Process();
     name.clear();
+}
+
+std::unique_ptr<XvfbServer> startDisplayForThisProgram()
+{
+    auto server = std::make_unique<XvfbServer>();
+    if (!server->ok()) {
+        std::fprintf(stderr, "could not start Xvfb\n");
+        return nullptr;
+    }
+    setenv("DISPLAY", server->display().c_str(), 1);
+    return server;
 }
 
 }  // namespace testsupport

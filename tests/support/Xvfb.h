@@ -1,8 +1,10 @@
 // A private X server for one test: Xvfb on a display number it picks for itself.
 #pragma once
 
+#include "tests/support/Process.h"
+
+#include <memory>
 #include <string>
-#include <sys/types.h>
 
 namespace testsupport {
 
@@ -23,12 +25,13 @@ private:
     // Asks the server to end (it then removes its socket), kills it if it does not.
     void stop();
 
-    pid_t pid = -1;
+    subprocess::Process server;
     std::string name;
     std::string displayNumber;   // the server's, once it has said
 };
 
-// Kills a child and its process group, then reaps it; safe to call on -1.
-void killAndReap(pid_t pid);
+// A server for this whole program, DISPLAY pointing at it (for GLFW and every child); null, once
+// standard error has said so, when it does not come up.
+std::unique_ptr<XvfbServer> startDisplayForThisProgram();
 
 }  // namespace testsupport

@@ -1,4 +1,4 @@
-// viewer_capture OUT.ppm: runs the viewer from the current folder on a private Xvfb, saves a
+// viewer_capture OUT.png: runs the viewer from the current folder on a private Xvfb, saves a
 // screenshot of its window, then closes it through its close button as a window manager would.
 #include "tests/support/XSession.h"
 
@@ -9,7 +9,7 @@ int main(int argc, char** argv)
 {
     using namespace std::chrono_literals;
     if (argc != 2) {
-        std::cerr << "usage: viewer_capture OUT.ppm\n";
+        std::cerr << "usage: viewer_capture OUT.png\n";
         return 2;
     }
     testsupport::ViewerSession::Options options;
@@ -22,10 +22,10 @@ int main(int argc, char** argv)
     }
     // The saved picture shows a measured frame rate, not the figure of the first second.
     session.drawn();
-    testsupport::Picture shot = session.waitForRateChange(20);
-    bool saved = shot.writePpm(argv[1]);
+    testsupport::Screenshot shot = session.waitForRateChange(20);
+    bool saved = shot.writePng(argv[1]);
     session.sendDeleteMessage();
-    int code = session.process().waitExit(20s);
+    int code = session.process().wait(20s).code;
     std::cout << session.process().output();
     std::cerr << session.process().errors();
     if (!saved) {

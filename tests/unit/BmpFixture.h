@@ -4,7 +4,7 @@
 
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
-#include "tests/unit/Subprocess.h"
+#include "tests/support/Process.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "geometry/Icosphere.h"
+#include "geometry/IcosphereGenerator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -67,6 +69,23 @@ inline VertexFaults vertexFaults(const Icosphere& s)
             ++faults.notInterleaved;
     }
     return faults;
+}
+
+// The smallest and largest x, y and z over every vertex a flat stream generates, as bounds.
+template <typename Generator> PositionBounds streamedBounds(Generator generator)
+{
+    PositionBounds b;
+    std::fill(b.min, b.min + 3, INFINITY);
+    std::fill(b.max, b.max + 3, -INFINITY);
+    std::vector<FlatTriangle> batch(4096);
+    while (size_t got = generator.next(batch.data(), batch.size()))
+        for (size_t i = 0; i < got; ++i)
+            for (const MeshVertex& v : batch[i].vertex)
+                for (int a = 0; a < 3; ++a) {
+                    b.min[a] = std::min(b.min[a], v.position[a]);
+                    b.max[a] = std::max(b.max[a], v.position[a]);
+                }
+    return b;
 }
 
 // Floats apart: the number of representable values between a and b (0 and -0 are one).

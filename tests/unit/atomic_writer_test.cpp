@@ -5,12 +5,15 @@
 #include "image/Picture.h"
 
 #include "tests/support/FileBytes.h"
+#include "tests/support/Process.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TempDir.h"
 #include "tests/unit/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -22,8 +25,20 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+// The commit's renames, as the test sees them: this program's renameat stands in for the C
+// library's, and calls afterRename (when set) after each.
+namespace {
+std::atomic<void (*)()> afterRename{nullptr};
+}
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    const int result = int(syscall(SYS_renameat2, fromFolder, from, toFolder, to, 0));
+    if (void (*hook)() = afterRename.load()) hook();
+    return result;
+}
 
 namespace {
 
@@ -174,20 +189,17 @@ TEST(AtomicWriter, RefusesAReadOnlyFile)
     writeFile(dir.path("read-only"), "keep");
     ASSERT_EQ(chmod(dir.path("read-only").c_str(), 0444), 0);
     // Root may write any file: the save then runs in a child as the unprivileged user "nobody".
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const subprocess::Result child = subprocess::runForked([&] {
         if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
                                setresuid(65534, 65534, 65534) != 0))
-            _exit(3);
+            return 3;
         std::string error;
-        if (writeWhole(dir.path("read-only"), "new", &error)) _exit(1);
-        _exit(error == "cannot replace '" + dir.path("read-only") + "': Permission denied" ? 0 : 2);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written; 2: another reason; 3: no other user";
+        if (writeWhole(dir.path("read-only"), "new", &error)) return 1;
+        return error == "cannot replace '" + dir.path("read-only") + "': Permission denied" ? 0 : 2;
+    });
+    ASSERT_NE(child.code, -1) << "the child ran and ended";
+    ASSERT_EQ(child.signal, 0) << "it exited";
+    EXPECT_EQ(child.code, 0) << "1: written; 2: another reason; 3: no other user";
     EXPECT_EQ(fileBytes(dir.path("read-only")), "keep");
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"read-only"});
 }
@@ -296,22 +308,58 @@ TEST(AtomicWriter, ATerminatingSignalRemovesTheTemporaryFiles)
         SCOPED_TRACE(strsignal(sig));
         TempDir dir;
         writeFile(dir.path("old"), "old");
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        const subprocess::Result child = subprocess::runForked([&] {
             AtomicWriter writer;
             const int a = writer.add(dir.path("old")), b = writer.add(dir.path("new"));
-            if (a < 0 || b < 0 || !writer.write(a, "x", 1)) _exit(3);
+            if (a < 0 || b < 0 || !writer.write(a, "x", 1)) return 3;
             raise(sig);
-            _exit(4);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
-        EXPECT_EQ(WTERMSIG(status), sig);
+            return 4;
+        });
+        ASSERT_NE(child.code, -1) << "the child ran and ended";
+        ASSERT_NE(child.signal, 0) << "exit " << child.code;
+        EXPECT_EQ(child.signal, sig);
         EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"old"});
         EXPECT_EQ(fileBytes(dir.path("old")), "old");
     }
+}
+
+// The test's second thread sends SIGTERM to the process when told to, and says when it is sent.
+std::atomic<bool> sendSignal{false}, signalSent{false};
+
+void signalFromTheOtherThreadAndWait()
+{
+    sendSignal = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!signalSent)
+        if (std::chrono::steady_clock::now() > deadline) _exit(5);
+}
+
+TEST(AtomicWriter, ASignalInAnotherThreadDuringACommitEndsTheProcessOnceTheSetIsWhole)
+{
+    TempDir dir;
+    for (const char* name : {"a", "b"}) writeFile(dir.path(name), std::string("old ") + name);
+    const subprocess::Result child = subprocess::runForked([&] {
+        // Delivered to this thread, the only one not blocking it while the first file is renamed.
+        std::thread other([] {
+            while (!sendSignal) std::this_thread::yield();
+            kill(getpid(), SIGTERM);
+            signalSent = true;
+        });
+        other.detach();
+        AtomicWriter writer;
+        for (const char* name : {"a", "b"}) {
+            const int i = writer.add(dir.path(name));
+            if (i < 0 || !writer.write(i, "new", 3)) return 3;
+        }
+        afterRename = signalFromTheOtherThreadAndWait;
+        writer.commit();
+        return 4;
+    });
+    ASSERT_NE(child.code, -1) << "the child ran and ended";
+    ASSERT_EQ(child.signal, SIGTERM) << "exit " << child.code;
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(fileBytes(dir.path("a")), "new");
+    EXPECT_EQ(fileBytes(dir.path("b")), "new");
 }
 
 bool defaultAction(int sig)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -525,6 +526,48 @@ TEST_F(BmpTest, EveryPrefixOfAValidFileFailsCleanly)
             }
         }
     }
+}
+
+// Bytes in memory go through the same reader: for every case above and every cut of valid
+// files, the same result, message and arrays as from the file. Each input sits in an array of
+// exactly its size, so that the sanitizers see any step outside it.
+TEST_F(BmpTest, ReadsBytesInMemoryAsItReadsTheFile)
+{
+    std::vector<Bytes> inputs;
+    for (const ReadCase& c : readCases()) inputs.push_back(c.file);
+    for (const RejectCase& c : rejectCases()) inputs.push_back(c.file);
+    const Bytes rle = makeBmp({4, 2, 8, 1}, {2, 5, 2, 6, 0, 0, 0, 3, 1, 2, 3, 0, 1, 4, 0, 1});
+    for (const Bytes& whole : {base24(), rle, makeBmp({3, 2, 8, 0, {}, 256}, storeRows({{1, 2, 3}, {4, 5, 6}}, true)),
+                               makeOs2Bmp(3, 2, 8, 4, storeRows({{1, 2, 3}, {4, 5, 6}}, true))})
+        for (size_t n = 0; n <= whole.size(); ++n) inputs.push_back(prefix(whole, n));
+
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Bytes& input = inputs[i];
+        std::unique_ptr<unsigned char[]> exact(new unsigned char[input.size() + (input.empty() ? 1 : 0)]);
+        std::copy(input.begin(), input.end(), exact.get());
+        Image::Bmp fromFile, fromMemory;
+        const bool ok = fromFile.read(dir.write("in.bmp", input).c_str());
+        ASSERT_EQ(fromMemory.read(exact.get(), input.size()), ok) << fromFile.getError() << " / " << fromMemory.getError();
+        EXPECT_EQ(fromMemory.getError(), fromFile.getError());
+        EXPECT_EQ(fromMemory.getWidth(), fromFile.getWidth());
+        EXPECT_EQ(fromMemory.getHeight(), fromFile.getHeight());
+        EXPECT_EQ(fromMemory.getBitCount(), fromFile.getBitCount());
+        EXPECT_EQ(fromMemory.getCompression(), fromFile.getCompression());
+        ASSERT_EQ(fromMemory.getDataSize(), fromFile.getDataSize());
+        EXPECT_EQ(bytesOf(fromMemory.getData(), fromMemory.getDataSize()), bytesOf(fromFile.getData(), fromFile.getDataSize()));
+        EXPECT_EQ(bytesOf(fromMemory.getDataRGB(), fromMemory.getDataSize()), bytesOf(fromFile.getDataRGB(), fromFile.getDataSize()));
+        ASSERT_EQ(fromMemory.getPaletteSize(), fromFile.getPaletteSize());
+        EXPECT_EQ(bytesOf(fromMemory.getPalette(), 3 * fromMemory.getPaletteSize()),
+                  bytesOf(fromFile.getPalette(), 3 * fromFile.getPaletteSize()));
+    }
+
+    Image::Bmp bmp;
+    const Bytes good = base24();
+    ASSERT_TRUE(bmp.read(good.data(), good.size()));
+    EXPECT_FALSE(bmp.read(nullptr, good.size()));
+    EXPECT_EQ(bmp.getError(), "BMP data is not defined (NULL pointer).");
+    expectEmpty(bmp);
 }
 
 // ---------------------------------------------------------------------------------------------

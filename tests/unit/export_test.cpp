@@ -6,6 +6,9 @@
 #include "export/Weld.h"
 #include "geometry/IcosahedronNet.h"
 #include "geometry/Icosphere.h"
+#ifndef ICOSPHERE_NO_FAILING_ALLOCATOR
+#include "tests/support/FailingAllocator.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -430,15 +433,19 @@ TEST(StreamedMesh, WritesTheFilesOfTheMeshBuiltInMemoryByteForByte)
     struct Kind {
         bool smooth, equirect;
     };
+    // Levels 0 to 6, then frequencies (as negative numbers).
+    const int sizes[] = {0, 1, 2, 3, 4, 5, 6, -1, -5, -7, -40};
     // A smooth mesh with the longitude map is built in memory: its vertices need the whole mesh.
     for (const Kind kind : {Kind{false, false}, Kind{true, false}, Kind{false, true}})
-        for (int level = 0; level <= 6; ++level) {
-            const float radius = level % 2 ? 0.75f : 3.0f;
-            const Icosphere built(radius, level, kind.smooth);
+        for (const int size : sizes) {
+            const int level = std::max(size, 0), frequency = -std::min(size, 0);
+            const float radius = size % 2 ? 0.75f : 3.0f;
+            const Icosphere built = frequency ? Icosphere::withFrequency(radius, frequency, kind.smooth)
+                                              : Icosphere(radius, level, kind.smooth);
             const Export::MeshArrays inMemory = Export::exportedMesh(built, kind.equirect);
             for (const WriterCase& w : WRITERS) {
                 SCOPED_TRACE(std::string(w.name) + (kind.smooth ? " smooth" : " flat") + (kind.equirect ? " equirect" : "") +
-                             " level " + std::to_string(level));
+                             (frequency ? " frequency " + std::to_string(frequency) : " level " + std::to_string(level)));
                 Export::FileSettings settings;
                 settings.ascii = w.ascii;
                 settings.materialLibrary = "sphere.mtl";
@@ -449,11 +456,14 @@ TEST(StreamedMesh, WritesTheFilesOfTheMeshBuiltInMemoryByteForByte)
                 // STL keeps no vertex of its own, so its smooth stream is not welded.
                 const bool stl = std::string(w.name).find("stl") != std::string::npos;
                 if (kind.smooth) {
-                    const Export::SmoothStream stream(radius, level, !stl);
+                    const Export::SmoothStream stream = frequency ? Export::SmoothStream(radius, Export::Frequency{frequency})
+                                                                  : Export::SmoothStream(radius, level, !stl);
                     EXPECT_EQ(stream.info().vertexCount, stl ? built.getVertexCount() : inMemory.info().vertexCount);
                     ASSERT_TRUE(w.write(stream, settings, streamed));
                 } else {
-                    const Export::FlatStream stream(radius, level, kind.equirect);
+                    const Export::FlatStream stream = frequency
+                                                          ? Export::FlatStream(radius, Export::Frequency{frequency}, kind.equirect)
+                                                          : Export::FlatStream(radius, level, kind.equirect);
                     ASSERT_TRUE(w.write(stream, settings, streamed));
                 }
                 ASSERT_EQ(streamed.str().size(), expected.str().size());
@@ -536,6 +546,44 @@ TEST(MeshWriters, PassOnAFailureToReadTheMeshOnceEveryThreadHasStopped)
             std::ostringstream out;
             EXPECT_THROW(w.write(failing, settings, out), std::bad_alloc);
         }
+}
+
+// Takes every byte and keeps none.
+class Discard : public std::streambuf {
+protected:
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+};
+
+TEST(MeshWriters, PassOnAnAllocationRefusedAnywhereOnceEveryThreadHasStopped)
+{
+#ifdef ICOSPHERE_NO_FAILING_ALLOCATOR
+    GTEST_SKIP() << "no allocation can be refused in this build";
+#else
+    // Large enough for several batches a section in several threads, and chunks handed over.
+    const Export::FlatStream large(1.0f, 5);
+    for (const WriterCase& w : WRITERS) {
+        SCOPED_TRACE(w.name);
+        Export::FileSettings settings;
+        settings.ascii = w.ascii;
+        bool written = false;
+        long granted = 0;
+        for (; !written && granted < 5000; ++granted) {
+            Discard discard;
+            std::ostream out(&discard);
+            bool refused = false;
+            testsupport::allocationsLeft = granted;
+            try {
+                written = w.write(large, settings, out);
+            } catch (const std::bad_alloc&) {
+                refused = true;
+            }
+            testsupport::allocationsLeft = -1;
+            ASSERT_TRUE(written || refused) << "granted " << granted;
+        }
+        EXPECT_TRUE(written) << "still refused after " << granted << " allocations";
+    }
+#endif
 }
 
 // A mesh that only states its counts: too large for some formats' fields.

@@ -177,22 +177,11 @@ TEST(IcosphereGenerator, PositionBoundsAreExact)
     for (float radius : {1.0f, 0.05f, 1e-3f, 1e6f, 3e38f}) {
         for (int level = 0; level <= 7; ++level) {
             SCOPED_TRACE("radius " + std::to_string(radius) + " level " + std::to_string(level));
-            FlatGenerator generator(radius, level);
-            float low[3], high[3];
-            std::fill(low, low + 3, std::numeric_limits<float>::infinity());
-            std::fill(high, high + 3, -std::numeric_limits<float>::infinity());
-            std::vector<FlatTriangle> batch(4096);
-            while (size_t got = generator.next(batch.data(), batch.size()))
-                for (size_t i = 0; i < got; ++i)
-                    for (const MeshVertex& v : batch[i].vertex)
-                        for (int a = 0; a < 3; ++a) {
-                            low[a] = std::min(low[a], v.position[a]);
-                            high[a] = std::max(high[a], v.position[a]);
-                        }
+            const PositionBounds streamed = streamedBounds(FlatGenerator(radius, level));
             const PositionBounds bounds = icospherePositionBounds(radius, level);
             for (int a = 0; a < 3; ++a) {
-                EXPECT_EQ(bounds.min[a], low[a]) << "axis " << a;
-                EXPECT_EQ(bounds.max[a], high[a]) << "axis " << a;
+                EXPECT_EQ(bounds.min[a], streamed.min[a]) << "axis " << a;
+                EXPECT_EQ(bounds.max[a], streamed.max[a]) << "axis " << a;
             }
         }
     }

@@ -4,12 +4,17 @@
 #include "app/viewer/Options.h"
 
 #include "tests/support/TempDir.h"
+#include "tests/unit/Subprocess.h"
 
 #include <gtest/gtest.h>
+
+#include <clocale>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -95,6 +100,9 @@ TEST(Options, GoodValuesAreTaken)
     const Case cases[] = {
         {{"--level", "0"}, [](const ViewerOptions& o) { return o.level == 0; }},
         {{"--level=8"}, [](const ViewerOptions& o) { return o.level == 8; }},
+        {{"--frequency", "9"}, [](const ViewerOptions& o) { return o.frequency == 9 && o.level == 3; }},
+        {{"--frequency=256", "--smooth"}, [](const ViewerOptions& o) { return o.frequency == 256 && o.smooth; }},
+        {{}, [](const ViewerOptions& o) { return o.frequency == 0; }},
         {{"--smooth"}, [](const ViewerOptions& o) { return o.smooth; }},
         {{"--radius", "0.25"}, [](const ViewerOptions& o) { return o.radius == 0.25f; }},
         {{"--radius", "2e1"}, [](const ViewerOptions& o) { return o.radius == 20.0f; }},
@@ -134,6 +142,9 @@ TEST(Options, BadOptionsAndValuesExit2WithOneLineNamingThem)
         {{"--level", "3.0"}, "--level: \"3.0\""},
         {{"--level", " 3"}, "--level"},
         {{"--level"}, "--level"},
+        {{"--frequency", "0"}, "--frequency: \"0\" is not a frequency from 1 to 256"},
+        {{"--frequency", "257"}, "--frequency"},
+        {{"--frequency", "5", "--level", "2"}, "--frequency"},
         {{"--radius", "0"}, "--radius: \"0\" is not a radius from 1e-15 to 1e+15"},
         {{"--radius", "1e16"}, "--radius: \"1e16\" is not a radius from 1e-15 to 1e+15"},
         {{"--radius", "9e-16"}, "--radius: \"9e-16\""},
@@ -172,7 +183,7 @@ TEST(Options, HelpListsEveryOptionAndKeyAndVersionPrintsIt)
         ASSERT_TRUE(r.exit.has_value());
         EXPECT_EQ(*r.exit, 0);
         EXPECT_EQ(r.err, "");
-        for (const char* option : {"--level", "--smooth", "--radius", "--texture", "--mapping", "--size",
+        for (const char* option : {"--level", "--frequency", "--smooth", "--radius", "--texture", "--mapping", "--size",
                                    "--msaa", "--screenshot", "--frames", "--help", "--version"})
             EXPECT_NE(r.out.find(option), std::string::npos) << option;
         for (int i = 0; i < KEY_HELP_COUNT; ++i) {
@@ -226,10 +237,23 @@ TEST(ExportOptions, GoodValuesAreTaken)
         {{"--output=a.glb", "--level", "0"}, [](const ExportOptions& o) { return o.level == 0; }},
         {{"--output", "a.glb", "--level=10"}, [](const ExportOptions& o) { return o.level == 10; }},
         {{"--output", "a.glb", "--smooth"}, [](const ExportOptions& o) { return o.smooth; }},
+        {{"--output", "a.glb", "--frequency", "1"}, [](const ExportOptions& o) { return o.frequency == 1; }},
+        {{"--output", "a.glb", "--frequency", "1410"}, [](const ExportOptions& o) { return o.frequency == 1410; }},
+        {{"--output", "a.glb", "--frequency", "2048", "--smooth"}, [](const ExportOptions& o) { return o.smooth; }},
+        {{"--output", "a.stl", "--frequency=2048", "--smooth"},
+         [](const ExportOptions& o) { return o.frequency == 2048 && o.smooth; }},
+        {{"--output", "a.glb"}, [](const ExportOptions& o) { return o.frequency == 0; }},
         {{"--output", "a.glb", "--flat"}, [](const ExportOptions& o) { return !o.smooth; }},
         {{"--output", "a.glb", "--radius", "2.5"}, [](const ExportOptions& o) { return o.radius == 2.5f; }},
         {{"--output", "a.glb", "--radius", "1e-3"}, [](const ExportOptions& o) { return o.radius == 1e-3f; }},
         {{"--output", "a.glb", "--radius", "1e6"}, [](const ExportOptions& o) { return o.radius == 1e6f; }},
+        // Subnormal floats, down to the smallest, and the largest finite one.
+        {{"--output", "a.glb", "--radius", "1e-38"}, [](const ExportOptions& o) { return o.radius == 1e-38f; }},
+        {{"--output", "a.glb", "--radius", "1.4e-45"},
+         [](const ExportOptions& o) { return o.radius == std::numeric_limits<float>::denorm_min(); }},
+        {{"--output", "a.glb", "--radius", "3.4028235e38"},
+         [](const ExportOptions& o) { return o.radius == std::numeric_limits<float>::max(); }},
+        {{"--output", "/dev/null", "--format", "ply"}, [](const ExportOptions& o) { return o.format == ExportFormat::PLY; }},
         {{"--output", "a.glb", "--texture", "photo.jpg"}, [](const ExportOptions& o) { return o.texture == "photo.jpg"; }},
         {{"--output", "a.glb", "--texture-size", "2"}, [](const ExportOptions& o) { return o.textureSize == 2; }},
         {{"--output", "a.glb", "--texture-size", "16384"}, [](const ExportOptions& o) { return o.textureSize == 16384; }},
@@ -276,9 +300,21 @@ TEST(ExportOptions, BadOptionsValuesAndCombinationsExit2WithOneLineNamingThem)
         {{"--output", "a.glb", "--level", "-1"}, "--level"},
         {{"--output", "a.glb", "--level", "2.5"}, "--level: \"2.5\""},
         {{"--output", "a.glb", "--level"}, "--level"},
+        {{"--output", "a.glb", "--frequency", "0"}, "--frequency: \"0\" is not a frequency from 1 to 2048"},
+        {{"--output", "a.glb", "--frequency", "2049"}, "--frequency"},
+        {{"--output", "a.glb", "--frequency", "1411"}, "--frequency: a glb file holds at most 4 GiB"},
+        {{"--output", "a.glb", "--frequency", "7", "--level", "3"}, "--frequency"},
+        {{"--output", "a.glb", "--level", "3", "--frequency", "7"}, "--level"},
         {{"--output", "a.glb", "--radius", "0"}, "--radius: \"0\" is not a positive finite number"},
         {{"--output", "a.glb", "--radius", "-1"}, "--radius"},
         {{"--output", "a.glb", "--radius", "1e39"}, "--radius: \"1e39\""},
+        {{"--output", "a.glb", "--radius", "1e-46"}, "--radius: \"1e-46\" is not a positive finite number"},
+        {{"--output", "a.glb", "--up", "y\nz"}, "--up: \"y\\nz\" is not y or z"},
+        {{"--output", "a\n\tb"}, "cannot tell the format of 'a\\n\\tb'"},
+        {{"--output", "/dev/null", "--format", "obj"},
+         "--output: '/dev/null' is not a regular file, and obj writes files beside it; name a regular file"},
+        {{"--output", "/dev/null", "--format", "ply", "--texture-size", "64"},
+         "--output: '/dev/null' is not a regular file, and ply with a texture writes files beside it"},
         {{"--output", "a.glb", "--radius=inf"}, "--radius"},
         {{"--output", "a.glb", "--radius", "nan"}, "--radius"},
         {{"--output", "a.glb", "--texture", ""}, "--texture"},
@@ -316,6 +352,21 @@ TEST(ExportOptions, BadOptionsValuesAndCombinationsExit2WithOneLineNamingThem)
     }
 }
 
+TEST(ExportOptions, FilesBesideAreNamedSoThatTheirReferencesStayOneWord)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"globe.obj", "globe"},
+        {"my globe.obj", "my_globe"},
+        {"a\nb\tc.ply", "a_b_c"},
+        {"folder with space/my globe.v2.obj", "folder with space/my_globe.v2"},
+        {"folder/\x7F.obj", "folder/_"},
+    };
+    for (const auto& [output, stem] : cases) {
+        SCOPED_TRACE(output);
+        EXPECT_EQ(icosphere::besideStemOf(output), stem);
+    }
+}
+
 TEST(ExportOptions, HelpListsEveryOptionWithItsLimitsAndVersionPrintsIt)
 {
     for (const char* flag : {"--help", "-h"}) {
@@ -323,10 +374,12 @@ TEST(ExportOptions, HelpListsEveryOptionWithItsLimitsAndVersionPrintsIt)
         ASSERT_TRUE(r.exit.has_value());
         EXPECT_EQ(*r.exit, 0);
         EXPECT_EQ(r.err, "");
-        for (const char* option : {"--output", "--format", "--level", "--flat", "--smooth", "--radius", "--ascii",
+        for (const char* option : {"--output", "--format", "--level", "--frequency", "--flat", "--smooth", "--radius", "--ascii",
                                    "--texture", "--texture-size", "--help", "--version"})
             EXPECT_NE(r.out.find(option), std::string::npos) << option;
         for (const std::string& limit : {"0 to " + std::to_string(ExportOptions::MAX_LEVEL),
+                                         "1 to " + std::to_string(ExportOptions::MAX_FREQUENCY), std::string("60*N^2"),
+                                         std::string("10*N^2 + 11*N + 1"),
                                          std::to_string(ExportOptions::MIN_TEXTURE_SIZE) + " to " +
                                              std::to_string(ExportOptions::MAX_TEXTURE_SIZE)})
             EXPECT_NE(r.out.find(limit), std::string::npos) << limit;
@@ -380,6 +433,33 @@ TEST(NumberSpelling, BothProgramsTakeAndRefuseTheSameTexts)
             }
         }
     }
+}
+
+// A locale that writes numbers with a decimal comma, made from Debian's locale sources into a
+// folder of the test's own; a number is still read with a point.
+TEST(NumberSpelling, APointWhateverTheLocale)
+{
+    testsupport::TempDir dir;
+    const subprocess::Result made =
+        subprocess::run({"localedef", "-i", "de_DE", "-f", "UTF-8", dir.path("de_DE.UTF-8")});
+    if (!made.ok()) GTEST_SKIP() << "no locale sources (Debian's locales): " << made.err;
+    ASSERT_EQ(setenv("LOCPATH", dir.path().c_str(), 1), 0);
+    const bool set = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    const std::string point = std::localeconv()->decimal_point;
+    float value = 0;
+    const bool withPoint = icosphere::cli::parseRealNumber("2.5", value);
+    float commaValue = 0;
+    const bool withComma = icosphere::cli::parseRealNumber("2,5", commaValue);
+    const ParsedExport r = parseExport({"--output", "a.glb", "--radius", "0.25"});
+    std::setlocale(LC_ALL, "C");
+    unsetenv("LOCPATH");
+    ASSERT_TRUE(set);
+    ASSERT_EQ(point, ",");
+    EXPECT_TRUE(withPoint);
+    EXPECT_EQ(value, 2.5f);
+    EXPECT_FALSE(withComma);
+    ASSERT_FALSE(r.exit.has_value()) << r.err;
+    EXPECT_EQ(r.options.radius, 0.25f);
 }
 
 }  // namespace

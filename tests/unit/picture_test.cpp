@@ -3,6 +3,7 @@
 #include "image/Picture.h"
 
 #include "image/Bmp.h"
+#include "image/Resample.h"
 #include "tests/support/TempDir.h"
 #include "tests/unit/BmpFixture.h"
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -679,6 +681,181 @@ TEST(PictureOrientation, TheFilesOwnBytesEndAtItsEndOfImageAndOnlyJpegsGiveThem)
     EXPECT_FALSE(picture.load(dir.write("cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + 100)).c_str(), &kept));
     EXPECT_TRUE(kept.empty());
     EXPECT_EQ(picture.getFormat(), Image::Picture::Format::None);
+}
+
+// The committed pictures, BMP files built here and broken files: decoding the bytes gives what
+// loading the file gives, success or reason.
+TEST(Picture, DecodesBytesOfEveryFormatAsLoadReadsTheFile)
+{
+    bmptest::TempDir dir;
+    std::vector<std::pair<std::string, Bytes>> inputs;
+    for (const char* name : {"rgb.png", "grey.png", "rgba.png", "palette.png", "deep.png", "interlaced.png",
+                             "baseline.jpg", "progressive.jpg", "grey.jpg", "rotated.jpg"})
+        inputs.emplace_back(name, readFile(std::string(PICTURES_DIR) + "/" + name));
+    const Bytes pixels = bmptest::storeRows({{1, 2, 3, 4, 5, 6, 7, 8, 9}, {9, 8, 7, 6, 5, 4, 3, 2, 1}}, true);
+    inputs.emplace_back("24-bit BMP", bmptest::makeBmp({3, 2, 24}, pixels));
+    inputs.emplace_back("8-bit BMP", bmptest::makeBmp({3, 2, 8, 0, {}, 256}, bmptest::storeRows({{0, 1, 2}, {3, 4, 5}}, true)));
+    inputs.emplace_back("cut BMP", Bytes(inputs.back().second.begin(), inputs.back().second.end() - 3));
+    const Bytes png = encoded(9, 7, 3);
+    inputs.emplace_back("cut PNG", Bytes(png.begin(), png.begin() + std::ptrdiff_t(png.size() / 2)));
+    inputs.emplace_back("not a picture", Bytes{'G', 'I', 'F', '8'});
+    for (const auto& [name, bytes] : inputs) {
+        SCOPED_TRACE(name);
+        Image::Picture fromFile, fromMemory;
+        const bool ok = fromFile.load(dir.write("in", bytes).c_str());
+        EXPECT_EQ(fromMemory.decode(bytes.data(), bytes.size()), ok);
+        EXPECT_EQ(fromMemory.getError(), fromFile.getError());
+        EXPECT_EQ(fromMemory.getFormat(), fromFile.getFormat());
+        EXPECT_EQ(fromMemory.getWidth(), fromFile.getWidth());
+        EXPECT_EQ(fromMemory.getChannels(), fromFile.getChannels());
+        EXPECT_EQ(bytesOf(fromMemory.getPixels(), int(fromMemory.getSize())), bytesOf(fromFile.getPixels(), int(fromFile.getSize())));
+    }
+}
+
+// The largest difference between two pictures of the same size, or with `mean` the mean one;
+// 256 when they differ in size.
+double difference(const Image::Picture& picture, const Bytes& expected, bool mean)
+{
+    if (picture.getSize() != expected.size() || expected.empty()) return 256;
+    double largest = 0, sum = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const int d = std::abs(int(picture.getPixels()[i]) - int(expected[i]));
+        largest = std::max(largest, double(d));
+        sum += d;
+    }
+    return mean ? sum / double(expected.size()) : largest;
+}
+
+// Within a max side, a larger picture comes out at fitWithin's size as the box filter makes it
+// from the whole: exactly where the decoder gives the same rows (BMP, PNG read row by row,
+// interlaced PNG read whole), and near it on average for a JPEG decoded at a reduced scale, the
+// same way up (rotated.jpg is turned by its orientation). Pictures that fit come out as stored.
+TEST(Picture, FitsWithinTheMaxSideAsTheBoxFilterMakesItFromTheWhole)
+{
+    bmptest::TempDir dir;
+    const std::string pictures = PICTURES_DIR;
+    // tolerance: of the largest difference, or for JPEGs of the mean one, whose scaled decode
+    // filters sharp edges other than a box does.
+    struct Case { std::string name; Bytes file; int maxSide; double tolerance; bool mean = false; };
+    std::vector<Case> cases;
+    for (int channels = 1; channels <= 4; ++channels)
+        cases.push_back({"8-bit PNG, " + std::to_string(channels) + " channels", encoded(37, 23, channels), 10, 0});
+    Image::Bmp writer;
+    const Bytes rgb = pattern(37, 23, 3);
+    ASSERT_TRUE(writer.save(dir.path("pattern.bmp").c_str(), 37, 23, 3, rgb.data()));
+    cases.push_back({"24-bit BMP", readFile(dir.path("pattern.bmp")), 10, 0});
+    cases.push_back({"tall 8-bit PNG", encoded(3, 40, 3), 7, 0});
+    for (const char* name : {"palette.png", "grey.png", "interlaced.png"}) cases.push_back({name, readFile(pictures + "/" + name), 3, 0});
+    for (const char* name : {"deep.png", "rgba.png"}) cases.push_back({name, readFile(pictures + "/" + name), 2, 0});
+    for (const char* name : {"quadrants.jpg", "grey.jpg", "rotated.jpg", "progressive.jpg"})
+        cases.push_back({name, readFile(pictures + "/" + name), 8, 8, true});
+    cases.push_back({"a picture that fits", encoded(9, 7, 3), 9, 0});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image::Picture whole;
+        ASSERT_TRUE(whole.decode(c.file.data(), c.file.size())) << whole.getError();
+        int w = whole.getWidth(), h = whole.getHeight();
+        Bytes expected(whole.getPixels(), whole.getPixels() + whole.getSize());
+        if (Image::fitWithin(whole.getWidth(), whole.getHeight(), c.maxSide, w, h))
+            expected = Image::boxFilter(whole.getPixels(), whole.getWidth(), whole.getHeight(), whole.getChannels(), w, h);
+
+        Image::Picture fitted;
+        fitted.setMaxSide(c.maxSide);
+        ASSERT_TRUE(fitted.load(dir.write("in", c.file).c_str())) << fitted.getError();
+        EXPECT_EQ(fitted.getWidth(), w);
+        EXPECT_EQ(fitted.getHeight(), h);
+        EXPECT_EQ(fitted.getChannels(), whole.getChannels());
+        EXPECT_EQ(fitted.getSourceWidth(), whole.getWidth());
+        EXPECT_EQ(fitted.getSourceHeight(), whole.getHeight());
+        EXPECT_EQ(fitted.getOrientation(), whole.getOrientation());
+        EXPECT_LE(difference(fitted, expected, c.mean), c.tolerance);
+        ASSERT_TRUE(fitted.decode(c.file.data(), c.file.size())) << fitted.getError();
+        EXPECT_LE(difference(fitted, expected, c.mean), c.tolerance) << "from memory";
+    }
+}
+
+// Every cut of a PNG and a JPEG through the fitted decoders, from arrays of exactly their size:
+// a failure leaves the picture empty with a reason, a success is within the max side.
+TEST(Picture, EveryPrefixFailsCleanlyOrFitsWhenReadAtAReducedScale)
+{
+    for (const Bytes& file : {encoded(37, 23, 3), readFile(PICTURES_DIR "/progressive.jpg")}) {
+        for (size_t n = 0; n < file.size(); ++n) {
+            SCOPED_TRACE(n);
+            std::unique_ptr<unsigned char[]> exact(new unsigned char[n + 1]);
+            std::copy(file.begin(), file.begin() + std::ptrdiff_t(n), exact.get());
+            Image::Picture picture;
+            picture.setMaxSide(5);
+            if (picture.decode(exact.get(), n)) {
+                EXPECT_LE(std::max(picture.getWidth(), picture.getHeight()), 5);
+                EXPECT_EQ(picture.getSize(), size_t(picture.getWidth()) * size_t(picture.getHeight()) * size_t(picture.getChannels()));
+            } else {
+                expectEmpty(picture);
+                EXPECT_NE(picture.getError(), "No error.");
+            }
+        }
+    }
+}
+
+// What the exporter carries: a PNG's or an upright JPEG's own bytes, checked without decoding
+// their image data, a PNG's chunks by their checksums; a turned JPEG as load gives it; a BMP as
+// pixels to encode. check() fails as loadAsFile does and keeps no pixels.
+TEST(Picture, LoadAsFileCarriesAPngOrAnUprightJpegAsItIsAndChecksIt)
+{
+    bmptest::TempDir dir;
+    const Bytes png = encoded(37, 23, 3);
+    Bytes trailed = png;
+    trailed.insert(trailed.end(), 100, 0x5A);
+    const Bytes jpeg = readFile(PICTURES_DIR "/baseline.jpg");
+    Bytes paddedJpeg = jpeg;
+    paddedJpeg.insert(paddedJpeg.end(), 100, 0x5A);
+    const Bytes turned = withOrientation(readFile(PICTURES_DIR "/quadrants.jpg"), 6);
+    Image::Bmp writer;
+    const Bytes rgb = pattern(5, 3, 3);
+    ASSERT_TRUE(writer.save(dir.path("small.bmp").c_str(), 5, -3, 3, rgb.data()));
+    // A byte of the image data changed, its chunk's checksum not.
+    Bytes corrupt = png;
+    corrupt[png.size() - 12 - 20] ^= 0x55;
+
+    struct Case { const char* name; Bytes file; bool carried; const char* carriedError; };
+    const Case cases[] = {
+        {"PNG with bytes after its end chunk", trailed, true, nullptr},
+        {"upright JPEG with bytes after its end", paddedJpeg, true, nullptr},
+        {"JPEG turned by its orientation", turned, false, nullptr},
+        {"BMP", readFile(dir.path("small.bmp")), false, nullptr},
+        {"PNG with corrupt image data", corrupt, false, "PNG: the IDAT chunk is corrupt (its checksum is wrong)."},
+        {"cut PNG", Bytes(png.begin(), png.end() - 30), false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write("in", c.file);
+        Image::Picture loaded;
+        std::vector<unsigned char> loadedJpeg;
+        const bool ok = loaded.load(path.c_str(), &loadedJpeg);
+
+        Image::Picture carried;
+        std::vector<unsigned char> own = {1};
+        ASSERT_EQ(carried.loadAsFile(path.c_str(), own), ok) << carried.getError();
+        EXPECT_EQ(carried.getError(), c.carriedError ? c.carriedError : loaded.getError());
+        EXPECT_EQ(carried.getFormat(), loaded.getFormat());
+        EXPECT_EQ(carried.getSourceWidth(), loaded.getWidth());
+        Image::Picture checked;
+        EXPECT_EQ(checked.check(path.c_str()), ok);
+        EXPECT_EQ(checked.getError(), carried.getError());
+        EXPECT_TRUE(checked.empty());
+        if (!ok) {
+            EXPECT_TRUE(own.empty());
+            continue;
+        }
+        EXPECT_EQ(checked.getSourceWidth(), loaded.getWidth());
+        if (c.carried) {
+            EXPECT_TRUE(carried.empty());
+            EXPECT_EQ(own, c.file == trailed ? png : jpeg);
+        } else {
+            EXPECT_EQ(own, loadedJpeg) << "a turned JPEG upright, nothing for a BMP";
+            EXPECT_EQ(bytesOf(carried.getPixels(), int(carried.getSize())), bytesOf(loaded.getPixels(), int(loaded.getSize())));
+        }
+    }
 }
 
 TEST(Picture, FlipRowsAndTheConstructorsSizeCheck)

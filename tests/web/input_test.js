@@ -1,18 +1,12 @@
 // The page driven as a user drives it: the keys of the desktop viewer, drags, and Escape.
 'use strict';
 
-const {after, before, describe, test} = require('node:test');
+const {describe, test} = require('node:test');
 const assert = require('node:assert/strict');
 
 const {Browser, sphereBox, TEXT_ROWS} = require('./support');
 
-let browser;
-before(async () => {
-  browser = await Browser.start();
-});
-after(async () => {
-  await browser.stop();
-});
+const browser = Browser.forFile();
 
 // Lit pixels between the text rows.
 function lit(p) {
@@ -54,6 +48,17 @@ describe('keys', () => {
       await session.page.keyboard.up('Space');
       await session.settle();
       assert.match(await session.text('#state'), /^level 4, 5120 triangles,/);
+    }));
+
+  test('] and [ step the frequency by one from the level\'s, SPACE goes on with the levels', () =>
+    browser.withPage('?size=500x500', async (session, start) => {
+      const steps = [['BracketRight', 'frequency 9, 1620'], ['BracketLeft', 'frequency 8, 1280'],
+                     ['BracketLeft', 'frequency 7, 980'], ['Space', 'level 3, 1280']];
+      for (const [key, state] of steps) {
+        await session.press(key);
+        await session.waitForText('#state', new RegExp(`^${state} triangles,`));
+      }
+      await session.waitForPicture('level 3 again', (q) => q.differences(start) < 200);
     }));
 
   test('D cycles wireframe, points and fill; the back shows in wireframe and points', () =>

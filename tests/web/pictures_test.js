@@ -2,7 +2,7 @@
 // that fail, and S's PNG download.
 'use strict';
 
-const {after, before, describe, test} = require('node:test');
+const {describe, test} = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const os = require('os');
@@ -12,13 +12,7 @@ const {Browser, Picture, png, sphereBox, waitFor, TEXT_ROWS} = require('./suppor
 
 const BMPSUITE = path.join(__dirname, '..', 'data', 'bmpsuite', 'g');
 
-let browser;
-before(async () => {
-  browser = await Browser.start();
-});
-after(async () => {
-  await browser.stop();
-});
+const browser = Browser.forFile();
 
 // A picture of one colour, w x h, as PNG bytes.
 function plainPng(w, h, [r, g, b]) {

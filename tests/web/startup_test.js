@@ -2,7 +2,7 @@
 // follows, the options of its address, and the desktop viewer's picture of the same options.
 'use strict';
 
-const {after, before, describe, test} = require('node:test');
+const {describe, test} = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const os = require('os');
@@ -15,13 +15,7 @@ function silhouetteFraction(distance) {
   return Math.tan(Math.asin(1 / distance)) / Math.tan((20 * Math.PI) / 180);
 }
 
-let browser;
-before(async () => {
-  browser = await Browser.start();
-});
-after(async () => {
-  await browser.stop();
-});
+const browser = Browser.forFile();
 
 describe('start-up', () => {
   test('the console shows the desktop viewer\'s summary, window and versions, in that order', async () => {
@@ -124,6 +118,18 @@ describe('options in the address', () => {
     }
   });
 
+  test('frequency=N starts the sphere of that frequency, and the summaries say so', async () => {
+    const session = await browser.open('?frequency=9');
+    try {
+      await session.waitForLine(/^     Frequency: 9$/);
+      assert.ok(session.lines.includes('Triangle Count: 1620'));
+      assert.equal(await session.text('#state'), 'frequency 9, 1620 triangles, flat, filled');
+      assert.equal(await session.text('#message'), '');
+    } finally {
+      await session.close();
+    }
+  });
+
   test('a bad parameter is named in one line and keeps its default; the others still count', async () => {
     const cases = [
       {query: '?level=9&smooth', line: /^--level: "9" is not .*0 to 8.*; the default is used\.$/, state: 'level 3, 1280 triangles, smooth, filled'},
@@ -166,8 +172,8 @@ describe('the same picture as the desktop viewer', () => {
   ];
   for (const c of cases) {
     test(c.name, {skip: !viewer && 'ICOSPHERE_DESKTOP_VIEWER is not set'}, async () => {
-      const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'icosphere-desktop-'));
       const session = await browser.open(c.query);
+      const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'icosphere-desktop-'));
       try {
         const desktop = await desktopScreenshot(viewer, c.args, path.join(folder, 'desktop.png'));
         const page = await session.waitForPicture('the sphere', (q) => sphereBox(q));

@@ -5,6 +5,7 @@
 'use strict';
 
 const childProcess = require('child_process');
+const {after, before} = require('node:test');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -16,13 +17,27 @@ const PAGE_DIR = process.env.ICOSPHERE_PAGE_DIR;
 const NPM_DIR = process.env.ICOSPHERE_NPM_DIR;
 const puppeteer = require(path.join(NPM_DIR, 'node_modules', 'puppeteer-core'));
 
-// The lighter headless shell where it is installed, else Chromium itself in headless mode.
-const BROWSERS = [
-  {executablePath: '/usr/lib/chromium/chromium-headless-shell', headless: 'shell'},
-  {executablePath: '/usr/lib/chromium/chromium', headless: true},
-];
+// The lighter headless shell where it is installed, else Chromium itself in headless mode;
+// ICOSPHERE_BROWSER names another program (a test gives one that does not exist).
+const BROWSERS = process.env.ICOSPHERE_BROWSER
+  ? [{executablePath: process.env.ICOSPHERE_BROWSER, headless: /headless-shell/.test(process.env.ICOSPHERE_BROWSER) ? 'shell' : true}]
+  : [
+    {executablePath: '/usr/lib/chromium/chromium-headless-shell', headless: 'shell'},
+    {executablePath: '/usr/lib/chromium/chromium', headless: true},
+  ];
 
 const WAIT_MS = 60000;   // the longest any condition may take on a loaded machine
+// A browser that has not started, or a page that has not drawn, by then never will: the file
+// ends instead of waiting for every test's conditions in turn.
+const START_MS = 20000;
+
+// An error's reason in one line: the browser's own fatal line where it printed one (a missing
+// sandbox, say), else the first line of the message.
+function oneLine(error) {
+  const lines = String(error && error.message || error).split('\n').map((l) => l.trim()).filter(Boolean);
+  const fatal = lines.find((l) => /FATAL|No usable sandbox|error while loading/i.test(l));
+  return (fatal || lines[0] || 'unknown error').replace(/^\[[^\]]*\]\s*/, '');
+}
 
 // Resolves once `condition()` gives a truthy value, polling; rejects with `what` after WAIT_MS.
 async function waitFor(what, condition, timeout = WAIT_MS) {
@@ -94,34 +109,92 @@ function sphereBox(picture, ratio = 1) {
 
 // One browser for a test file; each test opens its own page in a fresh context.
 class Browser {
-  static async start() {
-    const server = await serve(PAGE_DIR);
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'icosphere-web-'));
-    const args = [
-      '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
-    ];
-    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-    const choice = BROWSERS.find((b) => fs.existsSync(b.executablePath));
-    if (!choice) throw new Error('Chromium is not installed (Debian: chromium-headless-shell or chromium)');
-    const browser = await puppeteer.launch({...choice, userDataDir: profile, args});
-    return new Browser(server, browser, profile);
+  // The browser of a test file, started before its tests and stopped after them, whatever
+  // happened: a start that fails closes what it opened and fails every test with its reason.
+  static forFile() {
+    const browser = new Browser();
+    before(() => browser.start());
+    after(() => browser.stop());
+    return browser;
   }
 
-  constructor(server, browser, profile) {
-    Object.assign(this, {server, browser, profile});
-    this.url = `http://127.0.0.1:${server.address().port}/`;
+  // A started browser outside the test runner (the benchmark).
+  static async launch() {
+    const browser = new Browser();
+    await browser.start();
+    return browser;
+  }
+
+  async start() {
+    try {
+      this.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'icosphere-web-'));
+      try {
+        this.server = await serve(PAGE_DIR);
+      } catch (error) {
+        throw new Error(`the page's server cannot listen on 127.0.0.1: ${oneLine(error)}`);
+      }
+      this.url = `http://127.0.0.1:${this.server.address().port}/`;
+      const args = [
+        '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+        '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+      ];
+      if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+      const choice = process.env.ICOSPHERE_BROWSER ? BROWSERS[0] : BROWSERS.find((b) => fs.existsSync(b.executablePath));
+      if (!choice) {
+        throw new Error(`Chromium is not installed (${BROWSERS.map((b) => b.executablePath).join(' or ')}; ` +
+                        'Debian: chromium-headless-shell or chromium)');
+      }
+      try {
+        this.browser = await puppeteer.launch({...choice, userDataDir: this.profile, args, timeout: START_MS,
+                                               protocolTimeout: WAIT_MS});
+      } catch (error) {
+        throw new Error(`${choice.executablePath} could not start: ${oneLine(error)}`);
+      }
+    } catch (error) {
+      await this.stop();
+      this.failure = error.message;
+      console.error(`web tests: ${error.message}`);
+      throw error;
+    }
+  }
+
+  // Closes whatever start() opened, each part even when another fails.
+  async stop() {
+    const browser = this.browser, server = this.server;
+    this.browser = this.server = null;
+    try {
+      if (browser) await browser.close().catch(() => browser.process() && browser.process().kill('SIGKILL'));
+    } finally {
+      if (server) {
+        await new Promise((resolve) => {
+          server.close(resolve);
+          server.closeAllConnections();
+        });
+      }
+      if (this.profile) fs.rmSync(this.profile, {recursive: true, force: true});
+      this.profile = null;
+    }
   }
 
   // A page of `width` x `height` CSS pixels showing the viewer with `query` ("?level=5"), once
   // its first frame is drawn. Its console lines collect in page.lines.
   async open(query = '', {width = 500, height = 560, deviceScaleFactor = 1} = {}) {
+    if (!this.browser) throw new Error(this.failure || 'the browser is not running');
+    // A page that once failed to draw fails the rest of the file at once, with the same reason.
+    if (this.failure) throw new Error(this.failure);
     const context = await this.browser.createBrowserContext();
     const page = await context.newPage();
     const session = new Session(context, page);
-    await page.setViewport({width, height, deviceScaleFactor});
-    await page.goto(this.url + query);
-    await session.waitForFrames(1);
+    try {
+      await page.setViewport({width, height, deviceScaleFactor});
+      await page.goto(this.url + query, {timeout: START_MS});
+      await session.waitForFirstFrame();
+    } catch (error) {
+      this.failure = `the page never drew: ${oneLine(error)}`;
+      console.error(`web tests: ${this.failure}`);
+      await session.close().catch(() => {});
+      throw new Error(this.failure);
+    }
     return session;
   }
 
@@ -137,11 +210,6 @@ class Browser {
     }
   }
 
-  async stop() {
-    await this.browser.close();
-    await new Promise((resolve) => this.server.close(resolve));
-    fs.rmSync(this.profile, {recursive: true, force: true});
-  }
 }
 
 // One page of the viewer and what a user does with it.
@@ -160,6 +228,19 @@ class Session {
 
   async waitForFrames(count) {
     await waitFor(`${count} frames`, async () => (await this.frames()) >= count);
+  }
+
+  // The first frame, or the reason it will not come: an error in the page, the page's own line
+  // saying the viewer cannot start, or nothing drawn within START_MS.
+  async waitForFirstFrame() {
+    await waitFor('the first frame', async () => {
+      if (this.errors.length) throw new Error(this.errors[0]);
+      const frames = await this.frames();
+      if (frames > 0) return true;
+      const stop = await this.page.$eval('#message', (e) => e.textContent).catch(() => '');
+      if (/could not start/.test(stop)) throw new Error(stop);
+      return false;
+    }, START_MS);
   }
 
   // Resolves once two more frames than now are drawn: what came before is on the canvas.
@@ -235,9 +316,9 @@ class Session {
   // Files the page downloads go to a fresh folder; returns it.
   async catchDownloads() {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'icosphere-download-'));
+    this.downloads = folder;
     const cdp = await this.page.createCDPSession();
     await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder, browserContextId: this.context.id});
-    this.downloads = folder;
     return folder;
   }
 
@@ -248,18 +329,25 @@ class Session {
 }
 
 // Runs a desktop program on a private Xvfb display (the X server picks a free one) in `cwd`;
-// resolves to its standard output, rejects with its output when it fails.
+// resolves to its standard output, rejects with its output when it fails or outlasts WAIT_MS.
 function runUnderXvfb(program, args, cwd) {
   const xvfb = childProcess.spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '640x640x24', '-nolisten', 'tcp'],
                                   {stdio: ['ignore', 'ignore', 'ignore', 'pipe']});
   return new Promise((resolve, reject) => {
     let display = '';
-    xvfb.on('error', reject);
+    const fail = (error) => {
+      xvfb.kill('SIGTERM');
+      reject(error);
+    };
+    xvfb.on('error', fail);
+    xvfb.on('exit', (code) => {
+      if (!display.includes('\n')) reject(new Error(`Xvfb ended (${code}) before it gave a display`));
+    });
     xvfb.stdio[3].on('data', (chunk) => {
       display += chunk;
       if (!display.includes('\n')) return;
       const env = {...process.env, DISPLAY: `:${display.trim()}`};
-      childProcess.execFile(program, args, {cwd, env}, (error, stdout, stderr) => {
+      childProcess.execFile(program, args, {cwd, env, timeout: WAIT_MS}, (error, stdout, stderr) => {
         xvfb.kill('SIGTERM');
         if (error) reject(new Error(`${program}: ${error.message}\n${stdout}\n${stderr}`));
         else resolve(stdout);

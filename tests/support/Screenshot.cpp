@@ -1,20 +1,19 @@
-// Pixel measures shared by the gl and e2e tests.
-#include "tests/support/Picture.h"
+// Screenshots, their files and the pixel measures shared by the gl and e2e tests.
+#include "tests/support/Screenshot.h"
 
 #include "image/Picture.h"
 
 #include <algorithm>
-#include <fstream>
 
 namespace testsupport {
 
-bool Picture::isBlack(int x, int y, int threshold) const
+bool Screenshot::isBlack(int x, int y, int threshold) const
 {
     const uint8_t* p = at(x, y);
     return p[0] <= threshold && p[1] <= threshold && p[2] <= threshold;
 }
 
-bool Picture::litBox(int& left, int& top, int& right, int& bottom, int threshold) const
+bool Screenshot::litBox(int& left, int& top, int& right, int& bottom, int threshold) const
 {
     const Box box = boxOf([&](int x, int y) { return !isBlack(x, y, threshold); }, 0, height);
     left = box.left;
@@ -24,22 +23,19 @@ bool Picture::litBox(int& left, int& top, int& right, int& bottom, int threshold
     return !box.empty();
 }
 
-int Picture::countLit(int threshold) const
+int Screenshot::countLit(int threshold) const
 {
     return count([&](int x, int y) { return !isBlack(x, y, threshold); }, 0, height);
 }
 
-bool Picture::writePpm(const std::string& path) const
+bool Screenshot::writePng(const std::string& path) const
 {
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << width << " " << height << "\n255\n";
-    out.write(reinterpret_cast<const char*>(rgb.data()), std::streamsize(rgb.size()));
-    return bool(out);
+    return icosphere::Image::Picture(width, height, 3, std::vector<unsigned char>(rgb.begin(), rgb.end())).savePng(path.c_str());
 }
 
-Picture readPng(const std::string& path)
+Screenshot readPng(const std::string& path)
 {
-    Picture p;
+    Screenshot p;
     icosphere::Image::Picture png;
     if (!png.load(path.c_str()) || png.getChannels() != 3) return p;
     p.width = png.getWidth();
@@ -48,17 +44,17 @@ Picture readPng(const std::string& path)
     return p;
 }
 
-Box sphereBox(const Picture& p)
+Box sphereBox(const Screenshot& p)
 {
     return p.boxOf([&](int x, int y) { return !p.isBlack(x, y); }, TEXT_MARGIN, p.height - TEXT_MARGIN);
 }
 
-int litBetweenTextRows(const Picture& p)
+int litBetweenTextRows(const Screenshot& p)
 {
     return p.count([&](int x, int y) { return !p.isBlack(x, y); }, TEXT_MARGIN, p.height - TEXT_MARGIN);
 }
 
-int differingPixels(const Picture& a, const Picture& b)
+int differingPixels(const Screenshot& a, const Screenshot& b)
 {
     if (a.width != b.width || a.height != b.height) return a.width * a.height;
     int n = 0;
@@ -68,7 +64,7 @@ int differingPixels(const Picture& a, const Picture& b)
     return n;
 }
 
-int textPixels(const Picture& p, int fromRow, int toRow, bool yellow)
+int textPixels(const Screenshot& p, int fromRow, int toRow, bool yellow)
 {
     return p.count([&](int x, int y) {
         const uint8_t* c = p.at(x, y);

@@ -1,4 +1,5 @@
-// A picture read back from the screen or a framebuffer, and the measures the tests take of it.
+// The tests' one picture of what the viewer shows, read back from the X server (XSession), from a
+// framebuffer (GlTest) or from a PNG file the viewer saved (readPng), and the measures taken of it.
 #pragma once
 
 #include <algorithm>
@@ -29,7 +30,7 @@ inline std::ostream& operator<<(std::ostream& out, const Box& b)
 }
 
 // Rows top-down, 3 bytes (red, green, blue) per pixel.
-struct Picture {
+struct Screenshot {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgb;
@@ -65,22 +66,22 @@ struct Picture {
     // Bounding box of the pixels brighter than the threshold in any channel; false when none.
     bool litBox(int& left, int& top, int& right, int& bottom, int threshold = 8) const;
     int countLit(int threshold = 8) const;
-    bool writePpm(const std::string& path) const;
+    bool writePng(const std::string& path) const;
 };
 
-// A PNG file of red, green and blue, such as the viewer's screenshots; empty when the file cannot
-// be read or has other channels.
-Picture readPng(const std::string& path);
+// A PNG file of red, green and blue, such as the viewer's screenshots, read and written through
+// the project's own picture code; empty when the file cannot be read or has other channels.
+Screenshot readPng(const std::string& path);
 
 // Rows at the top and bottom of the viewer's window that hold the text overlay.
 const int TEXT_MARGIN = 20;
 
 // The lit area between the text rows.
-Box sphereBox(const Picture& p);
-int litBetweenTextRows(const Picture& p);
+Box sphereBox(const Screenshot& p);
+int litBetweenTextRows(const Screenshot& p);
 // Pixels between the text rows that differ; every pixel when the sizes differ.
-int differingPixels(const Picture& a, const Picture& b);
+int differingPixels(const Screenshot& a, const Screenshot& b);
 // Pixels of rows [fromRow, toRow) in the overlay's white, or with yellow its frame rate's yellow.
-int textPixels(const Picture& p, int fromRow, int toRow, bool yellow);
+int textPixels(const Screenshot& p, int fromRow, int toRow, bool yellow);
 
 }  // namespace testsupport
