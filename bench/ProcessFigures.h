@@ -7,7 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,6 +34,46 @@ inline double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Pins this program, and so every process it starts, to the cores of a --cores=a,b,c option (taken
+// out of argv), else to the last `count` of the cores it may run on, so that a figure says on how
+// many cores it was taken; returns their list ("12,13,14"), empty when nothing could be pinned.
+inline std::string pinCores(int& argc, char** argv, int count)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return "";
+    std::vector<int> cores;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--cores=", 8) == 0) {
+            for (const char* p = argv[i] + 8; *p;) {
+                char* end;
+                cores.push_back(int(std::strtol(p, &end, 10)));
+                p = *end == ',' ? end + 1 : end + std::strlen(end);
+            }
+            std::copy(argv + i + 1, argv + argc + 1, argv + i);
+            --argc;
+            break;
+        }
+    if (cores.empty())
+        for (int c = CPU_SETSIZE - 1; c >= 0 && int(cores.size()) < count; --c)
+            if (CPU_ISSET(c, &allowed)) cores.insert(cores.begin(), c);
+    cpu_set_t pinned;
+    CPU_ZERO(&pinned);
+    std::string list;
+    for (int c : cores) {
+        if (c < 0 || c >= CPU_SETSIZE) continue;
+        CPU_SET(c, &pinned);
+        list += (list.empty() ? "" : ",") + std::to_string(c);
+    }
+    if (list.empty() || sched_setaffinity(0, sizeof pinned, &pinned) != 0) return "";
+    return list;
+}
+
+inline int coreCount(const std::string& list)
+{
+    return list.empty() ? 0 : int(std::count(list.begin(), list.end(), ',')) + 1;
 }
 
 // One iteration a repetition, each a fresh process whose time the benchmark sets by hand, in

@@ -2,17 +2,23 @@
 // timed from its start to its exit, with its peak memory (the child's ru_maxrss), beside the floor
 // measured in the same run the same way: a fresh process writing as many bytes to a new file in
 // the same folder with fwrite, the two in turn. Each figure is the median and the maximum over 5
-// processes; the summary at the end sets each against its target, with the load average.
+// processes; the summary at the end sets each against its target, with the load average. A smooth
+// level-10 export is also timed to its first byte, read from its standard output. This program and
+// every process it starts run on three cores, which the output names.
 // Also in process: the weld of a smooth level-8 mesh beside copying its arrays.
 //
 //   export_bench                                   every case (level 10 needs about 3 GB of disk)
 //   export_bench --benchmark_filter=Level8         a subset by name
+//   export_bench --cores=4,5,6                     on these cores
+//   export_bench --exporter=PATH                   another build of icosphere-export
 #include "bench/ProcessFigures.h"
 #include "tests/support/TempDir.h"
 #include "export/Weld.h"
 #include "geometry/Icosphere.h"
 
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,9 +36,12 @@ namespace {
 
 const char* const FLOOR_MODE = "--write-floor";   // the child that writes the floor's bytes
 const int PROCESSES = 5;
+const int CORES = 3;
 
-std::string self;        // this program, re-run for the floor
-std::string folder;      // where every file goes
+std::string self;                       // this program, re-run for the floor
+std::string exporter = ICOSPHERE_EXPORT;
+std::string folder;                     // where every file goes
+std::string cores;                      // the cores everything runs on
 
 using Child = subprocess::Result;
 using benchsupport::median;
@@ -60,40 +69,66 @@ struct Case {
     const char* file;                   // its extension names the format
     double timeTarget;                  // ratio to the floor's median; 0 for none
     double memoryTargetMB;              // peak memory; 0 for none
+    double firstByteTarget;             // seconds to the first byte on standard output; 0 for none
 };
 
-// Level 10 flat within 1.5x of its floor and under 64 MB; smooth within 2x and at most a quarter
-// of the 1.70 GB a smooth level-10 export took when the whole mesh was held; level 8 STL within 2x.
-const double SMOOTH_MEMORY_MB = 1.70 * 1024 / 4;
+// Binary flat exports within 1.5x of their floor, level 10 under 64 MB; smooth level 10 within 2x,
+// under 300 MB and its first byte within 0.1 s; a flat level-8 OBJ within 1.6x.
+const double SMOOTH_MEMORY_MB = 300;
 const Case CASES[] = {
-    {"Level10/flat/glb", {"--level", "10"}, "sphere.glb", 1.5, 64},
-    {"Level10/flat/ply", {"--level", "10"}, "sphere.ply", 1.5, 64},
-    {"Level10/flat/stl", {"--level", "10"}, "sphere.stl", 1.5, 64},
-    {"Level10/smooth/glb", {"--level", "10", "--smooth"}, "sphere.glb", 2, SMOOTH_MEMORY_MB},
-    {"Level10/smooth/ply", {"--level", "10", "--smooth"}, "sphere.ply", 2, SMOOTH_MEMORY_MB},
-    {"Level10/smooth/stl", {"--level", "10", "--smooth"}, "sphere.stl", 2, SMOOTH_MEMORY_MB},
+    {"Level10/flat/glb", {"--level", "10"}, "sphere.glb", 1.5, 64, 0},
+    {"Level10/flat/ply", {"--level", "10"}, "sphere.ply", 1.5, 64, 0},
+    {"Level10/flat/stl", {"--level", "10"}, "sphere.stl", 1.5, 64, 0},
+    {"Level10/smooth/glb", {"--level", "10", "--smooth"}, "sphere.glb", 2, SMOOTH_MEMORY_MB, 0.1},
+    {"Level10/smooth/ply", {"--level", "10", "--smooth"}, "sphere.ply", 2, SMOOTH_MEMORY_MB, 0.1},
+    {"Level10/smooth/stl", {"--level", "10", "--smooth"}, "sphere.stl", 2, SMOOTH_MEMORY_MB, 0.1},
     // Frequency 1024, as many triangles as level 10, under the same targets.
-    {"Frequency1024/flat/glb", {"--frequency", "1024"}, "sphere.glb", 1.5, 64},
-    {"Frequency1024/flat/ply", {"--frequency", "1024"}, "sphere.ply", 1.5, 64},
-    {"Frequency1024/flat/stl", {"--frequency", "1024"}, "sphere.stl", 1.5, 64},
-    {"Frequency1024/smooth/glb", {"--frequency", "1024", "--smooth"}, "sphere.glb", 2, SMOOTH_MEMORY_MB},
-    {"Frequency1024/smooth/ply", {"--frequency", "1024", "--smooth"}, "sphere.ply", 2, SMOOTH_MEMORY_MB},
-    {"Frequency1024/smooth/stl", {"--frequency", "1024", "--smooth"}, "sphere.stl", 2, SMOOTH_MEMORY_MB},
-    {"Level8/flat/stl", {"--level", "8"}, "sphere.stl", 2, 0},
-    {"Level8/flat/glb", {"--level", "8"}, "sphere.glb", 0, 0},
-    {"Level8/smooth/glb", {"--level", "8", "--smooth"}, "sphere.glb", 0, 0},
-    {"Level8/flat/obj", {"--level", "8"}, "sphere.obj", 0, 0},
-    {"Level8/flat/ascii-stl", {"--level", "8", "--ascii"}, "sphere.stl", 0, 0},
+    {"Frequency1024/flat/glb", {"--frequency", "1024"}, "sphere.glb", 1.5, 64, 0},
+    {"Frequency1024/flat/ply", {"--frequency", "1024"}, "sphere.ply", 1.5, 64, 0},
+    {"Frequency1024/flat/stl", {"--frequency", "1024"}, "sphere.stl", 1.5, 64, 0},
+    {"Frequency1024/smooth/glb", {"--frequency", "1024", "--smooth"}, "sphere.glb", 2, SMOOTH_MEMORY_MB, 0},
+    {"Frequency1024/smooth/ply", {"--frequency", "1024", "--smooth"}, "sphere.ply", 2, SMOOTH_MEMORY_MB, 0},
+    {"Frequency1024/smooth/stl", {"--frequency", "1024", "--smooth"}, "sphere.stl", 2, SMOOTH_MEMORY_MB, 0},
+    {"Level8/flat/stl", {"--level", "8"}, "sphere.stl", 1.5, 0, 0},
+    {"Level8/flat/glb", {"--level", "8"}, "sphere.glb", 1.5, 0, 0},
+    {"Level8/flat/ply", {"--level", "8"}, "sphere.ply", 1.5, 0, 0},
+    {"Level8/smooth/glb", {"--level", "8", "--smooth"}, "sphere.glb", 0, 0, 0},
+    {"Level8/flat/obj", {"--level", "8"}, "sphere.obj", 1.6, 0, 0},
+    {"Level8/flat/ascii-stl", {"--level", "8", "--ascii"}, "sphere.stl", 0, 0, 0},
+    {"Level8/flat/ascii-ply", {"--level", "8", "--ascii"}, "sphere.ply", 0, 0, 0},
 };
 
-// Each process's figures by benchmark name.
+// Each process's figures by benchmark name; the seconds to the first byte by case.
 std::map<std::string, std::vector<Child>> results;
+std::map<std::string, std::vector<double>> firstBytes;
 
 std::vector<std::string> exportArgs(const Case& c)
 {
-    std::vector<std::string> args = {ICOSPHERE_EXPORT, "--output", folder + "/" + c.file};
+    std::vector<std::string> args = {exporter, "--output", folder + "/" + c.file};
     args.insert(args.end(), c.options.begin(), c.options.end());
     return args;
+}
+
+// A fresh export to standard output, a pipe, from its start to the first byte read from it; -1
+// when none came. The process is ended then.
+double firstByteSeconds(const Case& c)
+{
+    std::string file = c.file;
+    std::vector<std::string> args = {exporter, "--output", "-", "--format", file.substr(file.rfind('.') + 1)};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    int ends[2];
+    if (pipe(ends) != 0) return -1;
+    const auto start = std::chrono::steady_clock::now();
+    double seconds = -1;
+    {
+        subprocess::Process child(args, ends[1]);
+        close(ends[1]);
+        char byte;
+        if (child.started() && read(ends[0], &byte, 1) == 1)
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    close(ends[0]);
+    return seconds;
 }
 
 // Every file the export leaves in the folder, removed after their size is counted.
@@ -136,6 +171,11 @@ void BM_Export(benchmark::State& state, const Case* c, unsigned long long* bytes
         state.counters["bytes"] = double(written);
         results[std::string("Export/") + c->name].push_back(exported);
         results[std::string("Floor/") + c->name].push_back(floor);
+        if (c->firstByteTarget > 0) {
+            const double first = firstByteSeconds(*c);
+            state.counters["first_byte_s"] = first;
+            firstBytes[c->name].push_back(first);
+        }
     }
 }
 
@@ -186,10 +226,10 @@ double loadAverage()
 // memory, each against its target.
 void summarise()
 {
-    std::printf("\nload average %.2f; figures of %d fresh processes each, floor and export in turn\n", loadAverage(),
-                PROCESSES);
-    std::printf("%-24s %9s %9s %9s %7s %8s %9s  %s\n", "case", "median s", "max s", "floor s", "ratio", "target",
-                "peak MB", "verdict");
+    std::printf("\nload average %.2f; figures of %d fresh processes each, floor and export in turn, on %d cores (%s)\n",
+                loadAverage(), PROCESSES, benchsupport::coreCount(cores), cores.c_str());
+    std::printf("%-24s %9s %9s %9s %7s %8s %9s %11s  %s\n", "case", "median s", "max s", "floor s", "ratio", "target",
+                "peak MB", "1st byte s", "verdict");
     for (const Case& c : CASES) {
         const auto exported = results.find(std::string("Export/") + c.name);
         const auto floor = results.find(std::string("Floor/") + c.name);
@@ -201,11 +241,20 @@ void summarise()
         const double peak = benchsupport::maxOf(peaks);
         const bool timeMet = c.timeTarget == 0 || ratio <= c.timeTarget;
         const bool memoryMet = c.memoryTargetMB == 0 || peak <= c.memoryTargetMB;
-        char target[32] = "-";
+        const std::vector<double>& first = firstBytes[c.name];
+        const double firstByte = benchsupport::maxOf(first);   // the slowest of them
+        const bool firstMet =
+            c.firstByteTarget == 0 || (!first.empty() && *std::min_element(first.begin(), first.end()) >= 0 &&
+                                       firstByte <= c.firstByteTarget);
+        char target[32] = "-", firstText[32] = "-";
         if (c.timeTarget) std::snprintf(target, sizeof target, "%.1fx", c.timeTarget);
-        std::printf("%-24s %9.3f %9.3f %9.3f %6.2fx %8s %9.1f  %s\n", c.name, median(times),
-                    benchsupport::maxOf(times), median(floors), ratio, target, peak,
-                    timeMet && memoryMet ? "met" : !timeMet ? "TIME MISSED" : "MEMORY MISSED");
+        if (c.firstByteTarget) std::snprintf(firstText, sizeof firstText, "%.3f", firstByte);
+        std::printf("%-24s %9.3f %9.3f %9.3f %6.2fx %8s %9.1f %11s  %s\n", c.name, median(times),
+                    benchsupport::maxOf(times), median(floors), ratio, target, peak, firstText,
+                    timeMet && memoryMet && firstMet ? "met"
+                    : !timeMet                       ? "TIME MISSED"
+                    : !memoryMet                     ? "MEMORY MISSED"
+                                                     : "FIRST BYTE MISSED");
     }
 }
 
@@ -216,6 +265,14 @@ int main(int argc, char** argv)
     if (argc == 4 && std::strcmp(argv[1], FLOOR_MODE) == 0) return writeFloor(argv[2], std::strtoull(argv[3], nullptr, 10));
 
     self = argv[0];
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--exporter=", 11) == 0) {
+            exporter = argv[i] + 11;
+            std::copy(argv + i + 1, argv + argc + 1, argv + i);
+            --argc;
+            break;
+        }
+    cores = benchsupport::pinCores(argc, argv, CORES);
     const testsupport::TempDir dir;
     folder = dir.path();
 
@@ -229,14 +286,15 @@ int main(int argc, char** argv)
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    std::printf("load average %.2f at the start\n", loadAverage());
+    std::printf("load average %.2f at the start; %s on cores %s\n", loadAverage(), exporter.c_str(),
+                cores.empty() ? "(not pinned)" : cores.c_str());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     summarise();
     if (weldSeconds > 0) {
         char target[32];
         std::snprintf(target, sizeof target, "<%.1f s", WELD_TARGET_SECONDS);
-        std::printf("%-24s %9.3f %29s %8s %9s  %s\n", "Weld/8", weldSeconds, "", target, "",
+        std::printf("%-24s %9.3f %29s %8s %9s %11s  %s\n", "Weld/8", weldSeconds, "", target, "", "",
                     weldSeconds < WELD_TARGET_SECONDS ? "met" : "TIME MISSED");
     }
     return 0;

@@ -7,7 +7,8 @@
 // - beside the new smooth objects, other icosphere generators timed as black boxes (icomesh and
 //   three.js from npm, Open3D from Debian; see bench/icosphere_peers.*).
 // This program runs itself as each child process; --processes=N sets how many a figure takes
-// (5 by default).
+// (5 by default). It and every child run on one core, the last this program may use unless
+// --cores=N names it, as the builds do on the viewer's thread; the output names it.
 #include "geometry/Icosphere.h"
 #include "bench/ProcessFigures.h"
 
@@ -422,8 +423,10 @@ int main(int argc, char** argv)
     }
     // The same meshes as our frequencies; at 1024, as at level 10, three.js would need about 10 GB.
     for (int frequency : {64, 256}) registerPeer("three-frequency", frequency);
+    const std::string cores = benchsupport::pinCores(argc, argv, 1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    std::printf("every process on core %s\n", cores.empty() ? "(not pinned)" : cores.c_str());
     FiguresReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -1,10 +1,12 @@
 // The stream's thread takes pieces in order; a section's batches are made by a few threads into
-// buffers of the section's own, each queued as soon as it and every batch before it are made.
+// buffers of the section's own, each written by its maker as soon as every batch before it is.
 #include "export/ByteWriter.h"
 
 #include "export/Parallel.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
 
@@ -102,32 +104,34 @@ bool ByteWriter::section(std::uint64_t count, size_t itemBytes, const MakeBatch&
     const size_t batch = std::max<size_t>(1, BATCH_BYTES / itemBytes / BATCH_ITEMS) * BATCH_ITEMS;
     const std::uint64_t batches = (count + batch - 1) / batch;
     const unsigned threads = unsigned(std::min<std::uint64_t>(workerThreads(), batches));
-    // Thread t makes batches t, t + threads, t + 2 threads, ... each into one of two buffers of its
-    // own, batch j into buffer j % slots once batch j - slots is written: one being made, one
-    // waiting for the stream.
-    const size_t slots = 2 * threads;
-    const size_t slotBytes = batch * itemBytes;
-    std::unique_ptr<char[]> buffers(new char[slots * slotBytes]);
-    std::vector<size_t> lengths(slots);
-    std::vector<bool> ready(slots, false);
-    std::vector<std::condition_variable> turns(threads);   // batch j's maker waits on turns[j % threads]
-    std::condition_variable made;
 
-    // What was written before the section goes first.
+    // What was written before the section goes first, all of it: the makers write to the stream
+    // themselves.
     if (used) handOver();
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        written.wait(guard, [this] { return free.size() == CHUNKS - 1; });
+        if (failed) return false;
+    }
 
-    std::uint64_t done = 0;        // batches written, or dropped after a failure
+    // Thread t makes batches t, t + threads, t + 2 threads, ... into a buffer of its own and writes
+    // each when every batch before it is written: the bytes go to the stream from the cache of the
+    // core that made them, and no thread waits for another but to keep the order.
+    const size_t slotBytes = batch * itemBytes;
+    std::unique_ptr<char[]> buffers(new char[threads * slotBytes]);
+    std::atomic<std::uint64_t> next{0};   // the batch whose turn it is to be written; set under the lock
     std::exception_ptr thrown;
+    std::condition_variable turn;
     const auto stopped = [&] { return failed || thrown; };
     const auto work = [&](unsigned t) {
-        std::unique_lock<std::mutex> guard(lock);
+        char* to = buffers.get() + t * slotBytes;
         for (std::uint64_t j = t; j < batches; j += threads) {
-            turns[t].wait(guard, [&] { return j < done + slots || stopped(); });
-            if (stopped()) break;
-            char* to = buffers.get() + (j % slots) * slotBytes;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                if (stopped()) return;
+            }
             const std::uint64_t first = j * batch;
             const size_t n = size_t(std::min<std::uint64_t>(batch, count - first));
-            guard.unlock();
             size_t length = 0;
             std::exception_ptr error;
             try {
@@ -135,46 +139,47 @@ bool ByteWriter::section(std::uint64_t count, size_t itemBytes, const MakeBatch&
             } catch (...) {
                 error = std::current_exception();
             }
-            guard.lock();
+            // The turn comes about as often as a batch is written: waited for awake a little
+            // while, since waking a sleeping thread costs the stream more than that on a virtual
+            // machine; then asleep.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+            while (!error && next.load() != j && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+            std::unique_lock<std::mutex> guard(lock);
             if (error && !thrown) thrown = error;
-            lengths[j % slots] = length;
-            ready[j % slots] = true;
-            made.notify_one();
+            turn.wait(guard, [&] { return next.load() == j || stopped(); });
+            if (stopped()) {
+                turn.notify_all();
+                return;
+            }
+            guard.unlock();
+            const bool ok = writeOut(to, length);
+            guard.lock();
+            if (!ok) failed = true;
+            ++next;
+            turn.notify_all();
         }
-        made.notify_all();   // also a maker that stops, so that the queueing below sees the stop
     };
-    std::vector<std::thread> makers;
-    makers.reserve(threads);
-
-    // Queue the batches in order as they are made; then wait until the stream's thread is done
-    // with every one queued, since they lie in this section's buffers. A thread that cannot be
-    // started, or a piece that cannot be queued, stops the section as a maker's exception does.
-    std::unique_lock<std::mutex> guard(lock, std::defer_lock);
-    std::uint64_t queued = 0;
-    try {
-        for (unsigned t = 0; t < threads; ++t) makers.push_back(startThread(work, t));
-        guard.lock();
-        for (; queued < batches; ++queued) {
-            const size_t slot = size_t(queued % slots);
-            made.wait(guard, [&] { return ready[slot] || stopped(); });
-            if (stopped()) break;
-            ready[slot] = false;
-            // Once written, batch j's buffer is the next but one of its maker's.
-            const unsigned maker = unsigned(queued % threads);
-            queue(buffers.get() + slot * slotBytes, lengths[slot], [&done, &turns, maker] {
-                ++done;
-                turns[maker].notify_one();
-            });
+    {
+        // Joined on every way out of the block, the caller's own part included.
+        struct Joined {
+            std::vector<std::thread> threads;
+            ~Joined()
+            {
+                for (std::thread& t : threads) t.join();
+            }
+        } makers;
+        try {
+            // Room first: a started thread must not be dropped by a failed growth of the list.
+            makers.threads.reserve(threads);
+            for (unsigned t = 1; t < threads; ++t) makers.threads.push_back(startThread(work, t));
+        } catch (...) {
+            // No thread or no room to run a part: those started stop at their first turn.
+            std::lock_guard<std::mutex> guard(lock);
+            thrown = std::current_exception();
+            turn.notify_all();
         }
-    } catch (...) {
-        if (!guard.owns_lock()) guard.lock();
-        if (!thrown) thrown = std::current_exception();
+        work(0);
     }
-    for (std::condition_variable& turn : turns) turn.notify_all();   // makers waiting see the stop
-    guard.unlock();
-    for (std::thread& t : makers) t.join();
-    guard.lock();
-    written.wait(guard, [&] { return done == queued; });
     if (thrown) std::rethrow_exception(thrown);
     return !failed;
 }

@@ -1,11 +1,13 @@
 // A buffered writer to a stream shared by the mesh writers: numbers as shortest round-trip text
-// (std::to_chars) and as little-endian binary, collected in chunks. Chunks go to the stream from a
+// (export/FloatText.h) and as little-endian binary, collected in chunks. Chunks go to the stream from a
 // thread of the writer's own, in order, while the next ones are made; a section of many like items
-// (a mesh's vertices, its triangles) is made in several threads at once. So a file is written at
-// about the speed of the stream's writing alone (the system copying into the page cache).
+// (a mesh's vertices, its triangles) is made in several threads at once, each writing what it made
+// in its turn. So a file is written at about the speed of the stream's writing alone (the system
+// copying into the page cache).
 #pragma once
 
-#include <charconv>
+#include "export/FloatText.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -106,9 +108,10 @@ public:
 
     // Shortest text that reads back as the same number; returns the end of what was written.
     // MAX_NUMBER bytes at most.
-    static char* storeText(char* p, float value) { return std::to_chars(p, p + MAX_NUMBER, value).ptr; }
-    static char* storeText(char* p, std::uint64_t value) { return std::to_chars(p, p + MAX_NUMBER, value).ptr; }
-    static constexpr size_t MAX_NUMBER = 32;   // the longest shortest-form double is 24 characters
+    static char* storeText(char* p, float value) { return storeShortest(p, value); }
+    static char* storeText(char* p, std::uint64_t value) { return storeDecimal(p, value); }
+    static constexpr size_t MAX_NUMBER = 24;   // a 64-bit integer's 20 digits; a float's room
+    static_assert(FLOAT_TEXT_ROOM <= MAX_NUMBER, "a float's text and scratch fit a number's room");
 
     static bool hostIsLittleEndian()
     {

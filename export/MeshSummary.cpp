@@ -1,9 +1,26 @@
-// The record section that glb and binary PLY share.
+// The record section that glb and binary PLY share, and the text formats' floats.
 #include "export/MeshSummary.h"
 
 namespace icosphere {
 
 namespace Export {
+
+namespace {
+
+// A table for each thread that formats numbers: a section's batches run in several.
+thread_local ShortestFloats recentTexts;
+
+}  // namespace
+
+char* storeFloats(char* out, const float* values, int count, char separator)
+{
+    ShortestFloats& texts = recentTexts;
+    for (int k = 0; k < count; ++k) {
+        if (k) *out++ = separator;
+        out = texts.store(out, values[k]);
+    }
+    return out;
+}
 
 bool writeRecordSection(ByteWriter& w, const MeshSource& mesh, UpAxis up, bool tFromBottom)
 {

@@ -140,6 +140,13 @@ template <typename T> char* storeNumbers(char* out, const T* values, int count, 
     return out;
 }
 
+// Floats through the texts of the thread's recent ones (export/FloatText.h).
+char* storeFloats(char* out, const float* values, int count, char separator);
+template <> inline char* storeNumbers(char* out, const float* values, int count, char separator)
+{
+    return storeFloats(out, values, count, separator);
+}
+
 // The longest text of count numbers with their separators.
 constexpr size_t numbersBytes(int count) { return size_t(count) * (ByteWriter::MAX_NUMBER + 1); }
 

@@ -4,6 +4,8 @@
 #include "export/ByteWriter.h"
 #include "export/MeshSummary.h"
 
+#include <cstring>
+
 namespace icosphere {
 
 namespace Export {
@@ -42,10 +44,16 @@ bool writeObj(const MeshSource& mesh, const FileSettings& settings, std::ostream
     writeTextTriangles(w, mesh, FACE_BYTES, [](char* p, const std::uint32_t* index) {
         *p++ = 'f';
         for (int corner = 0; corner < 3; ++corner) {
-            const std::uint64_t k = std::uint64_t(index[corner]) + 1;   // OBJ counts from 1
-            const std::uint64_t same[3] = {k, k, k};
+            // The same number thrice: written once, copied twice.
             *p++ = ' ';
-            p = storeNumbers(p, same, 3, '/');
+            char* const k = p;
+            p = ByteWriter::storeText(p, std::uint64_t(index[corner]) + 1);   // OBJ counts from 1
+            const size_t n = size_t(p - k);
+            for (int copy = 0; copy < 2; ++copy) {
+                *p++ = '/';
+                std::memmove(p, k, n);
+                p += n;
+            }
         }
         *p++ = '\n';
         return p;

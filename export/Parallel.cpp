@@ -1,6 +1,10 @@
 // Plain threads, one a part.
 #include "export/Parallel.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <exception>
 #include <thread>
@@ -10,9 +14,21 @@ namespace icosphere {
 
 namespace Export {
 
+// The cores this process may run on (taskset, a container's share), which the number of the
+// machine's cores overstates.
+unsigned coresToRunOn()
+{
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(CPU_COUNT(&set));
+#endif
+    return std::thread::hardware_concurrency();
+}
+
 unsigned workerThreads()
 {
-    return std::max(1u, std::min(std::thread::hardware_concurrency(), 6u));
+    static const unsigned threads = std::max(1u, std::min(coresToRunOn(), 6u));
+    return threads;
 }
 
 void inParts(std::uint64_t count, const std::function<void(unsigned k, std::uint64_t first, std::uint64_t n)>& part)

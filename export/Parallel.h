@@ -11,7 +11,8 @@ namespace icosphere {
 
 namespace Export {
 
-// Enough threads to keep ahead of the stream, few enough to leave the machine to others: up to 6.
+// Enough threads to keep ahead of the stream, few enough to leave the machine to others: one for
+// each core the process may run on, up to 6.
 unsigned workerThreads();
 
 // A thread running f(args...); a thread the system cannot give throws std::system_error saying so.

@@ -8,9 +8,8 @@
 #include "../geometry/IcosphereGenerator.h"
 
 #include <cstdint>
-#include <utility>
+#include <memory>
 #include <variant>
-#include <vector>
 
 namespace icosphere {
 
@@ -30,12 +29,17 @@ class FlatStream : public MeshSource {
 public:
     FlatStream(float radius, int subdivision, bool equirect = false);
     FlatStream(float radius, Frequency frequency, bool equirect = false);
+    // The smooth mesh's triangles as facets of their own (FlatGenerator::smoothFacets), for STL,
+    // whose facets are the same from a smooth mesh: it holds nothing of the mesh either.
+    static FlatStream smoothFacets(float radius, int subdivision);
     const MeshInfo& info() const override { return meshInfo; }
     void vertices(std::uint64_t first, std::size_t count, float* out) const override;
     // 0, 1, 2, ...: the flat triangles' own vertices.
     void triangles(std::uint64_t first, std::size_t count, std::uint32_t* out) const override;
 
 private:
+    FlatStream(const FlatGenerator& generator, bool smooth, bool equirect);
+
     // Copied for each part, each copy sent to the part's first triangle.
     std::variant<FlatGenerator, FrequencyFlatGenerator> generator;
     bool equirect;
@@ -44,9 +48,9 @@ private:
 
 // The smooth mesh of Icosphere(radius, subdivision, true) with the net's texture coordinates,
 // welded as exportedMesh welds it unless `weld` is false (STL, which keeps no vertex of its own,
-// needs no weld): the records the generator says repeat an earlier one are left out and the
-// triangles renumbered. The generator holds about 12 bytes per triangle; the weld a bit for each
-// vertex and the list of repeats.
+// needs no weld): the records that repeat an earlier one left out and the triangles numbered
+// without them. Welded, it holds nothing of the mesh (WeldedSmoothGenerator); not welded, the
+// generator's levels, about 12 bytes per triangle.
 class SmoothStream : public MeshSource {
 public:
     SmoothStream(float radius, int subdivision, bool weld = true);
@@ -57,19 +61,11 @@ public:
     void triangles(std::uint64_t first, std::size_t count, std::uint32_t* out) const override;
 
 private:
-    void findRepeats();
-    // The file's number of the generator's vertex k.
-    std::uint32_t renumber(std::uint32_t k) const;
-
-    std::variant<SmoothGenerator, FrequencySmoothGenerator> generator;
+    // One of them: a level's welded or kept mesh, or a frequency's.
+    std::unique_ptr<WeldedSmoothGenerator> welded;
+    std::unique_ptr<SmoothGenerator> kept;
+    std::unique_ptr<FrequencySmoothGenerator> byFrequency;
     MeshInfo meshInfo;
-    // The generator's vertices the file leaves out, ascending, each with the generator's number of
-    // the vertex it repeats; and for each, the number of kept vertices before it (repeats[i].first - i).
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> repeats;
-    std::vector<std::uint32_t> keptBefore;
-    // Bit k of word k / 64: the generator's vertex k is a repeat; rankOf[w]: the repeats before word w.
-    std::vector<std::uint64_t> repeatBits;
-    std::vector<std::uint32_t> rankOf;
 };
 
 }  // namespace Export

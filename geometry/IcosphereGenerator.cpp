@@ -1,5 +1,6 @@
 // The icosphere's one generator: the flat mesh depth first, face by face; the smooth mesh level by
-// level, its shared vertices found through the neighbours of each triangle on the texture net.
+// level, its shared vertices found through the neighbours of each triangle on the texture net; and
+// the welded smooth mesh depth first too, each vertex numbered from the net alone.
 #include "geometry/IcosphereGenerator.h"
 
 #include "geometry/IcosphereMath.h"
@@ -683,6 +684,322 @@ void SmoothGenerator::lineIndices(uint64_t first, size_t count, uint32_t* out) c
         const uint32_t* k = &l.middles[3 * parent];
         return mesh::writeSubLines(to, c[0], k[0], c[1], k[1], c[2], k[2]);
     });
+}
+
+FlatGenerator FlatGenerator::smoothFacets(float radius, int subdivision)
+{
+    FlatGenerator facets(radius, subdivision);
+    float c[36];
+    mesh::icosahedronCorners(facets.radius, c);
+    for (int f = 0; f < 20; ++f)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t v = SMOOTH_BASE_TRIANGLES[3 * f + k];
+            std::memcpy(facets.faces[f].p[k], c + 3 * CORNER[v], sizeof facets.faces[f].p[k]);
+            facets.faces[f].t[k][0] = float(COLUMN[v]) * mesh::NET_S;
+            facets.faces[f].t[k][1] = float(BAND[v]) * mesh::NET_T;
+        }
+    return facets;
+}
+
+// --- smooth, welded ---------------------------------------------------------------------------
+
+namespace {
+
+// A triangle's open edges (bit e for edge e) are those whose middles it makes at the next pass:
+// edges on the net's outline and edges towards a neighbour that comes later. An edge towards an
+// earlier neighbour takes the neighbour's middle, whatever the cut lines' test says: where the
+// class makes a second vertex there, it repeats the first in every float, and the weld merges
+// them. So which edges are open depends on the net alone. Of its children, an
+// edge along the parent's edge e is open when the parent's is; an inner edge is open towards the
+// later sibling (2 after 0 and 1, 3 after 2).
+constexpr unsigned OPEN_ALWAYS[4] = {0b010, 0b100, 0b010, 0b000};
+constexpr unsigned OPEN_INHERITED[4] = {0b101, 0b011, 0b000, 0b110};
+constexpr unsigned ONES[8] = {0, 1, 1, 2, 1, 2, 2, 3};
+
+constexpr unsigned childOpen(unsigned open, int child)
+{
+    return OPEN_ALWAYS[child] | (open & OPEN_INHERITED[child]);
+}
+
+// Child c's edge e as the half (0 from the edge's first corner) of its parent's edge e, -1 for an
+// inner edge; and across each inner edge that is not open, the earlier sibling and its edge.
+constexpr int HALF_OF[4][3] = {{0, -1, 1}, {1, 0, -1}, {-1, -1, -1}, {-1, 1, 0}};
+constexpr int SIBLING[4][3][2] = {{{-1, -1}, {-1, -1}, {-1, -1}},
+                                  {{-1, -1}, {-1, -1}, {-1, -1}},
+                                  {{1, 2}, {-1, -1}, {0, 1}},
+                                  {{2, 1}, {-1, -1}, {-1, -1}}};
+
+// The middles that the descendants d levels below one triangle make at the next pass: a_d for
+// its inside edges (a_{d+1} = 4 a_d + 3 * 2^d, 3 * s * (s - 1) / 2 for s = 2^d) and 2^d for each
+// open edge. A triangle's first child's count before it: 3 for each triangle before the parent and
+// twice the parent's own count before it.
+struct InsideCounts {
+    uint64_t a[MAX_LEVEL + 1] = {};
+};
+
+constexpr InsideCounts makeInsideCounts()
+{
+    InsideCounts c;
+    for (int d = 0; d < MAX_LEVEL; ++d) c.a[d + 1] = 4 * c.a[d] + 3 * (uint64_t(1) << d);
+    return c;
+}
+
+constexpr InsideCounts INSIDE = makeInsideCounts();
+
+uint64_t madeBelow(int d, unsigned open)
+{
+    return INSIDE.a[d] + (uint64_t(ONES[open]) << d);
+}
+
+// A triangle as the numbering walk holds it: its corners' numbers, its place among the triangles of
+// its level, the middles the triangles before it make at the next pass, its open edges, and the
+// same of the earlier neighbour across each edge that is not open.
+struct Across {
+    uint64_t index, before;
+    unsigned open, edge;
+};
+
+struct Numbered {
+    uint32_t v[3];
+    uint64_t index, before;
+    unsigned open;
+    Across across[3];
+};
+
+uint64_t childBefore(uint64_t index, uint64_t before, unsigned open, int child)
+{
+    uint64_t b = 3 * index + 2 * before;
+    for (int c = 0; c < child; ++c) b += ONES[childOpen(open, c)];
+    return b;
+}
+
+// The number of the middle of edge e, made at the next pass by the triangle or by its neighbour.
+uint32_t middleNumber(const Numbered& t, int e, uint64_t firstNew)
+{
+    if ((t.open >> e) & 1) return uint32_t(firstNew + t.before + ONES[t.open & ((1u << e) - 1)]);
+    const Across& a = t.across[e];
+    return uint32_t(firstNew + a.before + ONES[a.open & ((1u << a.edge) - 1)]);
+}
+
+void splitNumbered(const Numbered& t, uint64_t firstNew, Numbered* kids)
+{
+    const uint32_t k[3] = {middleNumber(t, 0, firstNew), middleNumber(t, 1, firstNew), middleNumber(t, 2, firstNew)};
+    const uint32_t corners[4][3] = {{t.v[0], k[0], k[2]}, {k[0], t.v[1], k[1]}, {k[0], k[1], k[2]}, {k[2], k[1], t.v[2]}};
+    uint64_t before = 3 * t.index + 2 * t.before;
+    for (int c = 0; c < 4; ++c) {
+        Numbered& kid = kids[c];
+        std::memcpy(kid.v, corners[c], sizeof kid.v);
+        kid.index = 4 * t.index + uint64_t(c);
+        kid.before = before;
+        kid.open = childOpen(t.open, c);
+        before += ONES[kid.open];
+    }
+    for (int c = 0; c < 4; ++c)
+        for (int e = 0; e < 3; ++e) {
+            Numbered& kid = kids[c];
+            if ((kid.open >> e) & 1) continue;
+            if (HALF_OF[c][e] >= 0) {
+                // Along the parent's edge e: the child of the neighbour holding the other half.
+                const Across& n = t.across[e];
+                const int* other = HALF[n.edge][1 - HALF_OF[c][e]];
+                kid.across[e] = Across{4 * n.index + uint64_t(other[0]), childBefore(n.index, n.before, n.open, other[0]),
+                                       childOpen(n.open, other[0]), unsigned(other[1])};
+            } else {
+                const int* s = SIBLING[c][e];
+                const Numbered& sibling = kids[s[0]];
+                kid.across[e] = Across{sibling.index, sibling.before, sibling.open, unsigned(s[1])};
+            }
+        }
+}
+
+// A triangle as the record walk holds it: its corners and its open edges.
+struct Placed {
+    Corner c[3];
+    unsigned open;
+};
+
+void splitPlaced(const Placed& t, float radius, Placed* kids)
+{
+    const Corner m0 = mesh::middleOf(t.c[0], t.c[1], radius), m1 = mesh::middleOf(t.c[1], t.c[2], radius),
+                 m2 = mesh::middleOf(t.c[2], t.c[0], radius);
+    const Corner* corners[4][3] = {{&t.c[0], &m0, &m2}, {&m0, &t.c[1], &m1}, {&m0, &m1, &m2}, {&m2, &m1, &t.c[2]}};
+    for (int c = 0; c < 4; ++c) {
+        for (int k = 0; k < 3; ++k) kids[c].c[k] = *corners[c][k];
+        kids[c].open = childOpen(t.open, c);
+    }
+}
+
+// Visits the triangles of the level `depth` below the faces in order from triangle `begin`, while
+// visit(triangle, index) returns true; split(t, level, kids) makes the four children of t.
+template <typename Node, typename Split, typename Visit>
+void walkLevel(const Node* faces, int depth, uint64_t begin, Split&& split, Visit&& visit)
+{
+    Node kids[MAX_LEVEL + 1][4];
+    const Node* at[MAX_LEVEL + 1];
+    int digit[MAX_LEVEL + 1] = {};
+    uint64_t face = begin >> (2 * depth);
+    at[0] = &faces[face];
+    for (int l = 1; l <= depth; ++l) {
+        digit[l] = int(begin >> (2 * (depth - l))) & 3;
+        split(*at[l - 1], l - 1, kids[l]);
+        at[l] = &kids[l][digit[l]];
+    }
+    const uint64_t end = trianglesAt(depth);
+    for (uint64_t i = begin; visit(*at[depth], i) && ++i < end;) {
+        int l = depth;
+        while (l > 0 && digit[l] == 3) --l;
+        if (l == 0) {
+            at[0] = &faces[++face];
+        } else {
+            at[l] = &kids[l][++digit[l]];
+        }
+        for (int d = l + 1; d <= depth; ++d) {
+            digit[d] = 0;
+            split(*at[d - 1], d - 1, kids[d]);
+            at[d] = &kids[d][0];
+        }
+    }
+}
+
+void storeRecord(const Corner& c, MeshVertex& v)
+{
+    std::memcpy(v.position, c.p, sizeof v.position);
+    mesh::vertexNormal(v.position, v.normal);
+    std::memcpy(v.texCoord, c.t, sizeof v.texCoord);
+}
+
+}  // namespace
+
+WeldedSmoothGenerator::WeldedSmoothGenerator(float r, int subdivision)
+    : radius(checkedRadius(r)), level(checkedLevel(subdivision))
+{
+    float corners[36];
+    mesh::icosahedronCorners(radius, corners);
+    for (int k = 0; k < SMOOTH_BASE_VERTICES; ++k) {
+        Corner c;
+        std::memcpy(c.p, corners + 3 * CORNER[k], sizeof c.p);
+        c.t[0] = float(COLUMN[k]) * mesh::NET_S;
+        c.t[1] = float(BAND[k]) * mesh::NET_T;
+        storeRecord(c, baseVertex[k]);
+    }
+    uint64_t before = 0;
+    for (int f = 0; f < 20; ++f) {
+        Base& b = base[f];
+        b.open = 0;
+        for (int k = 0; k < 3; ++k) {
+            b.v[k] = SMOOTH_BASE_TRIANGLES[3 * f + k];
+            std::memcpy(b.p[k], baseVertex[b.v[k]].position, sizeof b.p[k]);
+            std::memcpy(b.t[k], baseVertex[b.v[k]].texCoord, sizeof b.t[k]);
+            const uint32_t across = BASE_NEIGHBOURS.of[3 * f + k];
+            b.across[k] = across;
+            if (across == NO_NEIGHBOUR || int(across >> 2) > f) b.open |= 1u << k;
+        }
+        b.q = before;
+        before += ONES[b.open];
+    }
+    // Each pass adds the middles of every triangle of the level before it.
+    vertexCountAt[0] = SMOOTH_BASE_VERTICES;
+    for (int l = 1; l <= MAX_LEVEL; ++l) vertexCountAt[l] = vertexCountAt[l - 1] + 20 * INSIDE.a[l - 1] + (before << (l - 1));
+    assert(vertexCountAt[level] == 10 * (uint64_t(1) << (2 * level)) + 11 * (uint64_t(1) << level) + 1);
+}
+
+uint64_t WeldedSmoothGenerator::getTriangleCount() const
+{
+    return trianglesAt(level);
+}
+
+void WeldedSmoothGenerator::vertices(uint32_t first, size_t count, MeshVertex* out) const
+{
+    assert(uint64_t(first) + count <= getVertexCount());
+    for (; count > 0 && first < SMOOTH_BASE_VERTICES; --count) *out++ = baseVertex[first++];
+    Placed faces[20];
+    for (int f = 0; f < 20; ++f) {
+        for (int k = 0; k < 3; ++k) {
+            std::memcpy(faces[f].c[k].p, base[f].p[k], sizeof faces[f].c[k].p);
+            std::memcpy(faces[f].c[k].t, base[f].t[k], sizeof faces[f].c[k].t);
+        }
+        faces[f].open = base[f].open;
+    }
+    const float r = radius;
+    for (int pass = 1; count > 0; ++pass) {
+        if (first >= vertexCountAt[pass]) continue;
+        // The triangle of the level before that makes vertex `first`, and how many of its open
+        // edges' middles come before it.
+        const int depth = pass - 1;
+        uint64_t rank = first - vertexCountAt[pass - 1];
+        int f = 0;
+        for (; rank >= madeBelow(depth, base[f].open); ++f) rank -= madeBelow(depth, base[f].open);
+        uint64_t index = uint64_t(f);
+        unsigned open = base[f].open;
+        for (int l = 1; l <= depth; ++l)
+            for (int c = 0;; ++c) {
+                const unsigned o = childOpen(open, c);
+                const uint64_t made = madeBelow(depth - l, o);
+                if (rank < made) {
+                    index = 4 * index + uint64_t(c);
+                    open = o;
+                    break;
+                }
+                rank -= made;
+            }
+        unsigned skip = unsigned(rank);
+        walkLevel(faces, depth, index, [r](const Placed& t, int, Placed* kids) { splitPlaced(t, r, kids); },
+                  [&](const Placed& t, uint64_t) {
+                      for (int e = 0; e < 3; ++e) {
+                          if (!((t.open >> e) & 1)) continue;
+                          if (skip) {
+                              --skip;
+                              continue;
+                          }
+                          storeRecord(mesh::middleOf(t.c[e], t.c[e == 2 ? 0 : e + 1], r), *out++);
+                          ++first;
+                          if (--count == 0) return false;
+                      }
+                      return true;
+                  });
+    }
+}
+
+void WeldedSmoothGenerator::triangles(uint64_t first, size_t count, uint32_t* out) const
+{
+    assert(first + count <= getTriangleCount());
+    if (count == 0) return;
+    if (level == 0) {
+        std::copy(SMOOTH_BASE_TRIANGLES + 3 * first, SMOOTH_BASE_TRIANGLES + 3 * (first + count), out);
+        return;
+    }
+    Numbered faces[20];
+    for (int f = 0; f < 20; ++f) {
+        Numbered& n = faces[f];
+        std::memcpy(n.v, base[f].v, sizeof n.v);
+        n.index = uint64_t(f);
+        n.before = base[f].q;
+        n.open = base[f].open;
+        for (int e = 0; e < 3; ++e) {
+            if ((n.open >> e) & 1) continue;
+            const uint32_t a = base[f].across[e];
+            n.across[e] = Across{a >> 2, base[a >> 2].q, base[a >> 2].open, a & 3};
+        }
+    }
+    const uint64_t* counts = vertexCountAt;
+    const uint64_t end = first + count;
+    const uint64_t firstNew = vertexCountAt[level - 1];
+    walkLevel(faces, level - 1, first >> 2,
+              [counts](const Numbered& t, int l, Numbered* kids) { splitNumbered(t, counts[l], kids); },
+              [&](const Numbered& t, uint64_t parent) {
+                  const uint32_t k[3] = {middleNumber(t, 0, firstNew), middleNumber(t, 1, firstNew),
+                                         middleNumber(t, 2, firstNew)};
+                  const uint32_t children[12] = {t.v[0], k[0], k[2], k[0], t.v[1], k[1],
+                                                 k[0], k[1], k[2], k[2], k[1], t.v[2]};
+                  for (uint64_t c = 0; c < 4; ++c) {
+                      const uint64_t i = 4 * parent + c;
+                      if (i < first) continue;
+                      if (i >= end) return false;
+                      std::memcpy(out, children + 3 * c, 3 * sizeof(uint32_t));
+                      out += 3;
+                  }
+                  return 4 * parent + 4 < end;
+              });
 }
 
 // --- bounds ----------------------------------------------------------------------------------

@@ -33,6 +33,9 @@ public:
     // whose vertex numbers would not fit 32 bits (above 13). A radius that is not a positive
     // finite number generates radius 1, as the class does.
     FlatGenerator(float radius, int subdivision);
+    // The triangles of the smooth mesh instead, in its order and each with vertices of its own that
+    // carry its face normal, as STL takes a smooth mesh: positions bit for bit the smooth mesh's.
+    static FlatGenerator smoothFacets(float radius, int subdivision);
 
     int getSubdivision() const { return level; }   // 0 for a level of 0 or below
     float getRadius() const { return radius; }
@@ -123,6 +126,46 @@ public:
 private:
     struct Levels;
     std::unique_ptr<Levels> levels;
+};
+
+// The smooth mesh of SmoothGenerator with the records that repeat an earlier one left out, and the
+// triangles numbered accordingly: the mesh a file holds, one vertex for each point that differs in
+// position, normal or texture coordinate, 10 * 4^n + 11 * 2^n + 1 of them. Vertices come level by
+// level as the class makes them, each level's in the order of the triangles that make them; so a
+// vertex's number depends on the net alone (which triangles meet along which edge, and which of
+// them comes first), and is worked out for any vertex or triangle without building a level. The
+// object holds its 20 base faces and nothing else at any level; records and triangles are made
+// where they are asked for, in any order and from any thread, bit for bit those of the class.
+class WeldedSmoothGenerator {
+public:
+    // As FlatGenerator's constructor.
+    WeldedSmoothGenerator(float radius, int subdivision);
+
+    int getSubdivision() const { return level; }
+    float getRadius() const { return radius; }
+    uint32_t getVertexCount() const { return uint32_t(vertexCountAt[level]); }
+    uint64_t getTriangleCount() const;
+
+    // Vertex records first .. first + count - 1 to out; needs first + count <= getVertexCount().
+    void vertices(uint32_t first, size_t count, MeshVertex* out) const;
+    // Triangles first .. first + count - 1, three vertex numbers each (3 * count entries).
+    void triangles(uint64_t first, size_t count, uint32_t* out) const;
+
+private:
+    // A face of the base, as the walks start from it.
+    struct Base {
+        float p[3][3];
+        float t[3][2];
+        uint32_t v[3];
+        unsigned open;           // edges whose middle this face makes
+        uint64_t q;              // middles the faces before it make at each pass's first level
+        uint32_t across[3];      // the face and edge across each edge that is not open, face * 4 + edge
+    };
+    float radius;
+    int level;
+    Base base[20];
+    MeshVertex baseVertex[22];
+    uint64_t vertexCountAt[14];   // vertices of the levels up to each
 };
 
 // The smallest and largest x, y and z over every vertex of the icosphere of this radius and level,

@@ -118,6 +118,20 @@ CLI::Option* addMappingOption(CLI::App& app, TextureMapping& target)
         ->type_name("net|equirect");
 }
 
+void addLevelAndFrequencyOptions(CLI::App& app, int maxLevel, int maxFrequency, int& level, int& frequency,
+                                 const std::string& levelHelp)
+{
+    const int defaultLevel = level;
+    CLI::Option* byLevel = addWholeOption(app, "--level", 0, maxLevel, level, "a subdivision level")
+        ->type_name("N")
+        ->description(levelHelp + ", " + rangeText(0, maxLevel) + " (default " + std::to_string(defaultLevel) + ")");
+    addWholeOption(app, "--frequency", 1, maxFrequency, frequency, "a frequency")
+        ->type_name("N")
+        ->description("in place of --level: each edge of the icosahedron in N equal arcs,\neach face in N^2 triangles, " +
+                      rangeText(1, maxFrequency))
+        ->excludes(byLevel);
+}
+
 std::optional<int> parseCommandLine(CLI::App& app, const char* program, int argc, const char* const* argv,
                                     std::ostream& out, std::ostream& err)
 {

@@ -47,6 +47,10 @@ CLI::Option* addPositiveOption(CLI::App& app, const std::string& name, float hig
 CLI::Option* addTextOption(CLI::App& app, const std::string& name, std::string& target, const std::string& what);
 // --mapping net|equirect into `target`.
 CLI::Option* addMappingOption(CLI::App& app, TextureMapping& target);
+// The two ways of asking for the sphere: --level N from 0 to maxLevel into `level` (levelHelp
+// before its range and default) and, excluding it, --frequency N from 1 to maxFrequency.
+void addLevelAndFrequencyOptions(CLI::App& app, int maxLevel, int maxFrequency, int& level, int& frequency,
+                                 const std::string& levelHelp);
 
 // Parses the command line with `app`. Returns nothing when the program should run; otherwise
 // the exit code: 0 after --help or --version (printed on `out`), 2 after a bad option or value

@@ -186,15 +186,8 @@ std::optional<int> parseExportOptions(int argc, const char* const* argv, ExportO
        })
         ->type_name(formatList("", "|", "|"))
         ->description("the format, whatever the extension");
-    CLI::Option* level = addWholeOption(app, "--level", 0, ExportOptions::MAX_LEVEL, o.level, "a subdivision level")
-        ->type_name("N")
-        ->description("subdivision level, " + rangeText(0, ExportOptions::MAX_LEVEL) + " (default " +
-                      std::to_string(defaults.level) + ")");
-    addWholeOption(app, "--frequency", 1, ExportOptions::MAX_FREQUENCY, o.frequency, "a frequency")
-        ->type_name("N")
-        ->description("in place of --level: each edge of the icosahedron in N equal arcs,\neach face in N^2 triangles, " +
-                      rangeText(1, ExportOptions::MAX_FREQUENCY))
-        ->excludes(level);
+    addLevelAndFrequencyOptions(app, ExportOptions::MAX_LEVEL, ExportOptions::MAX_FREQUENCY, o.level, o.frequency,
+                                "subdivision level");
     CLI::Option* flat = app.add_flag("--flat", "one normal per triangle (the default)")->disable_flag_override();
     CLI::Option* smooth = app.add_flag("--smooth", o.smooth, "shared vertices with the sphere's normals")->disable_flag_override();
     flat->excludes(smooth);

@@ -16,9 +16,11 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 
 namespace icosphere {
 
@@ -54,7 +56,7 @@ Export::UpAxis upAxisOf(const ExportOptions& o)
 
 // The mesh as the file takes it: generated as it is written, never held whole; but a smooth mesh
 // takes the longitude map only whole, so it is built in memory. STL keeps no vertices of its
-// own, so its smooth mesh needs no weld.
+// own, so its smooth mesh is its triangles as facets.
 std::unique_ptr<Export::MeshSource> meshFor(const ExportOptions& o)
 {
     const bool equirect = o.mapping == TextureMapping::Equirect;
@@ -68,7 +70,9 @@ std::unique_ptr<Export::MeshSource> meshFor(const ExportOptions& o)
         if (o.smooth) return std::make_unique<Export::SmoothStream>(o.radius, frequency);
         return std::make_unique<Export::FlatStream>(o.radius, frequency, equirect);
     }
-    if (o.smooth) return std::make_unique<Export::SmoothStream>(o.radius, o.level, o.format != ExportFormat::STL);
+    if (o.smooth && o.format == ExportFormat::STL)
+        return std::make_unique<Export::FlatStream>(Export::FlatStream::smoothFacets(o.radius, o.level));
+    if (o.smooth) return std::make_unique<Export::SmoothStream>(o.radius, o.level);
     return std::make_unique<Export::FlatStream>(o.radius, o.level, equirect);
 }
 
@@ -87,7 +91,22 @@ ExportResult run(const ExportOptions& o, Progress& progressLine)
         return fail(progressLine, "cannot read the texture '" + o.texture + "': " + std::strerror(errno));
     ExportTexture texture;
     std::string error;
-    if (textured && !prepareTexture(o, texture, error)) return fail(progressLine, error);
+    // The net's picture beside an OBJ or PLY file is drawn and encoded while the file is written;
+    // a glb needs the picture's size before its first byte, and a picture file is read first.
+    const bool drawnBeside = textured && o.texture.empty() && o.format != ExportFormat::GLB;
+    ExportTexture drawnTexture;
+    std::string drawnError;
+    std::future<bool> drawn;
+    if (drawnBeside) {
+        texture.materialName = Export::NET_MATERIAL;   // as prepareTexture names the net
+        try {
+            drawn = std::async(std::launch::async, [&] { return prepareTexture(o, drawnTexture, drawnError); });
+        } catch (const std::system_error&) {
+            // No thread for it: drawn in turn, before its file is written.
+        }
+    } else if (textured && !prepareTexture(o, texture, error)) {
+        return fail(progressLine, error);
+    }
 
     // An OBJ's material library and the texture of an OBJ or PLY file sit beside it, named after
     // it; the file itself comes last.
@@ -127,24 +146,27 @@ ExportResult run(const ExportOptions& o, Progress& progressLine)
         std::fflush(progressLine.stream);
     }
 
-    int next = 0;
-    bool written = true;
-    if (pictureBeside)
-        written = files.write(next++, [&](std::ostream& out) {
-            return out.write((const char*)texture.bytes.data(), std::streamsize(texture.bytes.size())).good();
-        });
+    // The file first, while a picture drawn for it is made; then the files beside it.
+    const int meshFile = int(pictureBeside) + int(o.format == ExportFormat::OBJ);
+    bool written = files.write(meshFile, [&](std::ostream& out) {
+        switch (o.format) {
+        case ExportFormat::OBJ: return Export::writeObj(*mesh, settings, out);
+        case ExportFormat::PLY: return Export::writePly(*mesh, settings, out);
+        case ExportFormat::STL: return Export::writeStl(*mesh, settings, out);
+        case ExportFormat::GLB: return Export::writeGlb(*mesh, settings, out);
+        case ExportFormat::NONE: break;
+        }
+        return false;
+    });
     if (written && o.format == ExportFormat::OBJ)
-        written = files.write(next++, [&](std::ostream& out) { return Export::writeMtl(settings, out); });
-    if (written)
-        written = files.write(next, [&](std::ostream& out) {
-            switch (o.format) {
-            case ExportFormat::OBJ: return Export::writeObj(*mesh, settings, out);
-            case ExportFormat::PLY: return Export::writePly(*mesh, settings, out);
-            case ExportFormat::STL: return Export::writeStl(*mesh, settings, out);
-            case ExportFormat::GLB: return Export::writeGlb(*mesh, settings, out);
-            case ExportFormat::NONE: break;
-            }
-            return false;
+        written = files.write(meshFile - 1, [&](std::ostream& out) { return Export::writeMtl(settings, out); });
+    if (written && drawnBeside) {
+        if (!(drawn.valid() ? drawn.get() : prepareTexture(o, drawnTexture, drawnError))) return fail(progressLine, drawnError);
+        texture.bytes = std::move(drawnTexture.bytes);
+    }
+    if (written && pictureBeside)
+        written = files.write(0, [&](std::ostream& out) {
+            return out.write((const char*)texture.bytes.data(), std::streamsize(texture.bytes.size())).good();
         });
     if (!written || !files.commit()) return fail(progressLine, files.error());
 

@@ -69,15 +69,8 @@ std::optional<int> parseOptions(int argc, const char* const* argv, ViewerOptions
     app.set_version_flag("--version", std::string(VIEWER_PROGRAM) + " " + VIEWER_VERSION, "Print the version and exit");
     app.footer(keysText());
 
-    CLI::Option* level = addWholeOption(app, "--level", 0, ViewerOptions::MAX_LEVEL, o.level, "a subdivision level")
-        ->type_name("N")
-        ->description("subdivision level at start, " + rangeText(0, ViewerOptions::MAX_LEVEL) + " (default " +
-                      std::to_string(defaults.level) + ")");
-    addWholeOption(app, "--frequency", 1, ViewerOptions::MAX_FREQUENCY, o.frequency, "a frequency")
-        ->type_name("N")
-        ->description("in place of --level: each edge of the icosahedron in N equal arcs,\neach face in N^2 triangles, " +
-                      rangeText(1, ViewerOptions::MAX_FREQUENCY))
-        ->excludes(level);
+    addLevelAndFrequencyOptions(app, ViewerOptions::MAX_LEVEL, ViewerOptions::MAX_FREQUENCY, o.level, o.frequency,
+                                "subdivision level at start");
     app.add_flag("--smooth", o.smooth, "smooth shading at start (default flat)")->disable_flag_override();
     std::ostringstream radii, radiusHelp;
     radii << ViewerOptions::MIN_RADIUS << " to " << ViewerOptions::MAX_RADIUS;

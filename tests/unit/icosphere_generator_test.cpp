@@ -151,6 +151,56 @@ TEST(IcosphereGenerator, SmoothRepeatsAreTheIdenticalRecords)
     }
 }
 
+// The welded generator is the class's mesh with its repeats left out: the other records in their
+// order, each triangle's corners renumbered, a repeat as the earlier record it repeats; in any
+// window, and with one vertex for each point of the net.
+TEST(IcosphereGenerator, WeldedSmoothGeneratorIsTheClassMeshWithoutItsRepeats)
+{
+    struct Case { int level; float radius; };
+    const Case cases[] = {{-1, 1.0f}, {0, 1.0f}, {1, 1.0f}, {2, 0.05f}, {4, 2.5f}, {5, 1.0f}, {6, 1.0f}, {7, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level) + " radius " + std::to_string(c.radius));
+        const Icosphere sphere(c.radius, c.level, true);
+        const SmoothGenerator kept(c.radius, c.level);
+        std::vector<uint32_t> pairs(2 * kept.getRepeatCount());
+        kept.repeats(0, kept.getRepeatCount(), pairs.data());
+        std::map<uint32_t, uint32_t> repeatOf;
+        for (size_t i = 0; i < pairs.size(); i += 2) repeatOf[pairs[i]] = pairs[i + 1];
+        std::vector<uint32_t> renumbered(sphere.getVertexCount());
+        std::string records;
+        uint32_t next = 0;
+        for (uint32_t k = 0; k < sphere.getVertexCount(); ++k) {
+            const auto r = repeatOf.find(k);
+            if (r != repeatOf.end()) {
+                renumbered[k] = renumbered[r->second];
+                continue;
+            }
+            renumbered[k] = next++;
+            records += bytesOf(sphere.getInterleavedVertices() + 8 * size_t(k), 8);
+        }
+        std::vector<uint32_t> triangles(sphere.getIndexCount());
+        for (size_t i = 0; i < triangles.size(); ++i) triangles[i] = renumbered[sphere.getIndices()[i]];
+
+        const WeldedSmoothGenerator generator(c.radius, c.level);
+        const int n = std::max(c.level, 0);
+        ASSERT_EQ(generator.getVertexCount(), next);
+        EXPECT_EQ(next, 10u * (1u << (2 * n)) + 11u * (1u << n) + 1u);
+        ASSERT_EQ(generator.getTriangleCount(), sphere.getTriangleCount());
+        for (auto [first, count] : windows(generator.getVertexCount())) {
+            SCOPED_TRACE("vertices " + std::to_string(first) + " + " + std::to_string(count));
+            std::vector<MeshVertex> got(count);
+            generator.vertices(uint32_t(first), count, got.data());
+            EXPECT_TRUE(bytesOf(got.data(), count) == records.substr(32 * first, 32 * count));
+        }
+        for (auto [first, count] : windows(generator.getTriangleCount())) {
+            SCOPED_TRACE("triangles " + std::to_string(first) + " + " + std::to_string(count));
+            std::vector<uint32_t> got(3 * count);
+            generator.triangles(first, count, got.data());
+            EXPECT_EQ(bytesOf(got.data(), 3 * count), bytesOf(triangles.data() + 3 * first, 3 * count));
+        }
+    }
+}
+
 // The smooth mesh stores each point once per place on the net, the flat one once per triangle,
 // but they are the same points, bit for bit: the bounds of one are the bounds of the other.
 TEST(IcosphereGenerator, FlatAndSmoothShareTheirPositions)
