@@ -1,7 +1,8 @@
 # What `cmake --install` adds to the libraries (installed by icosphere_library): the programs,
 # the viewer's data, the CMake package and the documents; and the two Debian packages made by
 # CPack: icosphere (component Runtime: programs, data, shared libraries) and icosphere-dev
-# (component Development: headers, static libraries, the .so links, CMake and pkg-config files).
+# (component Development: headers, static libraries, the .so links, CMake and pkg-config files);
+# with ICOSPHERE_PYTHON a third, python3-icosphere (component Python: the module and its stub).
 
 # The programs of this build, each with its manual page docs/<program>.1 when there is one.
 set(ICOSPHERE_PROGRAMS "")
@@ -75,7 +76,11 @@ function(icosphere_gzipped source)
   set(gzipped ${output} PARENT_SCOPE)
 endfunction()
 icosphere_gzipped(${PROJECT_SOURCE_DIR}/cmake/debian/changelog)
-foreach(package icosphere:Runtime icosphere-dev:Development)
+set(ICOSPHERE_PACKAGES icosphere:Runtime icosphere-dev:Development)
+if(TARGET icosphere_python)
+  list(APPEND ICOSPHERE_PACKAGES python3-icosphere:Python)
+endif()
+foreach(package ${ICOSPHERE_PACKAGES})
   string(REPLACE ":" ";" package ${package})
   list(GET package 0 name)
   list(GET package 1 component)
@@ -141,6 +146,23 @@ if(BUILD_SHARED_LIBS)
   # What lintian is told to expect of this package, and why.
   install(FILES cmake/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
           RENAME icosphere COMPONENT Runtime)
+endif()
+if(TARGET icosphere_python)
+  # The module links the static libraries: it needs only what they need, which dpkg-shlibdeps finds,
+  # the Python it was built for, and numpy.
+  list(APPEND CPACK_COMPONENTS_ALL Python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-icosphere)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS ON)
+  get_property(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS GLOBAL PROPERTY ICOSPHERE_PYTHON_DEPENDS)
+  string(CONCAT CPACK_COMPONENT_PYTHON_DESCRIPTION
+    "subdivided icosahedron spheres for Python 3 as numpy arrays\n"
+    "The icosphere module builds icospheres, spheres made by subdividing a\n"
+    "regular icosahedron, flat or smooth, with texture coordinates for the\n"
+    "icosahedron net or a longitude-latitude map, as numpy arrays of positions,\n"
+    "normals, texture coordinates and triangles. It writes them as Wavefront OBJ,\n"
+    "PLY, STL or binary glTF files as icosphere-export does, and reads PNG, JPEG\n"
+    "and BMP pictures.")
 endif()
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -91,7 +91,7 @@ MeshArrays weld(const float* records, std::uint64_t count, const std::uint32_t* 
     return MeshArrays(numbers.takeRecords(), std::move(welded), info);
 }
 
-MeshArrays exportedMesh(const Icosphere& mesh, bool equirect)
+MeshArrays exportedMesh(const Icosphere& mesh, bool equirect, bool weldRepeats)
 {
     MeshArrays asBuilt(mesh);
     if (equirect) {
@@ -105,10 +105,11 @@ MeshArrays exportedMesh(const Icosphere& mesh, bool equirect)
         }
         MeshInfo info = asBuilt.info();
         info.ownVertices = info.ownVertices && mapped.sources.size() == info.vertexCount;
-        if (!mesh.getSmooth()) return MeshArrays(std::move(records), std::vector<std::uint32_t>(mapped.indices), info);
+        if (!mesh.getSmooth() || !weldRepeats)
+            return MeshArrays(std::move(records), std::vector<std::uint32_t>(mapped.indices), info);
         return weld(records.data(), mapped.sources.size(), mapped.indices.data(), mapped.indices.size() / 3, info);
     }
-    if (!mesh.getSmooth()) return asBuilt;
+    if (!mesh.getSmooth() || !weldRepeats) return asBuilt;
     return weld(asBuilt.records(), asBuilt.info().vertexCount, asBuilt.indices(), asBuilt.info().triangleCount,
                 asBuilt.info());
 }

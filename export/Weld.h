@@ -43,10 +43,11 @@ MeshArrays weld(const float* records, std::uint64_t count, const std::uint32_t* 
 // The mesh a file holds for an icosphere: a smooth one welded (its class keeps records that
 // repeat, 12 at level 5 and 104 at level 6, where its texture points lie near a cut of the net),
 // a flat one as it is, viewed in place. With equirect, the texture coordinates are mapEquirect's
-// (geometry/Equirect.h), with the vertices it adds, welded the same way.
+// (geometry/Equirect.h), with the vertices it adds, welded the same way. Without `weldRepeats`, the
+// repeated records of a smooth mesh stay, as its class keeps them.
 // The result may view the sphere's arrays, so a temporary sphere is refused.
-MeshArrays exportedMesh(const Icosphere& mesh, bool equirect = false);
-MeshArrays exportedMesh(const Icosphere&& mesh, bool equirect = false) = delete;
+MeshArrays exportedMesh(const Icosphere& mesh, bool equirect = false, bool weldRepeats = true);
+MeshArrays exportedMesh(const Icosphere&& mesh, bool equirect = false, bool weldRepeats = true) = delete;
 
 }  // namespace Export
 

@@ -16,6 +16,7 @@ PACKAGES=(
     libpng-dev libturbojpeg0-dev libcli11-dev locales
     dpkg-dev file lintian python3-debian
     assimp-utils
+    python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
     emscripten chromium chromium-headless-shell chromium-sandbox
 )
 # Node and npm run the glTF validator that judges the exporter's files; Debian's come in only where
@@ -25,7 +26,7 @@ if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
 fi
 
 # The options of build/main, the same for both commands so that neither rebuilds what the other built.
-MAIN_OPTIONS=(-DCMAKE_BUILD_TYPE=Release -DICOSPHERE_WERROR=ON)
+MAIN_OPTIONS=(-DCMAKE_BUILD_TYPE=Release -DICOSPHERE_WERROR=ON -DICOSPHERE_PYTHON=ON)
 
 install_packages() {
     local missing=()
