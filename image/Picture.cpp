@@ -283,7 +283,7 @@ void pngRead(png_structp png, png_bytep out, std::size_t size)
     if (!rows->in->read(out, size)) png_error(png, "the file ends inside its image data");
 }
 
-// The two steps that run under libpng's error jump hold no object with a destructor.
+// The steps that run under libpng's error jump hold no object with a destructor.
 bool startPngRows(png_structp png, png_infop info, int& channels, std::size_t& rowBytes)
 {
     if (setjmp(png_jmpbuf(png))) return false;
@@ -293,6 +293,7 @@ bool startPngRows(png_structp png, png_infop info, int& channels, std::size_t& r
     png_set_expand(png);
     png_set_scale_16(png);
     png_set_gamma_fixed(png, PNG_DEFAULT_sRGB, PNG_DEFAULT_sRGB);
+    png_set_interlace_handling(png);
     png_read_update_info(png, info);
     channels = png_get_channels(png, info);
     rowBytes = png_get_rowbytes(png, info);
@@ -311,14 +312,21 @@ bool readPngRows(png_structp png, unsigned char* row, int height, BoxFilter* fil
     return true;
 }
 
+bool readPngImage(png_structp png, unsigned char** rowPointers)
+{
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_image(png, rowPointers);
+    return true;
+}
+
 std::string pngReason(const files::PngLayout& layout, const char* message)
 {
     return layout.truncated ? "PNG: the file ends inside its image data." : "PNG: " + std::string(message) + ".";
 }
 
-// A PNG larger than it is to become, read row by row into the box filter: memory for the result
-// and a row, whatever the picture's size.
-std::string readPngFitted(files::Reader& in, const files::PngLayout& layout, int fitWidth, int fitHeight, Decoded& out)
+// A PNG through libpng's own rows: into the box filter (fitWidth > 0), or whole into `out` (an
+// interlaced one, whose seven passes each cover the whole picture).
+std::string readPngRowsOf(files::Reader& in, const files::PngLayout& layout, int fitWidth, int fitHeight, Decoded& out)
 {
     if (!in.seek(0)) return readFailure(in.error() ? in.error() : EIO);
     PngRows rows;
@@ -338,6 +346,18 @@ std::string readPngFitted(files::Reader& in, const files::PngLayout& layout, int
     const int width = int(layout.width), height = int(layout.height);
     if (channels < 1 || channels > 4 || rowBytes != std::size_t(width) * std::size_t(channels))
         return "PNG: the decoder gave rows of an unexpected size.";
+    if (fitWidth <= 0) {
+        // The layout walk has held width x height within the pixel limit.
+        std::vector<unsigned char> pixels(rowBytes * std::size_t(height));
+        std::vector<unsigned char*> rowPointers(static_cast<std::size_t>(height));
+        for (int y = 0; y < height; ++y) rowPointers[std::size_t(y)] = pixels.data() + rowBytes * std::size_t(y);
+        if (!readPngImage(png, rowPointers.data())) return pngReason(layout, rows.message);
+        out.width = width;
+        out.height = height;
+        out.channels = channels;
+        out.pixels = std::move(pixels);
+        return "";
+    }
     std::vector<unsigned char> row(rowBytes);
     BoxFilter filter(width, height, channels, fitWidth, fitHeight);
     if (!readPngRows(png, row.data(), height, &filter)) return pngReason(layout, rows.message);
@@ -359,10 +379,12 @@ std::string readPng(files::Reader& in, const Request& request, Decoded& out)
     out.sourceWidth = int(layout.width);
     out.sourceHeight = int(layout.height);
     out.end = layout.end;
-    // Interlaced rows come in seven passes over the whole picture: those are read whole.
+    // Interlaced rows come in seven passes over the whole picture: those are read whole, through
+    // libpng's rows (its simplified reader misplaces the rows of a 16-bit interlaced file).
+    if (layout.interlaced) return readPngRowsOf(in, layout, 0, 0, out);
     int fitWidth = 0, fitHeight = 0;
-    if (!layout.interlaced && fitWithin(out.sourceWidth, out.sourceHeight, request.maxSide, fitWidth, fitHeight))
-        return readPngFitted(in, layout, fitWidth, fitHeight, out);
+    if (fitWithin(out.sourceWidth, out.sourceHeight, request.maxSide, fitWidth, fitHeight))
+        return readPngRowsOf(in, layout, fitWidth, fitHeight, out);
 
     std::unique_ptr<std::FILE, FileCloser> file;
     if (request.fd >= 0) {

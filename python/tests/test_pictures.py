@@ -29,8 +29,7 @@ def test_net_picture_is_the_exporters_texture(folder, width):
 # Files of every kind against PIL's reading of them (the JPEG turned by its EXIF orientation).
 @pytest.mark.parametrize("name, shape", [
     ("rgb.png", (4, 6, 3)), ("rgba.png", (3, 5, 4)), ("grey.png", (4, 6, 1)), ("palette.png", (5, 7, 3)),
-    pytest.param("interlaced.png", (9, 9, 3), marks=pytest.mark.xfail(
-        strict=True, reason="Image::Picture reads the rows of this interlaced PNG unlike libpng's own readers")),
+    ("interlaced.png", (9, 9, 3)),
     ("baseline.jpg", (9, 17, 3)), ("rotated.jpg", (32, 16, 3)),
 ])
 def test_load_picture_reads_png_and_jpeg_upright(name, shape):

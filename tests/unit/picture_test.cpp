@@ -179,6 +179,32 @@ TEST(Picture, ReadsTheCommittedPngAndJpegFilesOfEveryKind)
     EXPECT_GT(bottom[2], 200);
 }
 
+// The 16-bit interlaced file: yellow at the top to blue at the bottom in nine even steps, each
+// row one colour, as libpng's row reader, ImageMagick and Pillow give it (libpng's simplified
+// reader puts rows of other passes in rows 0 and 2).
+TEST(Picture, ReadsEveryPassOfAnInterlacedPictureIntoItsRows)
+{
+    for (const int maxSide : {0, 3}) {
+        SCOPED_TRACE(maxSide);
+        Image::Picture picture;
+        picture.setMaxSide(maxSide);
+        ASSERT_TRUE(picture.load(PICTURES_DIR "/interlaced.png")) << picture.getError();
+        const int side = maxSide ? maxSide : 9;
+        ASSERT_EQ(picture.getWidth(), side);
+        ASSERT_EQ(picture.getHeight(), side);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                SCOPED_TRACE(testing::Message() << x << ", " << y);
+                const unsigned char* p = picture.getPixels() + 3 * size_t(y * side + x);
+                // Whole: 255 - 32 y, rounded; fitted to 3: the mean of three such rows.
+                const double blue = maxSide ? (255.0 * (3 * y + 1)) / 8 : 255.0 * y / 8;
+                EXPECT_NEAR(p[0], 255 - blue, 1.5);
+                EXPECT_EQ(p[0], p[1]);
+                EXPECT_NEAR(p[2], blue, 1.5);
+            }
+    }
+}
+
 TEST(Picture, RefusesBrokenDataWithItsReason)
 {
     const Bytes png = encoded(8, 8, 3);
