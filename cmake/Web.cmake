@@ -61,7 +61,9 @@ add_subdirectory(geometry)
 add_subdirectory(files)
 add_subdirectory(image)
 add_subdirectory(text)
-add_subdirectory(app)
+# Of the programs' folders, the page needs the command-line layer and the viewer's core.
+add_subdirectory(app/cli)
+add_subdirectory(app/viewer)
 # On the way to the first frame, drawing the template, building the mesh, reading the font and
 # starting the viewer are loops that want inlining: these are built for speed (at -Oz the
 # template alone took 150 ms, at -O2 40; the page grows by 4 KB over the wire).
