@@ -92,10 +92,6 @@ public:
     // As FrequencyFlatGenerator::lineIndices, in this mesh's vertex numbers.
     void lineIndices(uint64_t first, size_t count, uint32_t* out) const;
 
-    // No record repeats another: SmoothGenerator's interface, for writers that take either.
-    size_t getRepeatCount() const { return 0; }
-    void repeats(size_t, size_t, uint32_t*) const {}
-
 private:
     std::shared_ptr<const FrequencyFlatGenerator::Lattice> lattice;
 };

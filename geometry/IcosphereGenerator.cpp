@@ -822,9 +822,8 @@ void splitPlaced(const Placed& t, float radius, Placed* kids)
 {
     const Corner m0 = mesh::middleOf(t.c[0], t.c[1], radius), m1 = mesh::middleOf(t.c[1], t.c[2], radius),
                  m2 = mesh::middleOf(t.c[2], t.c[0], radius);
-    const Corner* corners[4][3] = {{&t.c[0], &m0, &m2}, {&m0, &t.c[1], &m1}, {&m0, &m1, &m2}, {&m2, &m1, &t.c[2]}};
     for (int c = 0; c < 4; ++c) {
-        for (int k = 0; k < 3; ++k) kids[c].c[k] = *corners[c][k];
+        childOf(c, t.c[0], t.c[1], t.c[2], m0, m1, m2, kids[c].c);
         kids[c].open = childOpen(t.open, c);
     }
 }

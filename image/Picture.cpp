@@ -503,7 +503,7 @@ std::string readJpeg(files::Reader& in, const Request& request, Decoded& out)
     out.sourceHeight = exchanged ? w : h;
 
     // A picture larger than it is to become is decoded at the smallest of the codec's scales
-    // that still covers it, then box-filtered to its size.
+    // that still covers it (then box-filtered to its size by readPicture).
     int fitWidth = 0, fitHeight = 0, decodeWidth = w, decodeHeight = h;
     const bool fitting = fitWithin(out.sourceWidth, out.sourceHeight, request.maxSide, fitWidth, fitHeight);
     if (fitting) scaledSize(w, h, exchanged ? fitHeight : fitWidth, exchanged ? fitWidth : fitHeight, decodeWidth, decodeHeight);
@@ -517,7 +517,7 @@ std::string readJpeg(files::Reader& in, const Request& request, Decoded& out)
     out.width = decodeWidth;
     out.height = decodeHeight;
     applyOrientation(out);
-    if (fitting) shrinkTo(out, fitWidth, fitHeight);
+    // The rest of the way to the fitted size is readPicture's, as for every format.
 
     std::vector<unsigned char>* jpeg = request.jpeg;
     if (!jpeg) return "";

@@ -4,15 +4,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <locale.h>
-#include <stdlib.h>
-
-#include <cctype>
-#include <cerrno>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <ostream>
 
 namespace icosphere {

@@ -26,7 +26,6 @@ const ExportFormatName EXPORT_FORMATS[] = {
     {"glb", ExportFormat::GLB, false},
     {"stl", ExportFormat::STL, false},
 };
-const int EXPORT_FORMAT_COUNT = int(sizeof EXPORT_FORMATS / sizeof EXPORT_FORMATS[0]);
 
 namespace {
 

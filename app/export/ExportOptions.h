@@ -22,7 +22,6 @@ struct ExportFormatName {
                         // (PLY too, when it carries a texture)
 };
 extern const ExportFormatName EXPORT_FORMATS[];
-extern const int EXPORT_FORMAT_COUNT;
 
 // What the exporter does without options (but the one it needs, --output) is what these say.
 struct ExportOptions {

@@ -567,16 +567,20 @@ void ViewerRenderer::showInfo(const ViewerModel& model, bool withRate)
     if (model.getHelpShown()) {
         // Every key, one a line down the left from below the frame rate's line; cyan, apart from
         // the white and yellow lines.
-        const KeyHelp* help = overlay.help ? overlay.help : KEY_HELP;
-        const int count = overlay.help ? overlay.helpCount : KEY_HELP_COUNT;
-        int widest = 0;
-        for (int i = 0; i < count; ++i) widest = std::max(widest, bmFont.getTextWidth(keyHelpLine(help[i]).c_str()));
+        if (helpLines.empty()) {
+            const KeyHelp* help = overlay.help ? overlay.help : KEY_HELP;
+            const int count = overlay.help ? overlay.helpCount : KEY_HELP_COUNT;
+            for (int i = 0; i < count; ++i) helpLines.push_back(keyHelpLine(help[i]));
+            helpWidth = 0;
+            for (const std::string& line : helpLines) helpWidth = std::max(helpWidth, bmFont.getTextWidth(line.c_str()));
+        }
+        const int count = int(helpLines.size());
         // From below the last line's descenders to the frame rate's line.
-        drawPanel(0, height - (count + 1) * bmFont.lineHeight - 2, widest + 3, height - bmFont.lineHeight + 2, width,
+        drawPanel(0, height - (count + 1) * bmFont.lineHeight - 2, helpWidth + 3, height - bmFont.lineHeight + 2, width,
                   height);
         bmFont.setColor(0.5f, 1, 1, 1);
         for (int i = 0; i < count; ++i)
-            bmFont.drawText(1, float(height - bmFont.base - (i + 1) * bmFont.lineHeight), keyHelpLine(help[i]).c_str());
+            bmFont.drawText(1, float(height - bmFont.base - (i + 1) * bmFont.lineHeight), helpLines[size_t(i)].c_str());
     }
 }
 

@@ -8,6 +8,7 @@
 #include "geometry/TextureMapping.h"
 #include "text/BitmapFontData.h"
 
+#include <string>
 #include <vector>
 
 namespace icosphere {
@@ -55,7 +56,11 @@ public:
     // font could not be loaded or GL had no memory for the buffers; the caller then releases.
     bool create(TextureMapping mapping, const icosphere::Icosphere& sphere, const GlFeatures& features);
     // The instruction line and the help's lines from now on.
-    void setOverlayText(const OverlayText& text) { overlay = text; }
+    void setOverlayText(const OverlayText& text)
+    {
+        overlay = text;
+        helpLines.clear();
+    }
     // Writes the mesh into the buffers, into the storage they have when it fits. False when GL had
     // no memory for new storage: nothing is drawn then until an upload succeeds.
     bool upload(const icosphere::Icosphere& sphere);
@@ -121,6 +126,9 @@ private:
     TextureMapping mapping = TextureMapping::Net;
     GlFeatures features;
     OverlayText overlay;
+    // The help's lines and the widest one's width, made when the help is first drawn.
+    std::vector<std::string> helpLines;
+    int helpWidth = 0;
     icosphere::BitmapFontData bmFont;
 
     unsigned int vaoId = 0, vboId = 0, iboId = 0, texId = 0, progId = 0;

@@ -187,8 +187,8 @@ Module.page = (() => {
       return;
     }
     if (pointers.size > 2) return;
+    const [x, y] = place(event);
     if (event.pointerType === 'touch') {
-      const [x, y] = place(event);
       if (event.timeStamp - lastTap.at < DOUBLE_TAP_MS && Math.hypot(x - lastTap.x, y - lastTap.y) < 30) {
         press('KeyR');
         lastTap.at = 0;
@@ -196,7 +196,6 @@ Module.page = (() => {
         lastTap = {at: event.timeStamp, x, y};
       }
     }
-    const [x, y] = place(event);
     cursor[0] = x;
     cursor[1] = y;
     if (button === 1) {

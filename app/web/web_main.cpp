@@ -13,7 +13,6 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -149,17 +148,15 @@ ScreenshotResult downloadFramebufferPng(const std::string& fileName, int width, 
         error = "The framebuffer is empty.";
         return ScreenshotResult::Failed;
     }
-    const size_t row = size_t(width) * 4;
-    std::vector<unsigned char> rgba(row * size_t(height));
+    std::vector<unsigned char> rgba(size_t(width) * size_t(height) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);   // RGBA rows are whole words
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    // GL reads bottom-up; the PNG's rows go top-down. Alpha is the sphere's own (1) or the clear
-    // colour's (0): the picture is opaque, as the desktop's RGB screenshots are.
-    std::vector<unsigned char> top(rgba.size());
-    for (int y = 0; y < height; ++y)
-        std::copy_n(rgba.data() + size_t(height - 1 - y) * row, row, top.data() + size_t(y) * row);
-    for (size_t i = 3; i < top.size(); i += 4) top[i] = 255;
-    EM_ASM(Module.page.download(UTF8ToString($0), $1, $2, $3), fileName.c_str(), top.data(), width, height);
+    // Alpha is the sphere's own (1) or the clear colour's (0): the picture is opaque, as the
+    // desktop's RGB screenshots are.
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    Image::Picture picture(width, height, 4, std::move(rgba));
+    picture.flipRows();   // GL reads bottom-up; the PNG's rows go top-down
+    EM_ASM(Module.page.download(UTF8ToString($0), $1, $2, $3), fileName.c_str(), picture.getPixels(), width, height);
     return ScreenshotResult::Saved;
 }
 
