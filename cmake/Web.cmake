@@ -18,13 +18,12 @@ set(ICOSPHERE_TESTS OFF)
 set(ICOSPHERE_CLOSURE_COMPILER ${CMAKE_BINARY_DIR}/npm/node_modules/.bin/google-closure-compiler
     CACHE FILEPATH "Closure Compiler for the page's JavaScript (npm: google-closure-compiler)")
 set(ICOSPHERE_PAGE_CLOSURE OFF)
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 if(EXISTS ${ICOSPHERE_CLOSURE_COMPILER})
   set(ICOSPHERE_PAGE_CLOSURE ON)
-  set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
-      EM_CLOSURE_COMPILER=${ICOSPHERE_CLOSURE_COMPILER})
+  list(APPEND CMAKE_CXX_LINKER_LAUNCHER EM_CLOSURE_COMPILER=${ICOSPHERE_CLOSURE_COMPILER})
 else()
   message(STATUS "No Closure Compiler at ${ICOSPHERE_CLOSURE_COMPILER}: the page's JavaScript is left larger")
-  set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 endif()
 # The page is downloaded before anything is drawn: its code is built for size (-Oz), but for the
 # loops on the way to the first frame, set below. Each target gets one level only: emcc does not

@@ -4,7 +4,7 @@
 #include "app/viewer/Options.h"
 
 #include "tests/support/TempDir.h"
-#include "tests/unit/Subprocess.h"
+#include "tests/support/Process.h"
 
 #include <gtest/gtest.h>
 

@@ -278,11 +278,7 @@ class Session {
     return this.page.$eval(selector, (e) => e.textContent).catch(() => '');
   }
 
-  // The page's line of one kind of message: options, picture, download or stop.
-  message(kind) {
-    return this.text(`#messages [data-kind="${kind}"]`);
-  }
-
+  // The page's line of one kind of message (options, picture, download or stop) once it matches.
   async waitForMessage(kind, pattern) {
     return this.waitForText(`#messages [data-kind="${kind}"]`, pattern);
   }
