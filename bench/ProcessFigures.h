@@ -10,6 +10,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -69,6 +70,24 @@ inline std::string pinCores(int& argc, char** argv, int count)
     }
     if (list.empty() || sched_setaffinity(0, sizeof pinned, &pinned) != 0) return "";
     return list;
+}
+
+// The cores as a benchmark's first line names them.
+inline void sayCores(const std::string& list)
+{
+    std::printf("every process on cores %s\n", list.empty() ? "(not pinned)" : list.c_str());
+}
+
+// A benchmark program's main: pinned as pinCores does, its cores said, then every benchmark.
+inline int runPinned(int argc, char** argv, int count)
+{
+    const std::string cores = pinCores(argc, argv, count);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    sayCores(cores);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 inline int coreCount(const std::string& list)

@@ -348,8 +348,10 @@ BENCHMARK(BM_BmpRead)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], CHILD_FLAG) == 0) return firstRead(argv[2], argv[3]);
+    const std::string cores = benchsupport::pinCores(argc, argv, 1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchsupport::sayCores(cores);
     const Pictures pictures;
     if (!pictures.made) {
         std::fprintf(stderr, "bmp_bench: cannot make the pictures it reads\n");

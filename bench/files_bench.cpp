@@ -125,4 +125,5 @@ BENCHMARK(BM_ExportWholeToDevNull)->DenseRange(1, 3)->Apply(fiveProcesses);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The writer and the exporter as on the three cores the exporter's own figures use.
+int main(int argc, char** argv) { return benchsupport::runPinned(argc, argv, 3); }

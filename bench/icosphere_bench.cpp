@@ -426,7 +426,7 @@ int main(int argc, char** argv)
     const std::string cores = benchsupport::pinCores(argc, argv, 1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    std::printf("every process on core %s\n", cores.empty() ? "(not pinned)" : cores.c_str());
+    benchsupport::sayCores(cores);
     FiguresReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -1,4 +1,5 @@
 // Cost per call of the general and the affine 4x4 inverse, beside a plain 4x4 product as baseline.
+#include "bench/ProcessFigures.h"
 #include "math/Matrices.h"
 
 #include <benchmark/benchmark.h>
@@ -91,4 +92,4 @@ BENCHMARK(BM_InvertAffine);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return benchsupport::runPinned(argc, argv, 1); }
