@@ -564,6 +564,17 @@ std::string readJpeg(files::Reader& in, const Request& request, Decoded& out)
     return error.empty() ? decodeJpeg(in, header, request, out) : error;
 }
 
+// A JPEG to carry into another file: checked and its own bytes when stored upright, else
+// decoded and turned as load() turns it, from the stream of the one walk over the file.
+std::string carryJpeg(files::Reader& in, const Request& request, Decoded& out)
+{
+    in.seek(0);
+    JpegHeader header;
+    const std::string error = readJpegHeader(in, request.limit, header, out);
+    if (!error.empty()) return error;
+    return out.orientation == 1 ? readStart(in, out.end, *request.jpeg) : decodeJpeg(in, header, request, out);
+}
+
 #else
 std::string readPng(files::Reader&, const Request&, Decoded&)
 {
@@ -573,6 +584,11 @@ std::string readPng(files::Reader&, const Request&, Decoded&)
 std::string readJpeg(files::Reader&, const Request&, Decoded&)
 {
     return "JPEG: not read by this build.";
+}
+
+std::string carryJpeg(files::Reader& in, const Request& request, Decoded& out)
+{
+    return readJpeg(in, request, out);
 }
 #endif
 
@@ -714,18 +730,12 @@ bool Picture::read(const char* fileName, Reading mode, std::vector<unsigned char
         const int side = mode == Reading::Whole && !bytes ? maxSide : 0;
         error = readPicture(in, kind, {pixelLimit, side, mode == Reading::Whole ? bytes : nullptr, file.fd, nullptr}, decoded);
         if (mode == Reading::Check) std::vector<unsigned char>().swap(decoded.pixels);
+    } else if (kind == Format::Jpeg && mode == Reading::Carry) {
+        error = carryJpeg(in, {pixelLimit, 0, bytes, file.fd, nullptr}, decoded);
     } else {
         std::vector<unsigned char> stream;
         error = inspectStream(in, kind, pixelLimit, decoded, stream);
-        if (error.empty() && mode == Reading::Carry) {
-            if (decoded.orientation == 1) {
-                *bytes = std::move(stream);
-            } else {
-                // Turned upright, which takes the pixels.
-                decoded = Decoded();
-                error = readPicture(in, kind, {pixelLimit, 0, bytes, file.fd, nullptr}, decoded);
-            }
-        }
+        if (error.empty() && mode == Reading::Carry) *bytes = std::move(stream);
     }
     if (!error.empty()) {
         if (bytes) bytes->clear();
