@@ -10,6 +10,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -69,6 +70,17 @@ inline std::string pinCores(int& argc, char** argv, int count)
     }
     if (list.empty() || sched_setaffinity(0, sizeof pinned, &pinned) != 0) return "";
     return list;
+}
+
+// The machine's load average over the last minute, as uptime says it; -1 when unknown.
+inline double loadAverage()
+{
+    double load = -1;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+        std::fclose(f);
+    }
+    return load;
 }
 
 inline int coreCount(const std::string& list)
