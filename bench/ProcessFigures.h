@@ -72,6 +72,11 @@ inline std::string pinCores(int& argc, char** argv, int count)
     return list;
 }
 
+inline int coreCount(const std::string& list)
+{
+    return list.empty() ? 0 : int(std::count(list.begin(), list.end(), ',')) + 1;
+}
+
 // The machine's load average over the last minute, as uptime says it; -1 when unknown.
 inline double loadAverage()
 {
@@ -81,11 +86,6 @@ inline double loadAverage()
         std::fclose(f);
     }
     return load;
-}
-
-inline int coreCount(const std::string& list)
-{
-    return list.empty() ? 0 : int(std::count(list.begin(), list.end(), ',')) + 1;
 }
 
 // One iteration a repetition, each a fresh process whose time the benchmark sets by hand, in
