@@ -237,8 +237,9 @@ void report(benchmark::State& state, const Gathered& gathered, const std::string
 // presses (their bytes written into new pages plus their upload, each the median) and the verdict.
 void summarise(const Gathered& gathered, const std::string& cores, double startLoad)
 {
-    std::printf("\nload average %.2f (%.2f at the start); %d fresh processes each, on %d cores (%s)\n",
-                benchsupport::loadAverage(), startLoad, PROCESSES, benchsupport::coreCount(cores),
+    const int coreCount = benchsupport::coreCount(cores);
+    std::printf("\nload average %.2f (%.2f at the start); %d fresh processes each, on %d core%s (%s)\n",
+                benchsupport::loadAverage(), startLoad, PROCESSES, coreCount, coreCount == 1 ? "" : "s",
                 cores.empty() ? "not pinned" : cores.c_str());
     std::printf("%-26s %9s %9s %9s %7s %7s  %s\n", "figure", "median ms", "max ms", "floor ms", "ratio", "target",
                 "verdict");
