@@ -95,6 +95,17 @@ inline int coreCount(const std::string& list)
     return list.empty() ? 0 : int(std::count(list.begin(), list.end(), ',')) + 1;
 }
 
+// The machine's load average over the last minute, as uptime says it; -1 when unknown.
+inline double loadAverage()
+{
+    double load = -1;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+        std::fclose(f);
+    }
+    return load;
+}
+
 // One iteration a repetition, each a fresh process whose time the benchmark sets by hand, in
 // milliseconds; only the aggregates are reported, the maximum among them.
 inline benchmark::internal::Benchmark* acrossProcesses(benchmark::internal::Benchmark* b, int processes)

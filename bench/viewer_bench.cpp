@@ -5,6 +5,12 @@
 // median and the maximum over all of them, beside floors measured in the same presses: the same
 // bytes written into new pages, and the same bytes uploaded into an existing GL buffer, which is
 // the viewer's own share of a press (it writes into storage it keeps); the rest is the mesh's.
+// The summary at the end sets the presses to level 6 against their floor, the two summed, with the
+// load average. This program, its Xvfb and every viewer it starts run on three cores, which the
+// output names.
+//
+//   viewer_bench                  on the last three cores this program may use
+//   viewer_bench --cores=2,3,4    on these cores
 #include "app/desktop/DesktopViewer.h"
 #include "bench/ProcessFigures.h"
 #include "tests/support/TempDir.h"
@@ -40,6 +46,11 @@ const int PROCESSES = 5;
 const int PRESSES = 12;           // of each kind at each level, in every process
 const int FRAMES = 12;            // at each level, in every process
 const int FRAME_LEVELS[] = {3, 6};
+const int CORES = 3;
+// A press may take this many times its floor: the viewer's share of it (writing the mesh's bytes
+// into pages and uploading them) is the floor itself, the rest is making the mesh, which at level 6
+// must cost less than half of that for the press to feel as quick as the bytes allow.
+const double PRESS_TARGET = 1.5;
 
 double msSince(Clock::time_point start)
 {
@@ -222,13 +233,59 @@ void report(benchmark::State& state, const Gathered& gathered, const std::string
     }
 }
 
+// The presses to SPACE's last level and the frames: median, maximum, the floor of the same
+// presses (their bytes written into new pages plus their upload, each the median) and the verdict.
+void summarise(const Gathered& gathered, const std::string& cores, double startLoad)
+{
+    const int coreCount = benchsupport::coreCount(cores);
+    std::printf("\nload average %.2f (%.2f at the start); %d fresh processes each, on %d core%s (%s)\n",
+                benchsupport::loadAverage(), startLoad, PROCESSES, coreCount, coreCount == 1 ? "" : "s",
+                cores.empty() ? "not pinned" : cores.c_str());
+    std::printf("%-26s %9s %9s %9s %7s %7s  %s\n", "figure", "median ms", "max ms", "floor ms", "ratio", "target",
+                "verdict");
+    const auto samples = [&](const std::string& figure, int level) {
+        const auto found = gathered.find({figure, level});
+        return found == gathered.end() ? std::vector<double>() : found->second.all;
+    };
+    const int level = ViewerOptions::MAX_SPACE_LEVEL;
+    for (const char* figure : {"SPACE.flat", "SPACE.smooth", "F.flat", "F.smooth"}) {
+        const std::vector<double> presses = samples(figure, level);
+        const std::vector<double> pages = samples(std::string(figure) + ".pages", level);
+        const std::vector<double> upload = samples(std::string(figure) + ".upload", level);
+        if (presses.empty() || pages.empty() || upload.empty()) continue;
+        const double med = benchsupport::median(presses);
+        const double floor = benchsupport::median(pages) + benchsupport::median(upload);
+        const double ratio = med / floor;
+        char target[16];
+        std::snprintf(target, sizeof target, "%.1fx", PRESS_TARGET);
+        std::printf("%-26s %9.2f %9.2f %9.2f %6.2fx %7s  %s\n",
+                    ("KeyPress/" + std::string(figure) + "/" + std::to_string(level)).c_str(), med,
+                    benchsupport::maxOf(presses), floor, ratio, target, ratio <= PRESS_TARGET ? "met" : "TIME MISSED");
+    }
+    const struct { const char* figure; const char* name; } frames[] = {{"frame", "net"}, {"frame.equirect", "equirect"}};
+    for (const auto& f : frames)
+        for (int frameLevel : FRAME_LEVELS) {
+            const std::vector<double> times = samples(f.figure, frameLevel);
+            if (times.empty()) continue;
+            std::printf("%-26s %9.2f %9.2f %9s %7s %7s  %s\n",
+                        ("Frame/" + std::string(f.name) + "/" + std::to_string(frameLevel)).c_str(),
+                        benchsupport::median(times), benchsupport::maxOf(times), "-", "-", "-", "-");
+        }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], CHILD_FLAG) == 0) return runChild(argv[2], argv[3]);
 
+    // Pinned first, so that the server and the viewers run on the same cores.
+    const std::string cores = benchsupport::pinCores(argc, argv, CORES);
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const double startLoad = benchsupport::loadAverage();
+    std::printf("load average %.2f at the start; on cores %s\n", startLoad, cores.empty() ? "(not pinned)" : cores.c_str());
+    std::fflush(stdout);
     std::unique_ptr<testsupport::XvfbServer> server;
     if (!std::getenv("DISPLAY") && !(server = testsupport::startDisplayForThisProgram())) return 1;
 
@@ -258,5 +315,7 @@ int main(int argc, char** argv)
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::fflush(stdout);
+    summarise(gathered, cores, startLoad);
     return 0;
 }

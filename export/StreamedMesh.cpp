@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 namespace icosphere {
 
@@ -103,43 +104,32 @@ void FlatStream::triangles(std::uint64_t first, std::size_t count, std::uint32_t
 }
 
 SmoothStream::SmoothStream(float radius, int subdivision, bool weld)
+    : SmoothStream(weld ? Generator(std::in_place_type<WeldedSmoothGenerator>, radius, subdivision)
+                        : Generator(std::in_place_type<SmoothGenerator>, radius, subdivision))
 {
-    if (weld) {
-        welded = std::make_unique<WeldedSmoothGenerator>(radius, subdivision);
-        describeFrom(meshInfo, *welded, true);
-    } else {
-        kept = std::make_unique<SmoothGenerator>(radius, subdivision);
-        describeFrom(meshInfo, *kept, true);
-    }
 }
 
 SmoothStream::SmoothStream(float radius, Frequency frequency)
-    : byFrequency(std::make_unique<FrequencySmoothGenerator>(radius, frequency.value))
+    : SmoothStream(Generator(std::in_place_type<FrequencySmoothGenerator>, radius, frequency.value))
 {
-    describeFrom(meshInfo, *byFrequency, true);
+}
+
+SmoothStream::SmoothStream(Generator made) : generator(std::move(made))
+{
+    std::visit([this](const auto& g) { describeFrom(meshInfo, g, true); }, generator);
 }
 
 void SmoothStream::vertices(std::uint64_t first, std::size_t count, float* out) const
 {
     assert(first + count <= meshInfo.vertexCount);
     MeshVertex* records = reinterpret_cast<MeshVertex*>(out);
-    if (welded)
-        welded->vertices(std::uint32_t(first), count, records);
-    else if (kept)
-        kept->vertices(std::uint32_t(first), count, records);
-    else
-        byFrequency->vertices(std::uint32_t(first), count, records);
+    std::visit([&](const auto& g) { g.vertices(std::uint32_t(first), count, records); }, generator);
 }
 
 void SmoothStream::triangles(std::uint64_t first, std::size_t count, std::uint32_t* out) const
 {
     assert(first + count <= meshInfo.triangleCount);
-    if (welded)
-        welded->triangles(first, count, out);
-    else if (kept)
-        kept->triangles(first, count, out);
-    else
-        byFrequency->triangles(first, count, out);
+    std::visit([&](const auto& g) { g.triangles(first, count, out); }, generator);
 }
 
 }  // namespace Export

@@ -8,7 +8,6 @@
 #include "../geometry/IcosphereGenerator.h"
 
 #include <cstdint>
-#include <memory>
 #include <variant>
 
 namespace icosphere {
@@ -61,10 +60,11 @@ public:
     void triangles(std::uint64_t first, std::size_t count, std::uint32_t* out) const override;
 
 private:
-    // One of them: a level's welded or kept mesh, or a frequency's.
-    std::unique_ptr<WeldedSmoothGenerator> welded;
-    std::unique_ptr<SmoothGenerator> kept;
-    std::unique_ptr<FrequencySmoothGenerator> byFrequency;
+    // A level's welded or kept mesh, or a frequency's.
+    using Generator = std::variant<WeldedSmoothGenerator, SmoothGenerator, FrequencySmoothGenerator>;
+    explicit SmoothStream(Generator made);
+
+    Generator generator;
     MeshInfo meshInfo;
 };
 

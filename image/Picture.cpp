@@ -63,6 +63,14 @@ struct FileCloser {
 };
 
 #ifndef ICOSPHERE_BMP_ONLY
+// `bytes` gets the reader's first `size` bytes.
+std::string readStart(files::Reader& in, std::uint64_t size, std::vector<unsigned char>& bytes)
+{
+    bytes.resize(std::size_t(size));
+    if (!in.seek(0) || !in.read(bytes.data(), bytes.size())) return readFailure(in.error() ? in.error() : EIO);
+    return "";
+}
+
 struct TurboJpegCloser {
     void operator()(void* handle) const { tjDestroy(handle); }
 };
@@ -479,28 +487,50 @@ void scaledSize(int width, int height, int needWidth, int needHeight, int& outWi
     }
 }
 
-std::string readJpeg(files::Reader& in, const Request& request, Decoded& out)
-{
+// A JPEG's layout and the header its decoder reads from the layout's stream, as stored.
+struct JpegHeader {
     files::JpegLayout layout;
-    const std::string error = files::readJpegLayout(in, request.limit, layout);
+    TurboJpeg decoder;
+    int width = 0;
+    int height = 0;
+    bool grey = false;
+};
+
+// Walks a JPEG and reads its header as load() takes it: `out` gets its channels, orientation,
+// end and upright size.
+std::string readJpegHeader(files::Reader& in, std::uint64_t limit, JpegHeader& header, Decoded& out)
+{
+    files::JpegLayout& layout = header.layout;
+    const std::string error = files::readJpegLayout(in, limit, layout);
     if (in.error()) return readFailure(in.error());
     if (!error.empty()) return error;
 
-    TurboJpeg decoder(tjInitDecompress());
-    if (!decoder) return "JPEG: the decoder could not start.";
-    const unsigned char* stream = layout.stream.data();
-    const unsigned long size = (unsigned long)layout.stream.size();
+    header.decoder.reset(tjInitDecompress());
+    if (!header.decoder) return "JPEG: the decoder could not start.";
     int w = 0, h = 0, subsampling = 0, colourSpace = 0;
-    if (tjDecompressHeader3(decoder.get(), stream, size, &w, &h, &subsampling, &colourSpace) != 0)
-        return turboJpegReason(decoder.get());
+    if (tjDecompressHeader3(header.decoder.get(), layout.stream.data(), (unsigned long)layout.stream.size(), &w, &h,
+                            &subsampling, &colourSpace) != 0)
+        return turboJpegReason(header.decoder.get());
     if (colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK) return "JPEG: CMYK pictures are not supported.";
-    const bool grey = colourSpace == TJCS_GRAY;
-    out.channels = grey ? 1 : 3;
+    header.width = w;
+    header.height = h;
+    header.grey = colourSpace == TJCS_GRAY;
+    out.channels = header.grey ? 1 : 3;
     out.orientation = layout.orientation;
     out.end = layout.end;
     const bool exchanged = layout.orientation >= 5;
     out.sourceWidth = exchanged ? h : w;
     out.sourceHeight = exchanged ? w : h;
+    return "";
+}
+
+// The picture of a header read from the reader, decoded from the stream the walk kept.
+std::string decodeJpeg(files::Reader& in, const JpegHeader& header, const Request& request, Decoded& out)
+{
+    const files::JpegLayout& layout = header.layout;
+    void* decoder = header.decoder.get();
+    const int w = header.width, h = header.height;
+    const bool exchanged = layout.orientation >= 5;
 
     // A picture larger than it is to become is decoded at the smallest of the codec's scales
     // that still covers it (then box-filtered to its size by readPicture).
@@ -510,10 +540,11 @@ std::string readJpeg(files::Reader& in, const Request& request, Decoded& out)
     out.pixels.resize(std::size_t(decodeWidth) * std::size_t(decodeHeight) * std::size_t(out.channels));
     // Warnings (stray bytes, a file that ends early and is filled in) still give the picture, as
     // every common viewer shows it. More than 500 scans is refused: no encoder writes that many.
-    if (tjDecompress2(decoder.get(), stream, size, out.pixels.data(), decodeWidth, decodeWidth * out.channels,
-                      decodeHeight, grey ? TJPF_GRAY : TJPF_RGB, TJFLAG_LIMITSCANS) != 0 &&
-        tjGetErrorCode(decoder.get()) != TJERR_WARNING)
-        return turboJpegReason(decoder.get());
+    if (tjDecompress2(decoder, layout.stream.data(), (unsigned long)layout.stream.size(), out.pixels.data(), decodeWidth,
+                      decodeWidth * out.channels, decodeHeight, header.grey ? TJPF_GRAY : TJPF_RGB,
+                      TJFLAG_LIMITSCANS) != 0 &&
+        tjGetErrorCode(decoder) != TJERR_WARNING)
+        return turboJpegReason(decoder);
     out.width = decodeWidth;
     out.height = decodeHeight;
     applyOrientation(out);
@@ -521,13 +552,27 @@ std::string readJpeg(files::Reader& in, const Request& request, Decoded& out)
 
     std::vector<unsigned char>* jpeg = request.jpeg;
     if (!jpeg) return "";
-    if (layout.orientation == 1) {
-        jpeg->resize(std::size_t(layout.end));
-        if (!in.seek(0) || !in.read(jpeg->data(), jpeg->size())) return readFailure(in.error() ? in.error() : EIO);
-        return "";
-    }
+    if (layout.orientation == 1) return readStart(in, layout.end, *jpeg);
     if (transformUpright(layout.stream, layout.orientation, *jpeg)) return "";
     return encodeUpright(out, *jpeg);
+}
+
+std::string readJpeg(files::Reader& in, const Request& request, Decoded& out)
+{
+    JpegHeader header;
+    const std::string error = readJpegHeader(in, request.limit, header, out);
+    return error.empty() ? decodeJpeg(in, header, request, out) : error;
+}
+
+// A JPEG to carry into another file: checked and its own bytes when stored upright, else
+// decoded and turned as load() turns it, from the stream of the one walk over the file.
+std::string carryJpeg(files::Reader& in, const Request& request, Decoded& out)
+{
+    in.seek(0);
+    JpegHeader header;
+    const std::string error = readJpegHeader(in, request.limit, header, out);
+    if (!error.empty()) return error;
+    return out.orientation == 1 ? readStart(in, out.end, *request.jpeg) : decodeJpeg(in, header, request, out);
 }
 
 #else
@@ -539,6 +584,11 @@ std::string readPng(files::Reader&, const Request&, Decoded&)
 std::string readJpeg(files::Reader&, const Request&, Decoded&)
 {
     return "JPEG: not read by this build.";
+}
+
+std::string carryJpeg(files::Reader& in, const Request& request, Decoded& out)
+{
+    return readJpeg(in, request, out);
 }
 #endif
 
@@ -601,25 +651,14 @@ std::string inspectStream(files::Reader& in, Format kind, std::uint64_t limit, D
         out.sourceWidth = int(layout.width);
         out.sourceHeight = int(layout.height);
         out.end = layout.end;
+        if (in.error()) return readFailure(in.error());
     } else {
-        files::JpegLayout layout;
-        error = files::readJpegLayout(in, limit, layout);
-        TurboJpeg decoder(error.empty() ? tjInitDecompress() : nullptr);
-        int w = 0, h = 0, subsampling = 0, colourSpace = 0;
-        if (error.empty() && !decoder) error = "JPEG: the decoder could not start.";
-        if (error.empty() && tjDecompressHeader3(decoder.get(), layout.stream.data(), (unsigned long)layout.stream.size(),
-                                                 &w, &h, &subsampling, &colourSpace) != 0)
-            error = turboJpegReason(decoder.get());
-        if (error.empty() && (colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK)) error = "JPEG: CMYK pictures are not supported.";
-        out.orientation = layout.orientation;
-        out.sourceWidth = layout.orientation >= 5 ? h : w;
-        out.sourceHeight = layout.orientation >= 5 ? w : h;
-        out.end = layout.end;
+        JpegHeader header;
+        error = readJpegHeader(in, limit, header, out);
     }
-    if (in.error()) return readFailure(in.error());
     if (!error.empty()) return error;
-    bytes.resize(std::size_t(out.end));
-    if (!in.seek(0) || !in.read(bytes.data(), bytes.size())) return readFailure(in.error() ? in.error() : EIO);
+    error = readStart(in, out.end, bytes);
+    if (!error.empty()) return error;
     return kind == Format::Png ? files::checkPngChunks(bytes.data(), bytes.size()) : "";
 #endif
 }
@@ -691,18 +730,12 @@ bool Picture::read(const char* fileName, Reading mode, std::vector<unsigned char
         const int side = mode == Reading::Whole && !bytes ? maxSide : 0;
         error = readPicture(in, kind, {pixelLimit, side, mode == Reading::Whole ? bytes : nullptr, file.fd, nullptr}, decoded);
         if (mode == Reading::Check) std::vector<unsigned char>().swap(decoded.pixels);
+    } else if (kind == Format::Jpeg && mode == Reading::Carry) {
+        error = carryJpeg(in, {pixelLimit, 0, bytes, file.fd, nullptr}, decoded);
     } else {
         std::vector<unsigned char> stream;
         error = inspectStream(in, kind, pixelLimit, decoded, stream);
-        if (error.empty() && mode == Reading::Carry) {
-            if (decoded.orientation == 1) {
-                *bytes = std::move(stream);
-            } else {
-                // Turned upright, which takes the pixels.
-                decoded = Decoded();
-                error = readPicture(in, kind, {pixelLimit, 0, bytes, file.fd, nullptr}, decoded);
-            }
-        }
+        if (error.empty() && mode == Reading::Carry) *bytes = std::move(stream);
     }
     if (!error.empty()) {
         if (bytes) bytes->clear();

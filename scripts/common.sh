@@ -16,7 +16,7 @@ PACKAGES=(
     libpng-dev libturbojpeg0-dev libcli11-dev locales
     dpkg-dev file lintian python3-debian
     assimp-utils
-    python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
+    python3-dev pybind11-dev python3-numpy python3-pytest
     emscripten chromium chromium-headless-shell chromium-sandbox
 )
 # Node and npm run the glTF validator that judges the exporter's files; Debian's come in only where

@@ -31,6 +31,28 @@ std::string keysText()
 
 }  // namespace
 
+bool parseViewerSize(const std::string& text, int& width, int& height)
+{
+    using icosphere::cli::parseWholeNumber;
+    const size_t x = text.find_first_of("xX");
+    int w = 0, h = 0;
+    if (x == std::string::npos || !parseWholeNumber(text.substr(0, x), w) || !parseWholeNumber(text.substr(x + 1), h) ||
+        w < 1 || h < 1 || w > ViewerOptions::MAX_SIDE || h > ViewerOptions::MAX_SIDE)
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+bool parseViewerRadius(const std::string& text, float& radius)
+{
+    float r = 0;
+    if (!icosphere::cli::parseRealNumber(text, r) || r < ViewerOptions::MIN_RADIUS || r > ViewerOptions::MAX_RADIUS)
+        return false;
+    radius = r;
+    return true;
+}
+
 std::optional<int> parseOptions(int argc, const char* const* argv, ViewerOptions& options,
                                 std::ostream& out, std::ostream& err)
 {
@@ -48,10 +70,7 @@ std::optional<int> parseOptions(int argc, const char* const* argv, ViewerOptions
     radii << ViewerOptions::MIN_RADIUS << " to " << ViewerOptions::MAX_RADIUS;
     radiusHelp << "sphere radius, " << radii.str() << " (default " << defaults.radius << ")";
     app.add_option_function<std::string>("--radius", [&](const std::string& v) {
-           float radius = 0;
-           if (!parseRealNumber(v, radius) || radius < ViewerOptions::MIN_RADIUS || radius > ViewerOptions::MAX_RADIUS)
-               reject("--radius", v, "a radius from " + radii.str());
-           o.radius = radius;
+           if (!parseViewerRadius(v, o.radius)) reject("--radius", v, "a radius from " + radii.str());
        })
         ->type_name("R")
         ->description(radiusHelp.str());
@@ -64,14 +83,8 @@ std::optional<int> parseOptions(int argc, const char* const* argv, ViewerOptions
         ->description("net: the icosahedron net of the template (default);\n"
                       "equirect: a longitude-latitude map, north up");
     app.add_option_function<std::string>("--size", [&](const std::string& v) {
-           const std::string expected = "WxH with sides from " + rangeText(1, ViewerOptions::MAX_SIDE);
-           const size_t x = v.find_first_of("xX");
-           int w = 0, h = 0;
-           if (x == std::string::npos || !parseWholeNumber(v.substr(0, x), w) || !parseWholeNumber(v.substr(x + 1), h) ||
-               w < 1 || h < 1 || w > ViewerOptions::MAX_SIDE || h > ViewerOptions::MAX_SIDE)
-               reject("--size", v, expected);
-           o.width = w;
-           o.height = h;
+           if (!parseViewerSize(v, o.width, o.height))
+               reject("--size", v, "WxH with sides from " + rangeText(1, ViewerOptions::MAX_SIDE));
        })
         ->type_name("WxH")
         ->description("window size (default " + std::to_string(defaults.width) + "x" + std::to_string(defaults.height) + ")");

@@ -53,6 +53,12 @@ std::string keyHelpLine(const KeyHelp& key);
 extern const char* const VIEWER_PROGRAM;
 extern const char* const VIEWER_VERSION;
 
+// A size "WxH" (or "WXH") with sides from 1 to MAX_SIDE, and a radius from MIN_RADIUS to
+// MAX_RADIUS, as both the command line and the page's address take them; false, the outputs
+// untouched, for anything else.
+bool parseViewerSize(const std::string& text, int& width, int& height);
+bool parseViewerRadius(const std::string& text, float& radius);
+
 // Reads the command line into `options`. Returns nothing when the viewer should run; otherwise
 // the exit code to end with: 0 after --help or --version (printed on `out`), 2 after a bad
 // option or value (one line on `err` naming it and pointing to --help). Throws nothing.

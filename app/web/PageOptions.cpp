@@ -6,7 +6,6 @@
 
 namespace {
 
-using icosphere::cli::parseRealNumber;
 using icosphere::cli::parseWholeNumber;
 using icosphere::cli::rangeText;
 
@@ -49,12 +48,7 @@ std::vector<PageOption> pageOptionTable()
          },
          "given alone (smooth, without a value)", "flat shading is used"},
         {"radius",
-         [](const std::string& v, PageOptions& o) {
-             float r = 0;
-             if (!parseRealNumber(v, r) || r < ViewerOptions::MIN_RADIUS || r > ViewerOptions::MAX_RADIUS) return false;
-             o.viewer.radius = r;
-             return true;
-         },
+         [](const std::string& v, PageOptions& o) { return parseViewerRadius(v, o.viewer.radius); },
          "a number from " + numberText(ViewerOptions::MIN_RADIUS) + " to " + numberText(ViewerOptions::MAX_RADIUS),
          "radius " + numberText(defaults.radius) + " is used"},
         {"mapping",
@@ -66,15 +60,8 @@ std::vector<PageOption> pageOptionTable()
          "net or equirect", "mapping net is used"},
         {"size",
          [](const std::string& v, PageOptions& o) {
-             const size_t x = v.find_first_of("xX");
-             int w = 0, h = 0;
-             if (x == std::string::npos || !parseWholeNumber(v.substr(0, x), w) || !parseWholeNumber(v.substr(x + 1), h) ||
-                 w < 1 || h < 1 || w > ViewerOptions::MAX_SIDE || h > ViewerOptions::MAX_SIDE)
-                 return false;
-             o.viewer.width = w;
-             o.viewer.height = h;
-             o.sizeGiven = true;
-             return true;
+             o.sizeGiven = parseViewerSize(v, o.viewer.width, o.viewer.height);
+             return o.sizeGiven;
          },
          "WIDTHxHEIGHT with sides from " + rangeText(1, ViewerOptions::MAX_SIDE), "the canvas follows the page"},
         {"msaa", whole(0, ViewerOptions::MAX_MSAA, &ViewerOptions::msaa), rangeText(0, ViewerOptions::MAX_MSAA),

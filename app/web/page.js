@@ -325,9 +325,8 @@ Module.page = (() => {
     return null;
   }
 
-  // As Image::Picture takes them: 16384 x 8192 pixels at most.
-  const PIXEL_LIMIT = 16384 * 8192;
-  const LIMIT_TEXT = 'pictures up to 16384 x 8192 pixels';
+  // As the viewer takes pictures, its pixels at most and its words for them: told by started().
+  let pixelLimit = 0, limitText = '';
   // Larger photos are decoded straight to this size, within the texture the GL takes, so that a
   // camera's picture neither freezes the page nor fills its memory: four times the template's
   // pixels, a world map of 4096 x 2048 as 2896 x 1448.
@@ -395,8 +394,8 @@ Module.page = (() => {
       const kind = kindOf(head);
       if (!kind) return say(`${file.name}: not a PNG, JPEG or BMP file; ${keeps}`);
       const size = sizeOf(kind, head);
-      if (size && size[0] * size[1] > PIXEL_LIMIT) {
-        return say(`${file.name}: ${size[0]} x ${size[1]} pixels is too large (${LIMIT_TEXT}); ${keeps}`);
+      if (size && size[0] * size[1] > pixelLimit) {
+        return say(`${file.name}: ${size[0]} x ${size[1]} pixels is too large (${limitText}); ${keeps}`);
       }
       let image = null, bytes = null;
       if (kind === 'BMP') {
@@ -467,10 +466,12 @@ Module.page = (() => {
       view.style.setProperty('--width', `${width}px`);
       view.style.setProperty('--height', `${height}px`);
     },
-    // Called once the viewer exists, with the handle of its shell; the drawing buffer then
-    // takes the device pixel ratio, and a picture chosen meanwhile goes on the sphere.
-    started(handle) {
+    // Called once the viewer exists, with the handle of its shell and the pictures it takes; the
+    // drawing buffer then takes the device pixel ratio, and a picture chosen meanwhile goes on
+    // the sphere.
+    started(handle, pictureLimit, pictureLimitText) {
       shell = handle;
+      [pixelLimit, limitText] = [pictureLimit, pictureLimitText];
       sizes = `${canvas.width}x${canvas.height} ${canvas.width}x${canvas.height}`;
       resize();
       if (waiting) {

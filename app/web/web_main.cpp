@@ -25,6 +25,10 @@ namespace {
 // The page's own overlay: what a pointer, a finger and the keys do here, in lines that fit a
 // 360-pixel phone (36 glyphs of 10 pixels).
 const char* const PAGE_INSTRUCTION = "Drag to turn; H or Help for more";
+// The pictures the viewer takes, in the words of both its refusal and the page's, which checks a
+// header before the browser decodes it.
+const char* const PICTURE_LIMIT = "pictures up to 16384 x 8192 pixels";
+static_assert(Image::Picture::DEFAULT_PIXEL_LIMIT == 16384ull * 8192, "the limit's words say its pixels");
 const KeyHelp PAGE_HELP[] = {
     {"drag", "turn the sphere"},
     {"pinch/wheel", "zoom"},
@@ -205,7 +209,7 @@ EMSCRIPTEN_KEEPALIVE int icosphere_load_pixels(Shell* shell, const unsigned char
 {
     if (uint64_t(width) * uint64_t(height) > Image::Picture::DEFAULT_PIXEL_LIMIT) {
         show(std::string(name) + ": " + std::to_string(width) + " x " + std::to_string(height) +
-                 " pixels is too large (pictures up to 16384 x 8192 pixels); the sphere keeps its texture.",
+                 " pixels is too large (" + PICTURE_LIMIT + "); the sphere keeps its texture.",
              "picture");
         return 0;
     }
@@ -296,7 +300,8 @@ int main(int argc, char** argv)
         delete shell;
         return 1;
     }
-    EM_ASM(Module.page.started($0), shell);
+    EM_ASM(Module.page.started($0, $1, UTF8ToString($2)), shell, double(Image::Picture::DEFAULT_PIXEL_LIMIT),
+           PICTURE_LIMIT);
     // 0 frames per second: at the display's refresh, through requestAnimationFrame.
     emscripten_set_main_loop_arg(frame, shell, 0, false);
     return 0;

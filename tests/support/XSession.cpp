@@ -95,7 +95,6 @@ ViewerSession::ViewerSession(const Options& options)
     std::vector<std::string> env = options.env;
     env.push_back("DISPLAY=" + xvfb.display());
     viewer = subprocess::Process(argv, inFolder(dir, env));
-    started = viewer.started();
 }
 
 bool ViewerSession::startWindowManager()

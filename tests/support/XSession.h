@@ -42,7 +42,7 @@ public:
     explicit ViewerSession(const Options& options);
     ~ViewerSession();
 
-    bool ok() const { return started; }
+    bool ok() const { return viewer.started(); }
     subprocess::Process& process() { return viewer; }
     const std::string& workDir() const { return dir; }
     const std::string& display() const { return xvfb.display(); }
@@ -98,7 +98,6 @@ private:
     XWindow win = 0;
     XWindow clockWindow = 0;            // ours, unmapped: its property changes carry the time
     long pings = 0;
-    bool started = false;
 };
 
 // Path of the built viewer and of the texture template the build draws.
