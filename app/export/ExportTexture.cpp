@@ -3,10 +3,14 @@
 
 #include "app/export/ExportOutput.h"
 #include "export/MeshWriters.h"
+#include "export/Parallel.h"
 #include "geometry/IcosahedronNet.h"
 #include "image/Picture.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace icosphere {
 
@@ -36,6 +40,7 @@ std::string materialNameOf(const std::string& path)
 bool prepareTexture(const ExportOptions& o, ExportTexture& texture, std::string& error)
 {
     Image::Picture picture;
+    Image::Picture::PngSpeed speed = Image::Picture::PngSpeed::Default;
     texture.jpeg = false;
     texture.bytes.clear();
     if (!o.texture.empty()) {
@@ -53,11 +58,18 @@ bool prepareTexture(const ExportOptions& o, ExportTexture& texture, std::string&
             return true;
         }
     } else {
+        // The net in bands, one a thread, before a glb's first byte; encoded fast: its flat areas
+        // compress well without filters, and half again a few tens of KB is nothing beside a mesh.
         const int width = o.textureSize, height = o.textureSize / 2;   // --texture-size is at least 2
-        picture = Image::Picture(width, height, 3, drawIcosahedronNet(width, height));
+        std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 3);
+        Export::inParts(std::uint64_t(height), [&](unsigned, std::uint64_t first, std::uint64_t rows) {
+            drawIcosahedronNetRows(width, height, int(first), int(rows), &pixels[size_t(first) * size_t(width) * 3]);
+        });
+        picture = Image::Picture(width, height, 3, std::move(pixels));
         texture.materialName = Export::NET_MATERIAL;
+        speed = Image::Picture::PngSpeed::Fast;
     }
-    if (!picture.encodePng(texture.bytes)) {
+    if (!picture.encodePng(texture.bytes, speed)) {
         error = "cannot encode the texture as PNG: " + picture.getError();
         return false;
     }
