@@ -66,6 +66,16 @@ public:
         const double d = ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / length;
         return flip ? -d : d;
     }
+    // Narrows [lo, hi], the x of pixel centres on the row at y that may lie inside, to the inner
+    // side of this edge's line; a horizontal edge narrows nothing.
+    void narrow(double y, double& lo, double& hi) const
+    {
+        const double dy = b.y - a.y;
+        if (dy == 0) return;
+        const double crossing = a.x + (b.x - a.x) * (y - a.y) / dy;
+        if (flip ? dy > 0 : dy < 0) lo = std::max(lo, crossing);   // the distance grows with x
+        else hi = std::min(hi, crossing);
+    }
 
 private:
     Point a, b;
@@ -116,8 +126,9 @@ public:
     }
     void fill(const unsigned char rgb[3])
     {
-        const size_t bytes = size_t(end - first) * size_t(width) * 3;
-        for (size_t i = 0; i < bytes; i += 3) std::copy(rgb, rgb + 3, &pixels[i]);
+        const size_t row = size_t(width) * 3;
+        for (size_t i = 0; i < row; i += 3) std::copy(rgb, rgb + 3, &pixels[i]);
+        for (int y = first + 1; y < end; ++y) std::copy(pixels, pixels + row, pixels + size_t(y - first) * row);
     }
 
     // Every pixel whose centre lies in the face: its colour, or the outline near an edge.
@@ -130,7 +141,15 @@ public:
         const int y0 = std::max(first, int(std::floor(std::min({f[0].y, f[1].y, f[2].y}))));
         const int y1 = std::min(end - 1, int(std::ceil(std::max({f[0].y, f[1].y, f[2].y}))));
         for (int y = y0; y <= y1; ++y) {
-            for (int x = x0; x <= x1; ++x) {
+            // Only the pixels near the face's span of the row are tested: those left out lie
+            // pixels outside one of its lines, far beyond any rounding of the distances.
+            const double MARGIN = 2;
+            double lo = x0, hi = x1 + 1.0;
+            for (const Edge& e : edges) e.narrow(y + 0.5, lo, hi);
+            lo = std::min(lo, x1 + 1.0), hi = std::max(hi, double(x0));   // within the box's columns
+            const int from = std::max(x0, int(std::floor(std::min(lo, hi) - MARGIN)));
+            const int to = std::min(x1, int(std::ceil(std::max(lo, hi) + MARGIN)));
+            for (int x = from; x <= to; ++x) {
                 const Point p = {x + 0.5, y + 0.5};
                 const double d = std::min({edges[0].distance(p), edges[1].distance(p), edges[2].distance(p)});
                 if (d >= 0) set(x, y, d < outline ? OUTLINE_RGB : rgb);

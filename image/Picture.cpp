@@ -745,12 +745,12 @@ bool Picture::loadAsFile(const char* fileName, std::vector<unsigned char>& file)
 }
 
 #ifdef ICOSPHERE_BMP_ONLY
-bool Picture::encodePng(std::vector<unsigned char>&, PngSpeed)
+bool Picture::encodePng(std::vector<unsigned char>&)
 {
     return fail("PNG: not written by this build.");
 }
 #else
-bool Picture::encodePng(std::vector<unsigned char>& out, PngSpeed speed)
+bool Picture::encodePng(std::vector<unsigned char>& out)
 {
     errorMessage = "No error.";
     if (empty()) {
@@ -763,8 +763,6 @@ bool Picture::encodePng(std::vector<unsigned char>& out, PngSpeed speed)
     image.width = png_uint_32(width);
     image.height = png_uint_32(height);
     image.format = FORMATS[channels];
-    // libpng's fast write: no row filters and a low zlib level.
-    if (speed == PngSpeed::Fast) image.flags |= PNG_IMAGE_FLAG_FAST;
     // Room for the compressed rows in one go for nearly every picture: deflate's stored blocks
     // grow incompressible data by well under 1 %; a larger need is asked for again below.
     const std::size_t start = out.size();

@@ -66,11 +66,8 @@ public:
     // a BMP is loaded whole with `file` empty, to be encoded.
     bool loadAsFile(const char* fileName, std::vector<unsigned char>& file);
 
-    // How hard a PNG is compressed: Fast for a picture of large flat areas made to be embedded at
-    // once (the net), about a fifth of the time for half again the bytes; the same pixels either way.
-    enum class PngSpeed { Default, Fast };
     // Appends the picture as a PNG file's bytes to `out`; false for an empty picture.
-    bool encodePng(std::vector<unsigned char>& out, PngSpeed speed = PngSpeed::Default);
+    bool encodePng(std::vector<unsigned char>& out);
     // Writes the PNG file; on failure no file is left behind.
     bool savePng(const char* fileName);
 

@@ -2,15 +2,11 @@
 #include "app/export/ExportTexture.h"
 
 #include "app/export/ExportOutput.h"
+#include "app/export/NetPng.h"
 #include "export/MeshWriters.h"
-#include "export/Parallel.h"
-#include "geometry/IcosahedronNet.h"
 #include "image/Picture.h"
 
-#include <cstddef>
-#include <cstdint>
 #include <utility>
-#include <vector>
 
 namespace icosphere {
 
@@ -39,37 +35,32 @@ std::string materialNameOf(const std::string& path)
 
 bool prepareTexture(const ExportOptions& o, ExportTexture& texture, std::string& error)
 {
-    Image::Picture picture;
-    Image::Picture::PngSpeed speed = Image::Picture::PngSpeed::Default;
     texture.jpeg = false;
     texture.bytes.clear();
-    if (!o.texture.empty()) {
-        // A picture stays as it was made: a PNG's or JPEG's own bytes (a JPEG turned upright),
-        // checked, not decoded whole, and not a PNG many times a photo's size.
-        std::vector<unsigned char> own;
-        if (!picture.loadAsFile(o.texture.c_str(), own)) {
-            error = "cannot read the texture '" + o.texture + "': " + picture.getError();
+    if (o.texture.empty()) {
+        // Drawn and encoded in bands, one a thread, before a glb's first byte.
+        texture.materialName = Export::NET_MATERIAL;
+        if (!encodeNetPng(o.textureSize, o.textureSize / 2, texture.bytes)) {   // --texture-size is at least 2
+            error = "cannot encode the texture as PNG: zlib failed.";
             return false;
         }
-        texture.materialName = materialNameOf(o.texture);
-        if (!own.empty()) {
-            texture.bytes = std::move(own);
-            texture.jpeg = picture.getFormat() == Image::Picture::Format::Jpeg;
-            return true;
-        }
-    } else {
-        // The net in bands, one a thread, before a glb's first byte; encoded fast: its flat areas
-        // compress well without filters, and half again a few tens of KB is nothing beside a mesh.
-        const int width = o.textureSize, height = o.textureSize / 2;   // --texture-size is at least 2
-        std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 3);
-        Export::inParts(std::uint64_t(height), [&](unsigned, std::uint64_t first, std::uint64_t rows) {
-            drawIcosahedronNetRows(width, height, int(first), int(rows), &pixels[size_t(first) * size_t(width) * 3]);
-        });
-        picture = Image::Picture(width, height, 3, std::move(pixels));
-        texture.materialName = Export::NET_MATERIAL;
-        speed = Image::Picture::PngSpeed::Fast;
+        return true;
     }
-    if (!picture.encodePng(texture.bytes, speed)) {
+    // A picture stays as it was made: a PNG's or JPEG's own bytes (a JPEG turned upright),
+    // checked, not decoded whole, and not a PNG many times a photo's size.
+    Image::Picture picture;
+    std::vector<unsigned char> own;
+    if (!picture.loadAsFile(o.texture.c_str(), own)) {
+        error = "cannot read the texture '" + o.texture + "': " + picture.getError();
+        return false;
+    }
+    texture.materialName = materialNameOf(o.texture);
+    if (!own.empty()) {
+        texture.bytes = std::move(own);
+        texture.jpeg = picture.getFormat() == Image::Picture::Format::Jpeg;
+        return true;
+    }
+    if (!picture.encodePng(texture.bytes)) {
         error = "cannot encode the texture as PNG: " + picture.getError();
         return false;
     }
