@@ -4,6 +4,7 @@
 #include "app/export/ExportOutput.h"
 #include "app/export/NetPng.h"
 #include "export/MeshWriters.h"
+#include "export/Parallel.h"
 #include "image/Picture.h"
 
 #include <utility>
@@ -40,7 +41,7 @@ bool prepareTexture(const ExportOptions& o, ExportTexture& texture, std::string&
     if (o.texture.empty()) {
         // Drawn and encoded in bands, one a thread, before a glb's first byte.
         texture.materialName = Export::NET_MATERIAL;
-        if (!encodeNetPng(o.textureSize, o.textureSize / 2, texture.bytes)) {   // --texture-size is at least 2
+        if (!encodeNetPng(o.textureSize, o.textureSize / 2, Export::workerThreads(), texture.bytes)) {   // --texture-size is at least 2
             error = "cannot encode the texture as PNG: zlib failed.";
             return false;
         }

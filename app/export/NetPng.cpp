@@ -103,22 +103,22 @@ void endChunk(std::vector<unsigned char>& out, std::size_t from)
 
 }  // namespace
 
-bool encodeNetPng(int width, int height, std::vector<unsigned char>& out)
+bool encodeNetPng(int width, int height, unsigned bands, std::vector<unsigned char>& out)
 {
-    const unsigned count = unsigned(std::min<std::uint64_t>(Export::workerThreads(), std::uint64_t(height)));
-    std::vector<Band> bands(count);
+    const unsigned count = unsigned(std::max<std::uint64_t>(1, std::min<std::uint64_t>(bands, std::uint64_t(height))));
+    std::vector<Band> parts(count);
     Export::inParts(count, [&](unsigned, std::uint64_t first, std::uint64_t n) {
         for (std::uint64_t k = first; k < first + n; ++k) {
             const int from = int(std::uint64_t(height) * k / count), to = int(std::uint64_t(height) * (k + 1) / count);
-            makeBand(width, height, from, to - from, k + 1 == count, bands[k]);
+            makeBand(width, height, from, to - from, k + 1 == count, parts[k]);
         }
     });
-    uLong adler = bands[0].adler;
+    uLong adler = parts[0].adler;
     std::size_t deflated = 0;
     for (unsigned k = 0; k < count; ++k) {
-        if (!bands[k].ok) return false;
-        if (k > 0) adler = adler32_combine(adler, bands[k].adler, z_off_t(bands[k].length));
-        deflated += bands[k].size;
+        if (!parts[k].ok) return false;
+        if (k > 0) adler = adler32_combine(adler, parts[k].adler, z_off_t(parts[k].length));
+        deflated += parts[k].size;
     }
     if (deflated > MAX_CHUNK - 6) return false;
 
@@ -134,7 +134,7 @@ bool encodeNetPng(int width, int height, std::vector<unsigned char>& out)
     chunk = beginChunk(out, std::uint32_t(2 + deflated + 4), "IDAT");
     out.push_back(0x78);   // deflate with a 32 KB window
     out.push_back(0x5E);   // a fast level; the header's check
-    for (const Band& b : bands) out.insert(out.end(), b.bytes.get(), b.bytes.get() + b.size);
+    for (const Band& b : parts) out.insert(out.end(), b.bytes.get(), b.bytes.get() + b.size);
     putUint32BE(out, std::uint32_t(adler));
     endChunk(out, chunk);
     endChunk(out, beginChunk(out, 0, "IEND"));

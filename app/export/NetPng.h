@@ -7,8 +7,9 @@
 namespace icosphere {
 
 // The net at width x height (each at least 1) as a PNG file's bytes, appended to `out`: 8-bit RGB,
-// rows unfiltered at a low zlib level, which the net's flat areas compress well enough with.
-// False when zlib fails; an allocation that fails throws.
-bool encodeNetPng(int width, int height, std::vector<unsigned char>& out);
+// rows unfiltered at a low zlib level, which the net's flat areas compress well enough with, in
+// `bands` bands (at most one a row) on up to Export::workerThreads() threads. False when zlib
+// fails; an allocation that fails throws.
+bool encodeNetPng(int width, int height, unsigned bands, std::vector<unsigned char>& out);
 
 }  // namespace icosphere
