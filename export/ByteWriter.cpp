@@ -15,11 +15,11 @@ namespace icosphere {
 namespace Export {
 
 
-ByteWriter::ByteWriter(std::ostream& stream) : out(stream), storage(CHUNK * CHUNKS), current(storage.data())
+ByteWriter::ByteWriter(std::ostream& stream) : out(stream), storage(new char[CHUNK * CHUNKS]), current(storage.get())
 {
     // Never grows after this: a chunk handed back in the stream's thread needs no allocation.
     free.reserve(CHUNKS);
-    for (int i = 1; i < CHUNKS; ++i) free.push_back(storage.data() + size_t(i) * CHUNK);
+    for (int i = 1; i < CHUNKS; ++i) free.push_back(storage.get() + size_t(i) * CHUNK);
 }
 
 ByteWriter::~ByteWriter()

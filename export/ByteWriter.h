@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <string_view>
@@ -145,7 +146,8 @@ private:
     bool writeOut(const char* bytes, size_t length);
 
     std::ostream& out;
-    std::vector<char> storage;     // CHUNKS chunks
+    // CHUNKS chunks, left unset: only the pages a file's bytes reach are ever touched.
+    std::unique_ptr<char[]> storage;
     char* current;
     size_t used = 0;
 

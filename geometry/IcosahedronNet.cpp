@@ -66,6 +66,16 @@ public:
         const double d = ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / length;
         return flip ? -d : d;
     }
+    // Narrows [lo, hi], the x of pixel centres on the row at y that may lie inside, to the inner
+    // side of this edge's line; a horizontal edge narrows nothing.
+    void narrow(double y, double& lo, double& hi) const
+    {
+        const double dy = b.y - a.y;
+        if (dy == 0) return;
+        const double crossing = a.x + (b.x - a.x) * (y - a.y) / dy;
+        if (flip ? dy > 0 : dy < 0) lo = std::max(lo, crossing);   // the distance grows with x
+        else hi = std::min(hi, crossing);
+    }
 
 private:
     Point a, b;
@@ -98,24 +108,27 @@ void faceColour(int face, unsigned char rgb[3])
     rgb[2] = (unsigned char)std::lround((b + m) * 255);
 }
 
+// The rows first .. end - 1 of a picture `width` pixels wide: every pixel is drawn as in the whole
+// picture, so that bands drawn apart make the same picture.
 class Canvas {
 public:
-    Canvas(int w, int h)
-        : width(w), height(h), outline(OUTLINE * w / ICOSAHEDRON_NET_WIDTH),
-          digitCell(int(std::lround(double(DIGIT_CELL) * w / ICOSAHEDRON_NET_WIDTH))),
-          pixels(size_t(w) * size_t(h) * 3)
+    Canvas(int w, int firstRow, int endRow, unsigned char* rows)
+        : width(w), first(firstRow), end(endRow), outline(OUTLINE * w / ICOSAHEDRON_NET_WIDTH),
+          digitCell(int(std::lround(double(DIGIT_CELL) * w / ICOSAHEDRON_NET_WIDTH))), pixels(rows)
     {
     }
 
     void set(int x, int y, const unsigned char rgb[3])
     {
-        if (x < 0 || y < 0 || x >= width || y >= height) return;
-        unsigned char* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 3];
+        if (x < 0 || y < first || x >= width || y >= end) return;
+        unsigned char* p = &pixels[(size_t(y - first) * size_t(width) + size_t(x)) * 3];
         p[0] = rgb[0], p[1] = rgb[1], p[2] = rgb[2];
     }
     void fill(const unsigned char rgb[3])
     {
-        for (size_t i = 0; i < pixels.size(); i += 3) std::copy(rgb, rgb + 3, &pixels[i]);
+        const size_t row = size_t(width) * 3;
+        for (size_t i = 0; i < row; i += 3) std::copy(rgb, rgb + 3, &pixels[i]);
+        for (int y = first + 1; y < end; ++y) std::copy(pixels, pixels + row, pixels + size_t(y - first) * row);
     }
 
     // Every pixel whose centre lies in the face: its colour, or the outline near an edge.
@@ -125,10 +138,18 @@ public:
         const Edge edges[3] = {{f[0], f[1], inside}, {f[1], f[2], inside}, {f[2], f[0], inside}};
         const int x0 = std::max(0, int(std::floor(std::min({f[0].x, f[1].x, f[2].x}))));
         const int x1 = std::min(width - 1, int(std::ceil(std::max({f[0].x, f[1].x, f[2].x}))));
-        const int y0 = std::max(0, int(std::floor(std::min({f[0].y, f[1].y, f[2].y}))));
-        const int y1 = std::min(height - 1, int(std::ceil(std::max({f[0].y, f[1].y, f[2].y}))));
+        const int y0 = std::max(first, int(std::floor(std::min({f[0].y, f[1].y, f[2].y}))));
+        const int y1 = std::min(end - 1, int(std::ceil(std::max({f[0].y, f[1].y, f[2].y}))));
         for (int y = y0; y <= y1; ++y) {
-            for (int x = x0; x <= x1; ++x) {
+            // Only the pixels near the face's span of the row are tested: those left out lie
+            // pixels outside one of its lines, far beyond any rounding of the distances.
+            const double MARGIN = 2;
+            double lo = x0, hi = x1 + 1.0;
+            for (const Edge& e : edges) e.narrow(y + 0.5, lo, hi);
+            lo = std::min(lo, x1 + 1.0), hi = std::max(hi, double(x0));   // within the box's columns
+            const int from = std::max(x0, int(std::floor(std::min(lo, hi) - MARGIN)));
+            const int to = std::min(x1, int(std::ceil(std::max(lo, hi) + MARGIN)));
+            for (int x = from; x <= to; ++x) {
                 const Point p = {x + 0.5, y + 0.5};
                 const double d = std::min({edges[0].distance(p), edges[1].distance(p), edges[2].distance(p)});
                 if (d >= 0) set(x, y, d < outline ? OUTLINE_RGB : rgb);
@@ -156,10 +177,11 @@ public:
         }
     }
 
-    const int width, height;
+    const int width;
+    const int first, end;
     const double outline;
     const int digitCell;
-    std::vector<unsigned char> pixels;  // rows top-down, red-green-blue
+    unsigned char* pixels;  // rows first .. end - 1, top-down, red-green-blue
 };
 
 }  // namespace
@@ -167,7 +189,15 @@ public:
 std::vector<unsigned char> drawIcosahedronNet(int width, int height)
 {
     if (width < 1 || height < 1) return {};
-    Canvas canvas(width, height);
+    std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 3);
+    drawIcosahedronNetRows(width, height, 0, height, pixels.data());
+    return pixels;
+}
+
+void drawIcosahedronNetRows(int width, int height, int firstRow, int rowCount, unsigned char* rows)
+{
+    if (width < 1 || height < 1 || firstRow < 0 || rowCount < 1 || rowCount > height - firstRow) return;
+    Canvas canvas(width, firstRow, firstRow + rowCount, rows);
     canvas.fill(BACKGROUND_RGB);
     const std::array<Face, FACE_COUNT> faces = netFaces(width, height);
     for (int i = 0; i < FACE_COUNT; ++i) {
@@ -178,7 +208,6 @@ std::vector<unsigned char> drawIcosahedronNet(int width, int height)
         const Point middle = centre(f);
         canvas.drawNumber(i, middle.x, middle.y);
     }
-    return std::move(canvas.pixels);
 }
 
 }  // namespace icosphere

@@ -17,4 +17,9 @@ constexpr int ICOSAHEDRON_NET_HEIGHT = 1024;
 // below 1.
 std::vector<unsigned char> drawIcosahedronNet(int width, int height);
 
+// Rows firstRow .. firstRow + rowCount - 1 of that picture into rowCount * width * 3 bytes at
+// `rows`, the same bytes as those rows of the whole picture: bands drawn apart, e.g. each in a
+// thread of its own, make it together. Draws nothing when the rows do not lie in the picture.
+void drawIcosahedronNetRows(int width, int height, int firstRow, int rowCount, unsigned char* rows);
+
 }  // namespace icosphere

@@ -13,7 +13,7 @@ PACKAGES=(
     clang libclang-rt-14-dev
     libx11-dev libxtst-dev xvfb openbox imagemagick python3-pil netpbm
     libfreetype-dev fonts-dejavu-core
-    libpng-dev libturbojpeg0-dev libcli11-dev locales
+    libpng-dev zlib1g-dev libturbojpeg0-dev libcli11-dev locales
     dpkg-dev file lintian python3-debian
     assimp-utils
     python3-dev pybind11-dev python3-numpy python3-pytest

@@ -2,8 +2,9 @@
 #include "app/export/ExportTexture.h"
 
 #include "app/export/ExportOutput.h"
+#include "app/export/NetPng.h"
 #include "export/MeshWriters.h"
-#include "geometry/IcosahedronNet.h"
+#include "export/Parallel.h"
 #include "image/Picture.h"
 
 #include <utility>
@@ -35,27 +36,30 @@ std::string materialNameOf(const std::string& path)
 
 bool prepareTexture(const ExportOptions& o, ExportTexture& texture, std::string& error)
 {
-    Image::Picture picture;
     texture.jpeg = false;
     texture.bytes.clear();
-    if (!o.texture.empty()) {
-        // A picture stays as it was made: a PNG's or JPEG's own bytes (a JPEG turned upright),
-        // checked, not decoded whole, and not a PNG many times a photo's size.
-        std::vector<unsigned char> own;
-        if (!picture.loadAsFile(o.texture.c_str(), own)) {
-            error = "cannot read the texture '" + o.texture + "': " + picture.getError();
+    if (o.texture.empty()) {
+        // Drawn and encoded in bands, one a thread, before a glb's first byte.
+        texture.materialName = Export::NET_MATERIAL;
+        if (!encodeNetPng(o.textureSize, o.textureSize / 2, Export::workerThreads(), texture.bytes)) {   // --texture-size is at least 2
+            error = "cannot encode the texture as PNG: zlib failed.";
             return false;
         }
-        texture.materialName = materialNameOf(o.texture);
-        if (!own.empty()) {
-            texture.bytes = std::move(own);
-            texture.jpeg = picture.getFormat() == Image::Picture::Format::Jpeg;
-            return true;
-        }
-    } else {
-        const int width = o.textureSize, height = o.textureSize / 2;   // --texture-size is at least 2
-        picture = Image::Picture(width, height, 3, drawIcosahedronNet(width, height));
-        texture.materialName = Export::NET_MATERIAL;
+        return true;
+    }
+    // A picture stays as it was made: a PNG's or JPEG's own bytes (a JPEG turned upright),
+    // checked, not decoded whole, and not a PNG many times a photo's size.
+    Image::Picture picture;
+    std::vector<unsigned char> own;
+    if (!picture.loadAsFile(o.texture.c_str(), own)) {
+        error = "cannot read the texture '" + o.texture + "': " + picture.getError();
+        return false;
+    }
+    texture.materialName = materialNameOf(o.texture);
+    if (!own.empty()) {
+        texture.bytes = std::move(own);
+        texture.jpeg = picture.getFormat() == Image::Picture::Format::Jpeg;
+        return true;
     }
     if (!picture.encodePng(texture.bytes)) {
         error = "cannot encode the texture as PNG: " + picture.getError();
