@@ -269,6 +269,9 @@ int main(int argc, char** argv)
     attributes.minorVersion = 0;
     attributes.stencil = EM_TRUE;
     attributes.antialias = options.msaa > 1;
+    // Every extension emscripten would enable costs a round trip to the GPU process, about 2 ms
+    // each on the way to the first frame; the viewer uses none.
+    attributes.enableExtensionsByDefault = EM_FALSE;
     shell->context = emscripten_webgl_create_context("#canvas", &attributes);
     if (shell->context <= 0 || emscripten_webgl_make_context_current(shell->context) != EMSCRIPTEN_RESULT_SUCCESS) {
         std::cerr << "[ERROR] Failed to create GLFW window" << std::endl;
