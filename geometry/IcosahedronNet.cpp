@@ -66,6 +66,27 @@ public:
         const double d = ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / length;
         return flip ? -d : d;
     }
+    // Narrows [lo, hi) to the pixels x of [x0, x1] in row y whose centres lie at least `least`
+    // inside. Along a row the distance, rounding included, never turns back, so those pixels are
+    // one run at either end: found by halving, each pixel decided as the distance says.
+    void narrow(int x0, int x1, double y, double least, int& lo, int& hi) const
+    {
+        const auto reaches = [&](int x) { return distance({x + 0.5, y}) >= least; };
+        const bool first = reaches(x0), last = reaches(x1);
+        if (first && last) return;
+        if (!first && !last) {
+            hi = lo;
+            return;
+        }
+        // The first pixel whose answer differs from x0's.
+        int from = x0, to = x1;
+        while (to - from > 1) {
+            const int middle = from + (to - from) / 2;
+            (reaches(middle) == first ? from : to) = middle;
+        }
+        if (first) hi = std::min(hi, to);
+        else lo = std::max(lo, to);
+    }
 
 private:
     Point a, b;
@@ -100,11 +121,15 @@ void faceColour(int face, unsigned char rgb[3])
 
 class Canvas {
 public:
-    Canvas(int w, int h)
+    // All of it in `background`, row after row: copied, not first zeroed, which in a web page
+    // took as long as the drawing.
+    Canvas(int w, int h, const unsigned char background[3])
         : width(w), height(h), outline(OUTLINE * w / ICOSAHEDRON_NET_WIDTH),
-          digitCell(int(std::lround(double(DIGIT_CELL) * w / ICOSAHEDRON_NET_WIDTH))),
-          pixels(size_t(w) * size_t(h) * 3)
+          digitCell(int(std::lround(double(DIGIT_CELL) * w / ICOSAHEDRON_NET_WIDTH))), outlineRow(row(OUTLINE_RGB))
     {
+        const std::vector<unsigned char> line = row(background);
+        pixels.reserve(size_t(w) * size_t(h) * 3);
+        for (int y = 0; y < h; ++y) pixels.insert(pixels.end(), line.begin(), line.end());
     }
 
     void set(int x, int y, const unsigned char rgb[3])
@@ -113,12 +138,9 @@ public:
         unsigned char* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 3];
         p[0] = rgb[0], p[1] = rgb[1], p[2] = rgb[2];
     }
-    void fill(const unsigned char rgb[3])
-    {
-        for (size_t i = 0; i < pixels.size(); i += 3) std::copy(rgb, rgb + 3, &pixels[i]);
-    }
 
-    // Every pixel whose centre lies in the face: its colour, or the outline near an edge.
+    // Every pixel whose centre lies in the face: its colour, or the outline near an edge. Row by
+    // row, the pixels inside every edge and those at least the outline inside are runs.
     void drawFace(const Face& f, const unsigned char rgb[3])
     {
         const Point inside = centre(f);
@@ -127,12 +149,23 @@ public:
         const int x1 = std::min(width - 1, int(std::ceil(std::max({f[0].x, f[1].x, f[2].x}))));
         const int y0 = std::max(0, int(std::floor(std::min({f[0].y, f[1].y, f[2].y}))));
         const int y1 = std::min(height - 1, int(std::ceil(std::max({f[0].y, f[1].y, f[2].y}))));
+        if (x0 > x1) return;
+        const std::vector<unsigned char> faceRow = row(rgb);
         for (int y = y0; y <= y1; ++y) {
-            for (int x = x0; x <= x1; ++x) {
-                const Point p = {x + 0.5, y + 0.5};
-                const double d = std::min({edges[0].distance(p), edges[1].distance(p), edges[2].distance(p)});
-                if (d >= 0) set(x, y, d < outline ? OUTLINE_RGB : rgb);
+            int inLo = x0, inHi = x1 + 1, coreLo = x0, coreHi = x1 + 1;
+            for (const Edge& edge : edges) {
+                edge.narrow(x0, x1, y + 0.5, 0.0, inLo, inHi);
+                edge.narrow(x0, x1, y + 0.5, outline, coreLo, coreHi);
             }
+            if (inLo >= inHi) continue;
+            // The outline is more than nothing, so the core lies within the face.
+            if (coreLo >= coreHi) {
+                span(y, inLo, inHi, outlineRow);
+                continue;
+            }
+            span(y, inLo, coreLo, outlineRow);
+            span(y, coreLo, coreHi, faceRow);
+            span(y, coreHi, inHi, outlineRow);
         }
     }
 
@@ -160,6 +193,23 @@ public:
     const double outline;
     const int digitCell;
     std::vector<unsigned char> pixels;  // rows top-down, red-green-blue
+
+private:
+    // A whole row of one colour, from which runs are copied.
+    std::vector<unsigned char> row(const unsigned char rgb[3]) const
+    {
+        std::vector<unsigned char> line(size_t(width) * 3);
+        for (size_t i = 0; i < line.size(); i += 3) std::copy(rgb, rgb + 3, &line[i]);
+        return line;
+    }
+    // Pixels [from, to) of row y, from `line`.
+    void span(int y, int from, int to, const std::vector<unsigned char>& line)
+    {
+        if (from >= to) return;
+        std::copy(line.begin() + from * 3, line.begin() + to * 3, pixels.begin() + (ptrdiff_t(y) * width + from) * 3);
+    }
+
+    const std::vector<unsigned char> outlineRow;
 };
 
 }  // namespace
@@ -167,8 +217,7 @@ public:
 std::vector<unsigned char> drawIcosahedronNet(int width, int height)
 {
     if (width < 1 || height < 1) return {};
-    Canvas canvas(width, height);
-    canvas.fill(BACKGROUND_RGB);
+    Canvas canvas(width, height, BACKGROUND_RGB);
     const std::array<Face, FACE_COUNT> faces = netFaces(width, height);
     for (int i = 0; i < FACE_COUNT; ++i) {
         unsigned char rgb[3];
