@@ -671,7 +671,7 @@ TEST(IcosahedronNet, EveryPixelIsWhereItsCentreLies)
 {
     const Icosphere icosahedron(1.0f, 0, false);
     const std::vector<unsigned char> full = drawIcosahedronNet(ICOSAHEDRON_NET_WIDTH, ICOSAHEDRON_NET_HEIGHT);
-    for (const auto& size : {std::array<int, 2>{7, 3}, {100, 37}, {333, 171}, {1000, 1000}, {ICOSAHEDRON_NET_WIDTH, ICOSAHEDRON_NET_HEIGHT}}) {
+    for (const auto& size : {std::array<int, 2>{7, 3}, {100, 37}, {333, 171}, {300, 300}, {ICOSAHEDRON_NET_WIDTH, ICOSAHEDRON_NET_HEIGHT}}) {
         const int w = size[0], h = size[1];
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         const std::vector<unsigned char> picture = drawIcosahedronNet(w, h);
