@@ -287,6 +287,7 @@ int main(int argc, char** argv)
     platform.gl.drawTriangleEdges = nullptr;   // nor polygon modes
     platform.gl.programPointSize = false;      // points take the shader's size anyway
     platform.gl.touchNewBuffers = false;       // WebGL zeroes them itself
+    platform.gl.reserveBuffers = false;        // nor room for SPACE's largest mesh: zeroed, it delays the start
     platform.overlay.instruction = PAGE_INSTRUCTION;
     platform.overlay.help = PAGE_HELP;
     platform.overlay.helpCount = int(sizeof PAGE_HELP / sizeof PAGE_HELP[0]);
