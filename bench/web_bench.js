@@ -3,7 +3,8 @@
 // texture on the sphere (floor: a page that makes a WebGL 2 context and clears it once), the
 // longest gap between frames while an 8000 x 8000 photo becomes the texture, frame time at
 // levels 3 and 6 on SwiftShader (floor: a frame that only clears; beside the desktop viewer's on
-// llvmpipe at the same size), and the bytes on disk and over the wire.
+// llvmpipe at the same size), and the bytes on disk and over the wire. The first frame and the
+// bytes over the wire each have a target: their lines end "met", or "TIME MISSED" / "SIZE MISSED".
 // The three.js page: three's IcosahedronGeometry with as many triangles as level 3, a lit
 // textured material with the same 2048 x 1024 net picture, OrbitControls with damping, the same
 // 500 x 500 canvas, bundled and minified by esbuild from the npm packages (scripts/common.sh's
@@ -31,6 +32,10 @@ const {compress} = require('../app/web/serve');
 const RUNS = Number(runsText || 5);
 const SIZE = 500;
 const FRAMES = 60;
+// The page's targets: its first textured frame no later than the three.js page's (medians), and
+// every byte it fetches, over the wire, under this and under the three.js page's without its
+// texture.
+const WIRE_TARGET_BYTES = 115000;
 
 // The floor of the first frame: what any WebGL 2 page pays before its first picture.
 const FLOOR_PAGE = `<!doctype html><canvas id="canvas" width="${SIZE}" height="${SIZE}"></canvas><script>
@@ -246,8 +251,10 @@ async function overTheWire(url = '', apart = /$^/) {
 
 (async () => {
   const cores = os.availableParallelism ? os.availableParallelism() : os.cpus().length;
+  // The cores taskset gave this process, and with it the browsers it starts.
+  const allowed = /^Cpus_allowed_list:\s*(\S+)/m.exec(fs.readFileSync('/proc/self/status', 'utf8'));
   console.log(`load average: ${os.loadavg().map((l) => l.toFixed(2)).join(' ')}; ${cores} of the machine's ` +
-              `${os.cpus().length} cores (taskset); ${RUNS} fresh browsers per figure`);
+              `${os.cpus().length} cores (taskset: ${allowed ? allowed[1] : 'not known'}); ${RUNS} fresh browsers per figure`);
   if (!desktop) throw new Error('DESKTOP_ICOSPHERE is needed: its build folder has the template the three.js page loads');
 
   const pageDir = process.env.ICOSPHERE_PAGE_DIR;
@@ -263,6 +270,8 @@ async function overTheWire(url = '', apart = /$^/) {
     }
     console.log(`first textured frame after navigation, ms: page ${summary(ours)}; three.js ${summary(three)}; ` +
                 `floor (WebGL 2 clear) ${summary(floor)}`);
+    console.log(`first frame, page no later than three.js (medians): ` +
+                `${median(ours) <= median(three) ? 'met' : 'TIME MISSED'}`);
 
     const oursGap = [], threeGap = [];
     for (let i = 0; i < RUNS; ++i) {
@@ -276,6 +285,8 @@ async function overTheWire(url = '', apart = /$^/) {
     const threeWire = await overTheWire('bench/three.html', /^template\.png$/);
     console.log(`over the wire (serve.js, ${wire.encodings.join(', ')}): page ${wire.total} bytes; ` +
                 `three.js ${threeWire.without} bytes, ${threeWire.total} with its texture (${threeWire.encodings.join(', ')})`);
+    console.log(`over the wire, page under ${WIRE_TARGET_BYTES} bytes and under three.js without its texture: ` +
+                `${wire.total < WIRE_TARGET_BYTES && wire.total < threeWire.without ? 'met' : 'SIZE MISSED'}`);
   } finally {
     fs.unlinkSync(path.join(pageDir, 'bench'));
     fs.rmSync(benchDir, {recursive: true, force: true});

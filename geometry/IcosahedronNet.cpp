@@ -66,15 +66,26 @@ public:
         const double d = ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / length;
         return flip ? -d : d;
     }
-    // Narrows [lo, hi], the x of pixel centres on the row at y that may lie inside, to the inner
-    // side of this edge's line; a horizontal edge narrows nothing.
-    void narrow(double y, double& lo, double& hi) const
+    // Narrows [lo, hi) to the pixels x of [x0, x1] in row y whose centres lie at least `least`
+    // inside. Along a row the distance, rounding included, never turns back, so those pixels are
+    // one run at either end: found by halving, each pixel decided as the distance says.
+    void narrow(int x0, int x1, double y, double least, int& lo, int& hi) const
     {
-        const double dy = b.y - a.y;
-        if (dy == 0) return;
-        const double crossing = a.x + (b.x - a.x) * (y - a.y) / dy;
-        if (flip ? dy > 0 : dy < 0) lo = std::max(lo, crossing);   // the distance grows with x
-        else hi = std::min(hi, crossing);
+        const auto reaches = [&](int x) { return distance({x + 0.5, y}) >= least; };
+        const bool first = reaches(x0), last = reaches(x1);
+        if (first && last) return;
+        if (!first && !last) {
+            hi = lo;
+            return;
+        }
+        // The first pixel whose answer differs from x0's.
+        int from = x0, to = x1;
+        while (to - from > 1) {
+            const int middle = from + (to - from) / 2;
+            (reaches(middle) == first ? from : to) = middle;
+        }
+        if (first) hi = std::min(hi, to);
+        else lo = std::max(lo, to);
     }
 
 private:
@@ -114,8 +125,17 @@ class Canvas {
 public:
     Canvas(int w, int firstRow, int endRow, unsigned char* rows)
         : width(w), first(firstRow), end(endRow), outline(OUTLINE * w / ICOSAHEDRON_NET_WIDTH),
-          digitCell(int(std::lround(double(DIGIT_CELL) * w / ICOSAHEDRON_NET_WIDTH))), pixels(rows)
+          digitCell(int(std::lround(double(DIGIT_CELL) * w / ICOSAHEDRON_NET_WIDTH))), pixels(rows),
+          outlineRow(row(w, OUTLINE_RGB))
     {
+    }
+
+    // A whole row of one colour, from which runs are copied.
+    static std::vector<unsigned char> row(int width, const unsigned char rgb[3])
+    {
+        std::vector<unsigned char> line(size_t(width) * 3);
+        for (size_t i = 0; i < line.size(); i += 3) std::copy(rgb, rgb + 3, &line[i]);
+        return line;
     }
 
     void set(int x, int y, const unsigned char rgb[3])
@@ -126,12 +146,12 @@ public:
     }
     void fill(const unsigned char rgb[3])
     {
-        const size_t row = size_t(width) * 3;
-        for (size_t i = 0; i < row; i += 3) std::copy(rgb, rgb + 3, &pixels[i]);
-        for (int y = first + 1; y < end; ++y) std::copy(pixels, pixels + row, pixels + size_t(y - first) * row);
+        const std::vector<unsigned char> line = row(width, rgb);
+        for (int y = first; y < end; ++y) std::copy(line.begin(), line.end(), pixels + size_t(y - first) * line.size());
     }
 
-    // Every pixel whose centre lies in the face: its colour, or the outline near an edge.
+    // Every pixel whose centre lies in the face: its colour, or the outline near an edge. Row by
+    // row, the pixels inside every edge and those at least the outline inside are runs.
     void drawFace(const Face& f, const unsigned char rgb[3])
     {
         const Point inside = centre(f);
@@ -140,20 +160,23 @@ public:
         const int x1 = std::min(width - 1, int(std::ceil(std::max({f[0].x, f[1].x, f[2].x}))));
         const int y0 = std::max(first, int(std::floor(std::min({f[0].y, f[1].y, f[2].y}))));
         const int y1 = std::min(end - 1, int(std::ceil(std::max({f[0].y, f[1].y, f[2].y}))));
+        if (x0 > x1) return;
+        const std::vector<unsigned char> faceRow = row(width, rgb);
         for (int y = y0; y <= y1; ++y) {
-            // Only the pixels near the face's span of the row are tested: those left out lie
-            // pixels outside one of its lines, far beyond any rounding of the distances.
-            const double MARGIN = 2;
-            double lo = x0, hi = x1 + 1.0;
-            for (const Edge& e : edges) e.narrow(y + 0.5, lo, hi);
-            lo = std::min(lo, x1 + 1.0), hi = std::max(hi, double(x0));   // within the box's columns
-            const int from = std::max(x0, int(std::floor(std::min(lo, hi) - MARGIN)));
-            const int to = std::min(x1, int(std::ceil(std::max(lo, hi) + MARGIN)));
-            for (int x = from; x <= to; ++x) {
-                const Point p = {x + 0.5, y + 0.5};
-                const double d = std::min({edges[0].distance(p), edges[1].distance(p), edges[2].distance(p)});
-                if (d >= 0) set(x, y, d < outline ? OUTLINE_RGB : rgb);
+            int inLo = x0, inHi = x1 + 1, coreLo = x0, coreHi = x1 + 1;
+            for (const Edge& edge : edges) {
+                edge.narrow(x0, x1, y + 0.5, 0.0, inLo, inHi);
+                edge.narrow(x0, x1, y + 0.5, outline, coreLo, coreHi);
             }
+            if (inLo >= inHi) continue;
+            // The outline is more than nothing, so the core lies within the face.
+            if (coreLo >= coreHi) {
+                span(y, inLo, inHi, outlineRow);
+                continue;
+            }
+            span(y, inLo, coreLo, outlineRow);
+            span(y, coreLo, coreHi, faceRow);
+            span(y, coreHi, inHi, outlineRow);
         }
     }
 
@@ -182,23 +205,21 @@ public:
     const double outline;
     const int digitCell;
     unsigned char* pixels;  // rows first .. end - 1, top-down, red-green-blue
+
+private:
+    // Pixels [from, to) of row y, from `line`.
+    void span(int y, int from, int to, const std::vector<unsigned char>& line)
+    {
+        if (from >= to) return;
+        std::copy(line.begin() + from * 3, line.begin() + to * 3, pixels + (ptrdiff_t(y - first) * width + from) * 3);
+    }
+
+    const std::vector<unsigned char> outlineRow;
 };
 
-}  // namespace
-
-std::vector<unsigned char> drawIcosahedronNet(int width, int height)
+// The faces and their numbers onto a canvas already in the background colour.
+void drawFaces(Canvas& canvas, int width, int height)
 {
-    if (width < 1 || height < 1) return {};
-    std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 3);
-    drawIcosahedronNetRows(width, height, 0, height, pixels.data());
-    return pixels;
-}
-
-void drawIcosahedronNetRows(int width, int height, int firstRow, int rowCount, unsigned char* rows)
-{
-    if (width < 1 || height < 1 || firstRow < 0 || rowCount < 1 || rowCount > height - firstRow) return;
-    Canvas canvas(width, firstRow, firstRow + rowCount, rows);
-    canvas.fill(BACKGROUND_RGB);
     const std::array<Face, FACE_COUNT> faces = netFaces(width, height);
     for (int i = 0; i < FACE_COUNT; ++i) {
         unsigned char rgb[3];
@@ -208,6 +229,29 @@ void drawIcosahedronNetRows(int width, int height, int firstRow, int rowCount, u
         const Point middle = centre(f);
         canvas.drawNumber(i, middle.x, middle.y);
     }
+}
+
+}  // namespace
+
+std::vector<unsigned char> drawIcosahedronNet(int width, int height)
+{
+    if (width < 1 || height < 1) return {};
+    // Made from background rows, not first zeroed: in a web page zeroing took as long as drawing.
+    const std::vector<unsigned char> line = Canvas::row(width, BACKGROUND_RGB);
+    std::vector<unsigned char> pixels;
+    pixels.reserve(line.size() * size_t(height));
+    for (int y = 0; y < height; ++y) pixels.insert(pixels.end(), line.begin(), line.end());
+    Canvas canvas(width, 0, height, pixels.data());
+    drawFaces(canvas, width, height);
+    return pixels;
+}
+
+void drawIcosahedronNetRows(int width, int height, int firstRow, int rowCount, unsigned char* rows)
+{
+    if (width < 1 || height < 1 || firstRow < 0 || rowCount < 1 || rowCount > height - firstRow) return;
+    Canvas canvas(width, firstRow, firstRow + rowCount, rows);
+    canvas.fill(BACKGROUND_RGB);
+    drawFaces(canvas, width, height);
 }
 
 }  // namespace icosphere

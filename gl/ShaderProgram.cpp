@@ -39,24 +39,26 @@ unsigned int buildShaderProgram(const char* vertexSource, const char* fragmentSo
     GLuint program = glCreateProgram();
     compile(vertexShader, vertexSource);
     compile(fragmentShader, fragmentSource);
-    printCompileLog(vertexShader, "===== Vertex Shader Log =====");
-    printCompileLog(fragmentShader, "===== Fragment Shader Log =====");
-
     glAttachShader(program, vertexShader);
     glAttachShader(program, fragmentShader);
     glLinkProgram(program);
-    // Attached shaders live on inside the program until it is deleted.
-    glDeleteShader(vertexShader);
-    glDeleteShader(fragmentShader);
 
+    // One question to the GL, which waits for the compiler: a program links only if both shaders
+    // compiled, so their logs are looked at only when it did not (in a browser each question is a
+    // round trip to the GPU process).
     GLint status = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &status);
     linked = status == GL_TRUE;
     if (!linked) {
+        printCompileLog(vertexShader, "===== Vertex Shader Log =====");
+        printCompileLog(fragmentShader, "===== Fragment Shader Log =====");
         char log[LOG_SIZE] = {};
         glGetProgramInfoLog(program, LOG_SIZE, nullptr, log);
         std::cout << "===== GLSL Program Log =====\n" << log << std::endl;
     }
+    // Attached shaders live on inside the program until it is deleted.
+    glDeleteShader(vertexShader);
+    glDeleteShader(fragmentShader);
     return program;
 }
 

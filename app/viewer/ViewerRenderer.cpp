@@ -285,8 +285,8 @@ bool ViewerRenderer::initGLSL()
 bool ViewerRenderer::upload(const Icosphere& sphere)
 {
     // SPACE never needs more than its largest level: storage for a larger start mesh is not kept.
-    long long keepVertexBytes, keepIndexBytes;
-    flatMeshBytes(ViewerOptions::MAX_SPACE_LEVEL, keepVertexBytes, keepIndexBytes);
+    long long keepVertexBytes = 0, keepIndexBytes = 0;
+    if (features.reserveBuffers) flatMeshBytes(ViewerOptions::MAX_SPACE_LEVEL, keepVertexBytes, keepIndexBytes);
 
     if (!vaoId) glGenVertexArrays(1, &vaoId);
     glBindVertexArray(vaoId);

@@ -33,6 +33,10 @@ struct GlFeatures {
     // the first press that needs them (the desktop's driver). WebGL zeroes new storage itself, in
     // another process: writing it again only delays the page's first frame.
     bool touchNewBuffers = true;
+    // Whether new buffer storage has room for SPACE's largest mesh, so that the presses up to it
+    // write in place. In WebGL its 9 MB, zeroed in another process, took 20 ms of the page's first
+    // frame: there each press gets the storage its mesh needs.
+    bool reserveBuffers = true;
 };
 
 // The overlay's words, which a platform may make its own (the page's keys and touch); null or

@@ -273,6 +273,9 @@ int main(int argc, char** argv)
     attributes.minorVersion = 0;
     attributes.stencil = EM_TRUE;
     attributes.antialias = options.msaa > 1;
+    // Every extension emscripten would enable costs a round trip to the GPU process, about 2 ms
+    // each on the way to the first frame; the viewer uses none.
+    attributes.enableExtensionsByDefault = EM_FALSE;
     shell->context = emscripten_webgl_create_context("#canvas", &attributes);
     if (shell->context <= 0 || emscripten_webgl_make_context_current(shell->context) != EMSCRIPTEN_RESULT_SUCCESS) {
         std::cerr << "[ERROR] Failed to create GLFW window" << std::endl;
@@ -288,6 +291,7 @@ int main(int argc, char** argv)
     platform.gl.drawTriangleEdges = nullptr;   // nor polygon modes
     platform.gl.programPointSize = false;      // points take the shader's size anyway
     platform.gl.touchNewBuffers = false;       // WebGL zeroes them itself
+    platform.gl.reserveBuffers = false;        // nor room for SPACE's largest mesh: zeroed, it delays the start
     platform.overlay.instruction = PAGE_INSTRUCTION;
     platform.overlay.help = PAGE_HELP;
     platform.overlay.helpCount = int(sizeof PAGE_HELP / sizeof PAGE_HELP[0]);

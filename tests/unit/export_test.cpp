@@ -664,4 +664,61 @@ TEST(IcosahedronNet, FacesKeepTheirColoursAtEverySize)
     }
 }
 
+// The faces are drawn a run of pixels at a time; each pixel must still be what the rule for one
+// pixel says: a face's colour where its centre lies inside all three edges, the outline where it
+// lies within the outline's width of one, the background elsewhere (digits aside, drawn on top).
+TEST(IcosahedronNet, EveryPixelIsWhereItsCentreLies)
+{
+    const Icosphere icosahedron(1.0f, 0, false);
+    const std::vector<unsigned char> full = drawIcosahedronNet(ICOSAHEDRON_NET_WIDTH, ICOSAHEDRON_NET_HEIGHT);
+    for (const auto& size : {std::array<int, 2>{7, 3}, {100, 37}, {333, 171}, {300, 300}, {ICOSAHEDRON_NET_WIDTH, ICOSAHEDRON_NET_HEIGHT}}) {
+        const int w = size[0], h = size[1];
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const std::vector<unsigned char> picture = drawIcosahedronNet(w, h);
+        const double outline = 3.0 * w / ICOSAHEDRON_NET_WIDTH;
+        std::vector<int> expected(size_t(w) * size_t(h), -1);   // face, 20 for the outline, -1 the background
+        const float* t = icosahedron.getTexCoords();
+        const unsigned int* index = icosahedron.getIndices();
+        for (int f = 0; f < 20; ++f) {
+            double x[3], y[3];
+            for (int k = 0; k < 3; ++k, ++index) x[k] = t[2 * *index] * double(w), y[k] = t[2 * *index + 1] * double(h);
+            const double cx = (x[0] + x[1] + x[2]) / 3, cy = (y[0] + y[1] + y[2]) / 3;
+            const int x0 = std::max(0, int(std::floor(std::min({x[0], x[1], x[2]}))));
+            const int x1 = std::min(w - 1, int(std::ceil(std::max({x[0], x[1], x[2]}))));
+            const int y0 = std::max(0, int(std::floor(std::min({y[0], y[1], y[2]}))));
+            const int y1 = std::min(h - 1, int(std::ceil(std::max({y[0], y[1], y[2]}))));
+            for (int py = y0; py <= y1; ++py)
+                for (int px = x0; px <= x1; ++px) {
+                    double nearest = 1e30;
+                    for (int k = 0; k < 3; ++k) {
+                        const int n = (k + 1) % 3;
+                        const double length = std::hypot(x[n] - x[k], y[n] - y[k]);
+                        const bool flip = (x[n] - x[k]) * (cy - y[k]) - (y[n] - y[k]) * (cx - x[k]) < 0;
+                        const double d = ((x[n] - x[k]) * (py + 0.5 - y[k]) - (y[n] - y[k]) * (px + 0.5 - x[k])) / length;
+                        nearest = std::min(nearest, flip ? -d : d);
+                    }
+                    if (nearest >= 0) expected[size_t(py) * size_t(w) + size_t(px)] = nearest < outline ? 20 : f;
+                }
+        }
+        // Each face's colour as the template has it, halfway from its centre to its first corner.
+        std::vector<std::array<unsigned char, 3>> colours(20);
+        for (int f = 0; f < 20; ++f) {
+            const float* c = t + 6 * f;
+            const double s = (c[0] + c[2] + c[4]) / 6 + c[0] / 2, u = (c[1] + c[3] + c[5]) / 6 + c[1] / 2;
+            const size_t at = (size_t(u * ICOSAHEDRON_NET_HEIGHT) * ICOSAHEDRON_NET_WIDTH + size_t(s * ICOSAHEDRON_NET_WIDTH)) * 3;
+            colours[size_t(f)] = {full[at], full[at + 1], full[at + 2]};
+        }
+        int wrong = 0;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const std::array<unsigned char, 3> rgb = {picture[3 * i], picture[3 * i + 1], picture[3 * i + 2]};
+            if (rgb == std::array<unsigned char, 3>{24, 24, 24}) continue;   // a digit
+            const std::array<unsigned char, 3> want = expected[i] < 0    ? std::array<unsigned char, 3>{236, 236, 236}
+                                                      : expected[i] == 20 ? std::array<unsigned char, 3>{250, 250, 250}
+                                                                          : colours[size_t(expected[i])];
+            if (rgb != want && ++wrong <= 3) ADD_FAILURE() << "pixel " << i % size_t(w) << ", " << i / size_t(w);
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 }  // namespace

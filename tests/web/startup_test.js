@@ -137,6 +137,22 @@ describe('options in the address', () => {
     }
   });
 
+  // The page makes its context before the viewer runs, with the viewer's attributes unless msaa asks
+  // for others: the viewer's must hold either way.
+  test('msaa=N gives an antialiased context, and none without it; each with a stencil', async () => {
+    for (const [query, antialias] of [['?size=200x200', false], ['?size=200x200&msaa=4', true]]) {
+      const session = await browser.open(query);
+      try {
+        const attributes = await session.page.evaluate(() => document.getElementById('canvas').getContext('webgl2').getContextAttributes());
+        assert.equal(attributes.antialias, antialias, query);
+        assert.equal(attributes.stencil, true, query);
+        assert.equal(await session.text('#messages'), '', query);
+      } finally {
+        await session.close();
+      }
+    }
+  });
+
   test('frequency=N starts the sphere of that frequency, and the summaries say so', async () => {
     const session = await browser.open('?frequency=9');
     try {
