@@ -114,7 +114,7 @@ bool writeTextRecords(ByteWriter& w, const MeshSource& mesh, UpAxis up, size_t r
             }
         });
         return size_t(p - to);
-    });
+    }, ByteWriter::TEXT_BATCH_BYTES);
 }
 
 // Every triangle of the mesh as text: store(p, t) writes the text of the triangle of vertex
@@ -127,7 +127,7 @@ template <typename Store> bool writeTextTriangles(ByteWriter& w, const MeshSourc
             for (size_t f = 0; f < m; ++f, index += 3) p = store(p, index);
         });
         return size_t(p - to);
-    });
+    }, ByteWriter::TEXT_BATCH_BYTES);
 }
 
 // count numbers to out as text, each after `separator` but the first; returns the end.
