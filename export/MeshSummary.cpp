@@ -9,6 +9,7 @@ namespace {
 
 // A table for each thread that formats numbers: a section's batches run in several.
 thread_local ShortestFloats recentTexts;
+thread_local CountingDecimal vertexNumbers;
 
 }  // namespace
 
@@ -20,6 +21,11 @@ char* storeFloats(char* out, const float* values, int count, char separator)
         out = texts.store(out, values[k]);
     }
     return out;
+}
+
+char* storeIndex(char* out, std::uint64_t v)
+{
+    return vertexNumbers.store(out, v);
 }
 
 bool writeRecordSection(ByteWriter& w, const MeshSource& mesh, UpAxis up, bool tFromBottom)

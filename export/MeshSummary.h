@@ -147,6 +147,10 @@ template <> inline char* storeNumbers(char* out, const float* values, int count,
     return storeFloats(out, values, count, separator);
 }
 
+// A vertex number in decimal, through the thread's last one (export/FloatText.h): MAX_NUMBER bytes
+// from out, the text and scratch.
+char* storeIndex(char* out, std::uint64_t v);
+
 // The longest text of count numbers with their separators.
 constexpr size_t numbersBytes(int count) { return size_t(count) * (ByteWriter::MAX_NUMBER + 1); }
 

@@ -47,7 +47,7 @@ bool writeObj(const MeshSource& mesh, const FileSettings& settings, std::ostream
             // The same number thrice: written once, copied in a piece of fixed size (at most 10
             // digits and scratch) after each separator.
             char number[ByteWriter::MAX_NUMBER];
-            const size_t n = size_t(ByteWriter::storeText(number, std::uint64_t(index[corner]) + 1) - number);   // OBJ counts from 1
+            const size_t n = size_t(storeIndex(number, std::uint64_t(index[corner]) + 1) - number);   // OBJ counts from 1
             for (const char separator : {' ', '/', '/'}) {
                 *p = separator;
                 std::memcpy(p + 1, number, 16);

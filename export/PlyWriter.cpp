@@ -58,8 +58,11 @@ bool writePly(const MeshSource& mesh, const FileSettings& settings, std::ostream
         return p;
     });
     writeTextTriangles(w, mesh, numbersBytes(4), [](char* p, const std::uint32_t* index) {
-        const std::uint64_t face[4] = {3, index[0], index[1], index[2]};
-        p = storeNumbers(p, face, 4);
+        p = storeWord(p, "3");
+        for (int k = 0; k < 3; ++k) {
+            *p++ = ' ';
+            p = storeIndex(p, index[k]);
+        }
         *p++ = '\n';
         return p;
     });
