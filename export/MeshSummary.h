@@ -147,6 +147,11 @@ template <> inline char* storeNumbers(char* out, const float* values, int count,
     return storeFloats(out, values, count, separator);
 }
 
+// Three floats as storeNumbers writes them, copied whole where they are the last three this did in
+// this thread (a flat mesh's normal, in its triangle's three vertices in turn): 48 bytes from out,
+// the text and scratch.
+char* storeRepeated(char* out, const float* values);
+
 // A vertex number in decimal, through the thread's last one (export/FloatText.h): MAX_NUMBER bytes
 // from out, the text and scratch.
 char* storeIndex(char* out, std::uint64_t v);

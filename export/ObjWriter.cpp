@@ -30,7 +30,7 @@ bool writeObj(const MeshSource& mesh, const FileSettings& settings, std::ostream
     writeTextRecords(w, mesh, settings.up, VERTEX_BYTES, [](char* p, const float* r) {
         p = storeNumbers(storeWord(p, "v "), r, 3);
         p = storeNumbers(storeWord(p, "\nvt "), r + 6, 2);
-        p = storeNumbers(storeWord(p, "\nvn "), r + 3, 3);
+        p = storeRepeated(storeWord(p, "\nvn "), r + 3);
         *p++ = '\n';
         return p;
     });

@@ -53,7 +53,11 @@ bool writePly(const MeshSource& mesh, const FileSettings& settings, std::ostream
         return w.finish();
     }
     writeTextRecords(w, mesh, settings.up, numbersBytes(RECORD_FLOATS), [](char* p, const float* r) {
-        p = storeNumbers(p, r, RECORD_FLOATS);
+        p = storeNumbers(p, r, 3);
+        *p++ = ' ';
+        p = storeRepeated(p, r + 3);   // the normal, the same in a flat triangle's three vertices
+        *p++ = ' ';
+        p = storeNumbers(p, r + 6, 2);
         *p++ = '\n';
         return p;
     });
