@@ -11,6 +11,9 @@
 //   export_bench --benchmark_filter=Level8         a subset by name
 //   export_bench --cores=4,5,6                     on these cores
 //   export_bench --exporter=PATH                   another build of icosphere-export
+//   export_bench --before=PATH                     the text formats also timed with that build (the
+//                                                  exporter before its text formatting), in the
+//                                                  same turns, against a 3x speedup
 #include "bench/ProcessFigures.h"
 #include "tests/support/TempDir.h"
 #include "export/Weld.h"
@@ -28,6 +31,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace icosphere;
@@ -40,6 +44,7 @@ const int CORES = 3;
 
 std::string self;                       // this program, re-run for the floor
 std::string exporter = ICOSPHERE_EXPORT;
+std::string before;                     // an older build the text formats are set against; "" for none
 std::string folder;                     // where every file goes
 std::string cores;                      // the cores everything runs on
 
@@ -102,9 +107,19 @@ const Case CASES[] = {
 std::map<std::string, std::vector<Child>> results;
 std::map<std::string, std::vector<double>> firstBytes;
 
-std::vector<std::string> exportArgs(const Case& c)
+// OBJ and the ASCII formats: text, where numbers are formatted.
+bool isText(const Case& c)
 {
-    std::vector<std::string> args = {exporter, "--output", folder + "/" + c.file};
+    return std::string(c.file).rfind(".obj") != std::string::npos ||
+           std::find(c.options.begin(), c.options.end(), "--ascii") != c.options.end();
+}
+
+// The text formats' speedup over the build before at least this.
+const double TEXT_SPEEDUP_TARGET = 3;
+
+std::vector<std::string> exportArgs(const Case& c, const std::string& program = exporter)
+{
+    std::vector<std::string> args = {program, "--output", folder + "/" + c.file};
     args.insert(args.end(), c.options.begin(), c.options.end());
     return args;
 }
@@ -171,6 +186,16 @@ void BM_Export(benchmark::State& state, const Case* c, unsigned long long* bytes
         state.counters["bytes"] = double(written);
         results[std::string("Export/") + c->name].push_back(exported);
         results[std::string("Floor/") + c->name].push_back(floor);
+        if (!before.empty() && isText(*c)) {
+            const Child old = runChild(exportArgs(*c, before));
+            takeFiles();
+            if (!old.ok()) {
+                state.SkipWithError("the build given by --before failed");
+                break;
+            }
+            state.counters["before_s"] = old.seconds;
+            results[std::string("Before/") + c->name].push_back(old);
+        }
         if (c->firstByteTarget > 0) {
             const double first = firstByteSeconds(*c);
             state.counters["first_byte_s"] = first;
@@ -256,6 +281,25 @@ void summarise()
                     : !memoryMet                     ? "MEMORY MISSED"
                                                      : "FIRST BYTE MISSED");
     }
+
+    // The text formats against the build before, from the same turns.
+    bool heading = false;
+    for (const Case& c : CASES) {
+        const auto exported = results.find(std::string("Export/") + c.name);
+        const auto old = results.find(std::string("Before/") + c.name);
+        if (exported == results.end() || old == results.end()) continue;
+        if (!heading) {
+            std::printf("\nagainst %s, run in the same turns\n", before.c_str());
+            std::printf("%-24s %9s %9s %9s %8s  %s\n", "case", "median s", "before s", "speedup", "target", "verdict");
+            heading = true;
+        }
+        std::vector<double> times, oldTimes;
+        for (const Child& child : exported->second) times.push_back(child.seconds);
+        for (const Child& child : old->second) oldTimes.push_back(child.seconds);
+        const double speedup = median(oldTimes) / median(times);
+        std::printf("%-24s %9.3f %9.3f %8.2fx %7.1fx  %s\n", c.name, median(times), median(oldTimes), speedup,
+                    TEXT_SPEEDUP_TARGET, speedup >= TEXT_SPEEDUP_TARGET ? "met" : "TIME MISSED");
+    }
 }
 
 }  // namespace
@@ -265,13 +309,14 @@ int main(int argc, char** argv)
     if (argc == 4 && std::strcmp(argv[1], FLOOR_MODE) == 0) return writeFloor(argv[2], std::strtoull(argv[3], nullptr, 10));
 
     self = argv[0];
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--exporter=", 11) == 0) {
-            exporter = argv[i] + 11;
-            std::copy(argv + i + 1, argv + argc + 1, argv + i);
-            --argc;
-            break;
-        }
+    for (auto [option, value] : {std::pair<const char*, std::string*>{"--exporter=", &exporter}, {"--before=", &before}})
+        for (int i = 1; i < argc; ++i)
+            if (std::strncmp(argv[i], option, std::strlen(option)) == 0) {
+                *value = argv[i] + std::strlen(option);
+                std::copy(argv + i + 1, argv + argc + 1, argv + i);
+                --argc;
+                break;
+            }
     cores = benchsupport::pinCores(argc, argv, CORES);
     const testsupport::TempDir dir;
     folder = dir.path();

@@ -97,11 +97,11 @@ void ByteWriter::writeChunks()
     }
 }
 
-bool ByteWriter::section(std::uint64_t count, size_t itemBytes, const MakeBatch& make)
+bool ByteWriter::section(std::uint64_t count, size_t itemBytes, const MakeBatch& make, size_t batchBytes)
 {
     if (count == 0) return good();
     // Whole multiples of BATCH_ITEMS, so that batches of flat triangles start on whole subtrees.
-    const size_t batch = std::max<size_t>(1, BATCH_BYTES / itemBytes / BATCH_ITEMS) * BATCH_ITEMS;
+    const size_t batch = std::max<size_t>(1, batchBytes / itemBytes / BATCH_ITEMS) * BATCH_ITEMS;
     const std::uint64_t batches = (count + batch - 1) / batch;
     const unsigned threads = unsigned(std::min<std::uint64_t>(workerThreads(), batches));
 

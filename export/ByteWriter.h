@@ -69,9 +69,9 @@ public:
     // threads: make(first, n, out) writes items first .. first + n - 1 (each at most `itemBytes`
     // long) to out and returns the number of bytes written. It runs in any thread and any order of
     // batches. An exception it throws is thrown here once the other threads have stopped.
-    // Returns good().
+    // A batch holds at most batchBytes (TEXT_BATCH_BYTES for text). Returns good().
     using MakeBatch = std::function<size_t(std::uint64_t first, size_t n, char* out)>;
-    bool section(std::uint64_t count, size_t itemBytes, const MakeBatch& make);
+    bool section(std::uint64_t count, size_t itemBytes, const MakeBatch& make, size_t batchBytes = BATCH_BYTES);
 
     // False once the stream has failed, e.g. on a full disk: nothing more is made then.
     bool good() const;
@@ -106,6 +106,13 @@ public:
     // A section's batches hold a multiple of this many items: the records of 1024 flat triangles,
     // a whole subtree of the subdivision, so that each batch of a flat mesh starts on one.
     static constexpr size_t BATCH_ITEMS = 3072;
+    // A section's batch at most: large enough that handing it between threads costs little beside
+    // its bytes (waking a thread is dear on a virtual machine).
+    static constexpr size_t BATCH_BYTES = size_t(1) << 20;
+    // A text section's batch at most: text items take about half the bytes they may, so batches of
+    // this bound write about a mebibyte at a time (a third of one at BATCH_BYTES), which the
+    // system takes for about a fifth less a byte.
+    static constexpr size_t TEXT_BATCH_BYTES = size_t(1) << 21;
 
     // Shortest text that reads back as the same number; returns the end of what was written.
     // MAX_NUMBER bytes at most.
@@ -125,9 +132,6 @@ public:
 private:
     // Large enough that a write costs little beside its bytes; a few in turn keep both sides busy.
     static constexpr size_t CHUNK = size_t(1) << 20;
-    // A section's batch at most: large enough that handing it between threads costs little beside
-    // its bytes (waking a thread is dear on a virtual machine).
-    static constexpr size_t BATCH_BYTES = size_t(1) << 20;
     static constexpr int CHUNKS = 4;
 
     template <typename T> void number(T value)

@@ -59,6 +59,36 @@ private:
 // 24 bytes from out in all.
 char* storeDecimal(char* out, std::uint64_t v);
 
+// storeDecimal for numbers that mostly count up by one, as a flat mesh's vertex numbers in its
+// triangles: the last number's text kept and stepped in place. One a thread.
+class CountingDecimal {
+public:
+    char* store(char* out, std::uint64_t v)
+    {
+        if (length > 0 && v == last + 1 && v != 0) {
+            int i = length - 1;
+            while (i >= 0 && text[i] == '9') text[i--] = '0';
+            if (i >= 0) {
+                ++text[i];
+            } else {   // 99..9 + 1: one digit more
+                std::memmove(text + 1, text, size_t(length));
+                text[0] = '1';
+                ++length;
+            }
+        } else if (length == 0 || v != last) {
+            length = int(storeDecimal(text, v) - text);
+        }
+        last = v;
+        std::memcpy(out, text, 24);
+        return out + length;
+    }
+
+private:
+    std::uint64_t last = 0;
+    int length = 0;   // 0: none yet
+    char text[32] = {};
+};
+
 }  // namespace Export
 
 }  // namespace icosphere

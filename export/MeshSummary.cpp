@@ -1,6 +1,8 @@
 // The record section that glb and binary PLY share, and the text formats' floats.
 #include "export/MeshSummary.h"
 
+#include <cstring>
+
 namespace icosphere {
 
 namespace Export {
@@ -9,6 +11,15 @@ namespace {
 
 // A table for each thread that formats numbers: a section's batches run in several.
 thread_local ShortestFloats recentTexts;
+thread_local CountingDecimal vertexNumbers;
+
+// The last three floats storeRepeated wrote in this thread, and their text.
+struct LastThree {
+    std::uint32_t bits[3] = {0, 0, 0};
+    int length = 0;   // 0: none yet
+    char text[3 * (FLOAT_TEXT_BYTES + 1) + 16] = {};
+};
+thread_local LastThree lastNormal;
 
 }  // namespace
 
@@ -20,6 +31,25 @@ char* storeFloats(char* out, const float* values, int count, char separator)
         out = texts.store(out, values[k]);
     }
     return out;
+}
+
+char* storeRepeated(char* out, const float* values)
+{
+    LastThree& last = lastNormal;
+    std::uint32_t bits[3];
+    std::memcpy(bits, values, sizeof bits);
+    if (last.length == 0 || std::memcmp(bits, last.bits, sizeof bits) != 0) {
+        char* end = storeFloats(last.text, values, 3, ' ');
+        last.length = int(end - last.text);
+        std::memcpy(last.bits, bits, sizeof bits);
+    }
+    std::memcpy(out, last.text, 48);
+    return out + last.length;
+}
+
+char* storeIndex(char* out, std::uint64_t v)
+{
+    return vertexNumbers.store(out, v);
 }
 
 bool writeRecordSection(ByteWriter& w, const MeshSource& mesh, UpAxis up, bool tFromBottom)

@@ -114,7 +114,7 @@ bool writeTextRecords(ByteWriter& w, const MeshSource& mesh, UpAxis up, size_t r
             }
         });
         return size_t(p - to);
-    });
+    }, ByteWriter::TEXT_BATCH_BYTES);
 }
 
 // Every triangle of the mesh as text: store(p, t) writes the text of the triangle of vertex
@@ -127,7 +127,7 @@ template <typename Store> bool writeTextTriangles(ByteWriter& w, const MeshSourc
             for (size_t f = 0; f < m; ++f, index += 3) p = store(p, index);
         });
         return size_t(p - to);
-    });
+    }, ByteWriter::TEXT_BATCH_BYTES);
 }
 
 // count numbers to out as text, each after `separator` but the first; returns the end.
@@ -146,6 +146,15 @@ template <> inline char* storeNumbers(char* out, const float* values, int count,
 {
     return storeFloats(out, values, count, separator);
 }
+
+// Three floats as storeNumbers writes them, copied whole where they are the last three this did in
+// this thread (a flat mesh's normal, in its triangle's three vertices in turn): 48 bytes from out,
+// the text and scratch.
+char* storeRepeated(char* out, const float* values);
+
+// A vertex number in decimal, through the thread's last one (export/FloatText.h): MAX_NUMBER bytes
+// from out, the text and scratch.
+char* storeIndex(char* out, std::uint64_t v);
 
 // The longest text of count numbers with their separators.
 constexpr size_t numbersBytes(int count) { return size_t(count) * (ByteWriter::MAX_NUMBER + 1); }

@@ -30,7 +30,7 @@ bool writeObj(const MeshSource& mesh, const FileSettings& settings, std::ostream
     writeTextRecords(w, mesh, settings.up, VERTEX_BYTES, [](char* p, const float* r) {
         p = storeNumbers(storeWord(p, "v "), r, 3);
         p = storeNumbers(storeWord(p, "\nvt "), r + 6, 2);
-        p = storeNumbers(storeWord(p, "\nvn "), r + 3, 3);
+        p = storeRepeated(storeWord(p, "\nvn "), r + 3);
         *p++ = '\n';
         return p;
     });
@@ -44,15 +44,14 @@ bool writeObj(const MeshSource& mesh, const FileSettings& settings, std::ostream
     writeTextTriangles(w, mesh, FACE_BYTES, [](char* p, const std::uint32_t* index) {
         *p++ = 'f';
         for (int corner = 0; corner < 3; ++corner) {
-            // The same number thrice: written once, copied twice.
-            *p++ = ' ';
-            char* const k = p;
-            p = ByteWriter::storeText(p, std::uint64_t(index[corner]) + 1);   // OBJ counts from 1
-            const size_t n = size_t(p - k);
-            for (int copy = 0; copy < 2; ++copy) {
-                *p++ = '/';
-                std::memmove(p, k, n);
-                p += n;
+            // The same number thrice: written once, copied in a piece of fixed size (at most 10
+            // digits and scratch) after each separator.
+            char number[ByteWriter::MAX_NUMBER];
+            const size_t n = size_t(storeIndex(number, std::uint64_t(index[corner]) + 1) - number);   // OBJ counts from 1
+            for (const char separator : {' ', '/', '/'}) {
+                *p = separator;
+                std::memcpy(p + 1, number, 16);
+                p += 1 + n;
             }
         }
         *p++ = '\n';

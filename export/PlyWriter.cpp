@@ -53,13 +53,20 @@ bool writePly(const MeshSource& mesh, const FileSettings& settings, std::ostream
         return w.finish();
     }
     writeTextRecords(w, mesh, settings.up, numbersBytes(RECORD_FLOATS), [](char* p, const float* r) {
-        p = storeNumbers(p, r, RECORD_FLOATS);
+        p = storeNumbers(p, r, 3);
+        *p++ = ' ';
+        p = storeRepeated(p, r + 3);   // the normal, the same in a flat triangle's three vertices
+        *p++ = ' ';
+        p = storeNumbers(p, r + 6, 2);
         *p++ = '\n';
         return p;
     });
     writeTextTriangles(w, mesh, numbersBytes(4), [](char* p, const std::uint32_t* index) {
-        const std::uint64_t face[4] = {3, index[0], index[1], index[2]};
-        p = storeNumbers(p, face, 4);
+        p = storeWord(p, "3");
+        for (int k = 0; k < 3; ++k) {
+            *p++ = ' ';
+            p = storeIndex(p, index[k]);
+        }
         *p++ = '\n';
         return p;
     });

@@ -69,6 +69,7 @@ bool writeStl(const MeshSource& mesh, const FileSettings& settings, std::ostream
         w.uint32LE(std::uint32_t(info.triangleCount));
     }
     const size_t facetBytes = ascii ? 80 + numbersBytes(12) : FACET_BYTES;
+    const size_t batchBytes = ascii ? ByteWriter::TEXT_BATCH_BYTES : ByteWriter::BATCH_BYTES;
 
     if (info.ownVertices) {
         // Each three records in turn are a triangle and carry its face normal.
@@ -79,7 +80,7 @@ bool writeStl(const MeshSource& mesh, const FileSettings& settings, std::ostream
                     p = storeFacet(p, r, r + RECORD_FLOATS, r + 2 * RECORD_FLOATS, r + 3, up, ascii);
             });
             return size_t(p - to);
-        });
+        }, batchBytes);
     } else {
         // Shared vertices: their positions first, then the triangles that name them.
         std::vector<float> positions(3 * info.vertexCount);
@@ -98,7 +99,7 @@ bool writeStl(const MeshSource& mesh, const FileSettings& settings, std::ostream
                 }
             });
             return size_t(p - to);
-        });
+        }, batchBytes);
     }
     if (ascii) w.text("endsolid icosphere\n");
     return w.finish();

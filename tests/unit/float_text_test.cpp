@@ -159,6 +159,24 @@ TEST(FloatText, RecentTextsAreTheNumbersOwn)
     }
 }
 
+// A counted number's text stepped in place is the number's own: across every carry, a longer
+// number, jumps back and forth, repeats, and past the largest.
+TEST(FloatText, CountedDecimalsAreTheNumbersOwn)
+{
+    std::vector<std::uint64_t> values;
+    for (std::uint64_t start : {std::uint64_t(0), std::uint64_t(7), std::uint64_t(95), std::uint64_t(998),
+                                std::uint64_t(999999995), std::uint64_t(4294967290u), ~std::uint64_t(0) - 3})
+        for (std::uint64_t v = start; v != start + 8; ++v) values.push_back(v);
+    for (std::uint64_t v : {std::uint64_t(5), std::uint64_t(5), std::uint64_t(4), std::uint64_t(100), std::uint64_t(0)})
+        values.push_back(v);
+    CountingDecimal counting;
+    for (std::uint64_t v : values) {
+        char buffer[24];
+        const char* end = counting.store(buffer, v);
+        ASSERT_EQ(std::string(static_cast<const char*>(buffer), end), std::to_string(v));
+    }
+}
+
 TEST(FloatText, WritesDecimalIntegers)
 {
     for (std::uint64_t v : {std::uint64_t(0), std::uint64_t(9), std::uint64_t(10), std::uint64_t(4294967295u),
