@@ -57,23 +57,25 @@ FlatStream::FlatStream(float radius, int subdivision, bool equirectMap)
 {
 }
 
+FlatStream::FlatStream(float radius, Frequency frequency, bool equirectMap)
+    : FlatStream(FrequencyFlatGenerator(radius, frequency.value), false, equirectMap)
+{
+}
+
 FlatStream FlatStream::smoothFacets(float radius, int subdivision)
 {
     return FlatStream(FlatGenerator::smoothFacets(radius, subdivision), true, false);
 }
 
-FlatStream::FlatStream(const FlatGenerator& facets, bool smooth, bool equirectMap)
-    : generator(facets), equirect(equirectMap)
+FlatStream FlatStream::smoothFacets(float radius, Frequency frequency)
 {
-    meshInfo.ownVertices = true;
-    describeFrom(meshInfo, facets, smooth);
+    return FlatStream(FrequencyFlatGenerator(radius, frequency.value), true, false);
 }
 
-FlatStream::FlatStream(float radius, Frequency frequency, bool equirectMap)
-    : generator(std::in_place_type<FrequencyFlatGenerator>, radius, frequency.value), equirect(equirectMap)
+FlatStream::FlatStream(Generator facets, bool smooth, bool equirectMap) : generator(std::move(facets)), equirect(equirectMap)
 {
     meshInfo.ownVertices = true;
-    describeFrom(meshInfo, std::get<FrequencyFlatGenerator>(generator), false);
+    std::visit([&](const auto& g) { describeFrom(meshInfo, g, smooth); }, generator);
 }
 
 void FlatStream::vertices(std::uint64_t first, std::size_t count, float* out) const

@@ -31,16 +31,20 @@ public:
     // The smooth mesh's triangles as facets of their own (FlatGenerator::smoothFacets), for STL,
     // whose facets are the same from a smooth mesh: it holds nothing of the mesh either.
     static FlatStream smoothFacets(float radius, int subdivision);
+    // A frequency's flat triangles are its smooth mesh's, in its order and with its positions, so
+    // they are its facets as they stand.
+    static FlatStream smoothFacets(float radius, Frequency frequency);
     const MeshInfo& info() const override { return meshInfo; }
     void vertices(std::uint64_t first, std::size_t count, float* out) const override;
     // 0, 1, 2, ...: the flat triangles' own vertices.
     void triangles(std::uint64_t first, std::size_t count, std::uint32_t* out) const override;
 
 private:
-    FlatStream(const FlatGenerator& generator, bool smooth, bool equirect);
-
     // Copied for each part, each copy sent to the part's first triangle.
-    std::variant<FlatGenerator, FrequencyFlatGenerator> generator;
+    using Generator = std::variant<FlatGenerator, FrequencyFlatGenerator>;
+    FlatStream(Generator generator, bool smooth, bool equirect);
+
+    Generator generator;
     bool equirect;
     MeshInfo meshInfo;
 };

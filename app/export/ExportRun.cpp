@@ -65,13 +65,14 @@ std::unique_ptr<Export::MeshSource> meshFor(const ExportOptions& o)
             o.frequency > 0 ? Icosphere::withFrequency(o.radius, o.frequency, true) : Icosphere(o.radius, o.level, true);
         return std::make_unique<Export::MeshArrays>(Export::exportedMesh(sphere, true));
     }
+    const Export::Frequency frequency{o.frequency};
+    if (o.smooth && o.format == ExportFormat::STL)
+        return std::make_unique<Export::FlatStream>(o.frequency > 0 ? Export::FlatStream::smoothFacets(o.radius, frequency)
+                                                                    : Export::FlatStream::smoothFacets(o.radius, o.level));
     if (o.frequency > 0) {
-        const Export::Frequency frequency{o.frequency};
         if (o.smooth) return std::make_unique<Export::SmoothStream>(o.radius, frequency);
         return std::make_unique<Export::FlatStream>(o.radius, frequency, equirect);
     }
-    if (o.smooth && o.format == ExportFormat::STL)
-        return std::make_unique<Export::FlatStream>(Export::FlatStream::smoothFacets(o.radius, o.level));
     if (o.smooth) return std::make_unique<Export::SmoothStream>(o.radius, o.level);
     return std::make_unique<Export::FlatStream>(o.radius, o.level, equirect);
 }

@@ -468,10 +468,12 @@ TEST(StreamedMesh, WritesTheFilesOfTheMeshBuiltInMemoryByteForByte)
                 }
                 ASSERT_EQ(streamed.str().size(), expected.str().size());
                 EXPECT_TRUE(streamed.str() == expected.str());
-                if (kind.smooth && stl && !frequency) {
-                    // The exporter's smooth STL of a level: the triangles as facets of their own.
+                if (kind.smooth && stl) {
+                    // The exporter's smooth STL: the triangles as facets of their own.
                     std::ostringstream facets;
-                    ASSERT_TRUE(w.write(Export::FlatStream::smoothFacets(radius, level), settings, facets));
+                    ASSERT_TRUE(w.write(frequency ? Export::FlatStream::smoothFacets(radius, Export::Frequency{frequency})
+                                                  : Export::FlatStream::smoothFacets(radius, level),
+                                        settings, facets));
                     EXPECT_TRUE(facets.str() == expected.str());
                 }
             }
