@@ -35,6 +35,8 @@ public:
     void vertices(std::uint64_t first, std::size_t count, float* out) const override;
     // 0, 1, 2, ...: the flat triangles' own vertices.
     void triangles(std::uint64_t first, std::size_t count, std::uint32_t* out) const override;
+    // Straight from the generator, which then makes no texture coordinates.
+    void facets(std::uint64_t first, std::size_t count, char* out, std::size_t stride) const override;
 
 private:
     FlatStream(const FlatGenerator& generator, bool smooth, bool equirect);
