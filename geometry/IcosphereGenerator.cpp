@@ -270,8 +270,9 @@ void split(Writer& w, const Corner& c1, const Corner& c2, const Corner& c3, floa
 }
 
 // Writes facets: the face normal and the three positions, `stride` bytes from one to the next.
-// Through split as the records are, so that the compiler makes the same arithmetic of both (its
-// vectoriser has been seen to round a copy of it otherwise).
+// Through split as the records are: g++'s vectoriser, given a copy of that arithmetic, has been
+// seen to skip rounding the middles to float before their normals, and the facets must be the
+// records' bits.
 struct FacetWriter {
     char* out;
     size_t stride;

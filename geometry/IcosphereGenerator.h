@@ -62,7 +62,7 @@ public:
     size_t next(Output& out, size_t capacity);
     // The next triangles as facets, as STL holds them: the face normal, then the three positions,
     // 12 floats, facet i at out + i * stride (stride at least 48; the bytes between are left as
-    // they are). The floats of next() without its texture coordinates, which cost a facet nothing.
+    // they are). The floats of next() but the texture coordinates, for which STL has no room.
     size_t facets(char* out, size_t stride, size_t capacity);
     // Triangles written so far; next() goes on from there. rewind() starts the stream again;
     // seek() goes on from any triangle (the end past the last), so that copies of one generator
