@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
+#include <memory>
 #include <utility>
 
 namespace icosphere {
@@ -25,6 +27,22 @@ void boundsOf(const float* records, std::uint64_t count, float lo[3], float hi[3
 }
 
 }  // namespace
+
+void MeshSource::facets(std::uint64_t first, std::size_t count, char* out, std::size_t stride) const
+{
+    assert(info().ownVertices && first + count <= info().triangleCount && stride >= 12 * sizeof(float));
+    const size_t most = 1024;   // triangles at a time, their records in the nearest cache
+    const std::unique_ptr<float[]> records(new float[3 * most * RECORD_FLOATS]);
+    for (size_t done = 0; done < count; done += most) {
+        const size_t n = std::min(most, count - done);
+        vertices(3 * (first + done), 3 * n, records.get());
+        const float* r = records.get();
+        for (size_t i = 0; i < n; ++i, r += 3 * RECORD_FLOATS, out += stride) {
+            std::memcpy(out, r + 3, 3 * sizeof(float));
+            for (int k = 0; k < 3; ++k) std::memcpy(out + 12 * (k + 1), r + k * RECORD_FLOATS, 3 * sizeof(float));
+        }
+    }
+}
 
 MeshArrays::MeshArrays(const Icosphere& mesh)
     : recordData(mesh.getInterleavedVertices()), indexData(mesh.getIndices())

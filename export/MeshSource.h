@@ -45,6 +45,11 @@ public:
     // Triangles first .. first + count - 1, three vertex numbers each (counter-clockwise seen from
     // outside), to out; needs first + count <= info().triangleCount.
     virtual void triangles(std::uint64_t first, std::size_t count, std::uint32_t* out) const = 0;
+    // For a mesh of own vertices: triangles first .. first + count - 1 as facets, STL's floats, the
+    // normal of the triangle's records and its three positions, 12 floats, facet i at
+    // out + i * stride (stride at least 48; the bytes between are left as they are). From the
+    // records, unless a source makes them without.
+    virtual void facets(std::uint64_t first, std::size_t count, char* out, std::size_t stride) const;
 };
 
 // A mesh in memory: records and triangles in arrays it views or owns.

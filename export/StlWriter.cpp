@@ -71,7 +71,24 @@ bool writeStl(const MeshSource& mesh, const FileSettings& settings, std::ostream
     const size_t facetBytes = ascii ? 80 + numbersBytes(12) : FACET_BYTES;
     const size_t batchBytes = ascii ? ByteWriter::TEXT_BATCH_BYTES : ByteWriter::BATCH_BYTES;
 
-    if (info.ownVertices) {
+    if (info.ownVertices && !ascii) {
+        // The source's facets in place, then turned into the file's axes and byte order where
+        // those differ from the mesh's, each with its attribute count.
+        const bool turned = up != UpAxis::Z || !ByteWriter::hostIsLittleEndian();
+        w.section(info.triangleCount, FACET_BYTES, [&](std::uint64_t first, size_t n, char* to) {
+            mesh.facets(first, n, to, FACET_BYTES);
+            for (char* p = to; p != to + n * FACET_BYTES; p += FACET_BYTES) {
+                if (turned) {
+                    float facet[12], file[12];
+                    std::memcpy(facet, p, sizeof facet);
+                    for (int k = 0; k < 4; ++k) orient(facet + 3 * k, up, file + 3 * k);
+                    ByteWriter::storeFloats32LE(p, file, 12);
+                }
+                ByteWriter::storeUint16LE(p + 48, 0);
+            }
+            return n * FACET_BYTES;
+        });
+    } else if (info.ownVertices) {
         // Each three records in turn are a triangle and carry its face normal.
         w.section(info.triangleCount, facetBytes, [&](std::uint64_t first, size_t n, char* to) {
             char* p = to;

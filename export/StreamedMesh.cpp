@@ -99,6 +99,16 @@ void FlatStream::vertices(std::uint64_t first, std::size_t count, float* out) co
     if (!whole) std::memcpy(out, &triangles[0].vertex[first - 3 * from], count * sizeof(MeshVertex));
 }
 
+void FlatStream::facets(std::uint64_t first, std::size_t count, char* out, std::size_t stride) const
+{
+    assert(first + count <= meshInfo.triangleCount);
+    std::visit([&](const auto& g) {
+        auto part = g;
+        part.seek(first);
+        for (size_t made = 0; made < count;) made += part.facets(out + made * stride, stride, count - made);
+    }, generator);
+}
+
 void FlatStream::triangles(std::uint64_t first, std::size_t count, std::uint32_t* out) const
 {
     assert(first + count <= meshInfo.triangleCount);

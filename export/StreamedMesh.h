@@ -38,6 +38,8 @@ public:
     void vertices(std::uint64_t first, std::size_t count, float* out) const override;
     // 0, 1, 2, ...: the flat triangles' own vertices.
     void triangles(std::uint64_t first, std::size_t count, std::uint32_t* out) const override;
+    // Straight from the generator into out, with no records between.
+    void facets(std::uint64_t first, std::size_t count, char* out, std::size_t stride) const override;
 
 private:
     // Copied for each part, each copy sent to the part's first triangle.

@@ -143,16 +143,23 @@ struct FrequencyFlatGenerator::Lattice {
     void point(int f, int r, int k, Corner& out) const
     {
         const Face& face = faces[f];
-        const int w[3] = {nu - r, r - k, k};
-        texPoint(w[0], face.column[0], face.band[0], w[1], face.column[1], face.band[1], w[2], face.column[2],
+        texPoint(nu - r, face.column[0], face.band[0], r - k, face.column[1], face.band[1], k, face.column[2],
                  face.band[2], out.t);
+        position(f, r, k, out.p);
+    }
+
+    // Its position alone.
+    void position(int f, int r, int k, float* p) const
+    {
+        const Face& face = faces[f];
+        const int w[3] = {nu - r, r - k, k};
         if (w[0] > 0 && w[1] > 0 && w[2] > 0) {
-            innerPoint(f, w[0], w[1], w[2], out.p);
+            innerPoint(f, w[0], w[1], w[2], p);
         } else {
             // One weight is 0: the edge of the other two (a corner when one of them is ν).
             const int skip = w[0] == 0 ? 0 : w[1] == 0 ? 1 : 2;
             const int i = (skip + 1) % 3, j = (skip + 2) % 3;
-            edgePoint(face.corner[i], w[i], face.corner[j], w[j], out.p);
+            edgePoint(face.corner[i], w[i], face.corner[j], w[j], p);
         }
     }
 
@@ -394,17 +401,16 @@ void putTriangle(FlatGenerator::Output& out, const Corner& a, const Corner& b, c
 
 }  // namespace
 
-size_t FrequencyFlatGenerator::next(Output& out, size_t capacity)
+template <typename Point, typename Make, typename Emit>
+size_t FrequencyFlatGenerator::rows(size_t capacity, Make&& make, Emit&& emit)
 {
-    assert((out.records || capacity == 0) && (out.positions != nullptr) == (out.normals != nullptr) &&
-           (out.positions != nullptr) == (out.texCoords != nullptr));
     const Lattice& l = *lattice;
     const uint64_t perFace = l.trianglesPerFace(), total = getTriangleCount(), start = position;
     if (capacity == 0 || position >= total) return 0;
     // Two rows of points, as much of them as one call's triangles use; the upper row of a row
     // made whole is the next row's lower one.
     const size_t width = size_t(std::min<uint64_t>(uint64_t(l.nu) + 2, capacity / 2 + 3));
-    std::vector<Corner> lower(width), upper(width);
+    std::vector<Point> lower(width), upper(width);
     int carriedFace = -1, carriedRow = -1;
     while (capacity > 0 && position < total) {
         const int f = int(position / perFace);
@@ -418,15 +424,15 @@ size_t FrequencyFlatGenerator::next(Output& out, size_t capacity)
         if (carriedFace == f && carriedRow == r && k0 == 0) {
             lower.swap(upper);
         } else {
-            for (int k = k0; k <= std::min(k1, r); ++k) l.point(f, r, k, lower[size_t(k - k0)]);
+            for (int k = k0; k <= std::min(k1, r); ++k) make(f, r, k, lower[size_t(k - k0)]);
         }
-        for (int k = k0; k <= k1; ++k) l.point(f, r + 1, k, upper[size_t(k - k0)]);
+        for (int k = k0; k <= k1; ++k) make(f, r + 1, k, upper[size_t(k - k0)]);
         for (uint64_t i = first; i < first + n; ++i) {
             const size_t k = size_t(i / 2) - size_t(k0);
             if (i % 2 == 0)
-                putTriangle(out, lower[k], upper[k], upper[k + 1]);
+                emit(lower[k], upper[k], upper[k + 1]);
             else
-                putTriangle(out, lower[k], upper[k + 1], lower[k + 1]);
+                emit(lower[k], upper[k + 1], lower[k + 1]);
         }
         const bool wholeUpper = k0 == 0 && k1 == r + 1;
         carriedFace = wholeUpper ? f : -1;
@@ -435,6 +441,43 @@ size_t FrequencyFlatGenerator::next(Output& out, size_t capacity)
         capacity -= n;
     }
     return size_t(position - start);
+}
+
+size_t FrequencyFlatGenerator::next(Output& out, size_t capacity)
+{
+    assert((out.records || capacity == 0) && (out.positions != nullptr) == (out.normals != nullptr) &&
+           (out.positions != nullptr) == (out.texCoords != nullptr));
+    const Lattice& l = *lattice;
+    return rows<Corner>(
+        capacity, [&l](int f, int r, int k, Corner& c) { l.point(f, r, k, c); },
+        [&out](const Corner& a, const Corner& b, const Corner& c) { putTriangle(out, a, b, c); });
+}
+
+namespace {
+
+// A position as the rows hold it.
+struct Position {
+    float p[3];
+};
+
+}  // namespace
+
+size_t FrequencyFlatGenerator::facets(char* out, size_t stride, size_t capacity)
+{
+    assert(out || capacity == 0);
+    assert(stride >= 12 * sizeof(float));
+    const Lattice& l = *lattice;
+    return rows<Position>(
+        capacity, [&l](int f, int r, int k, Position& p) { l.position(f, r, k, p.p); },
+        [&out, stride](const Position& a, const Position& b, const Position& c) {
+            float n[3];
+            mesh::faceNormal(a.p, b.p, c.p, n);
+            std::memcpy(out, n, sizeof n);
+            std::memcpy(out + 12, a.p, sizeof a.p);
+            std::memcpy(out + 24, b.p, sizeof b.p);
+            std::memcpy(out + 36, c.p, sizeof c.p);
+            out += stride;
+        });
 }
 
 void FrequencyFlatGenerator::lineIndices(uint64_t first, size_t count, uint32_t* out) const

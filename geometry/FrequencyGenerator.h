@@ -55,6 +55,8 @@ public:
     // As FlatGenerator's: the next triangles, at most `capacity`, fewer only at the end.
     size_t next(FlatTriangle* out, size_t capacity);
     size_t next(Output& out, size_t capacity);
+    // As FlatGenerator's: facets of a normal and three positions, `stride` bytes apart.
+    size_t facets(char* out, size_t stride, size_t capacity);
     uint64_t getPosition() const { return position; }
     void rewind() { position = 0; }
     void seek(uint64_t triangle);
@@ -67,6 +69,10 @@ public:
     struct Lattice;
 
 private:
+    // The next triangles row by row: make(face, r, k, point) places lattice point (r, k), a
+    // Point, and emit(a, b, c) takes each triangle's three.
+    template <typename Point, typename Make, typename Emit> size_t rows(size_t capacity, Make&& make, Emit&& emit);
+
     std::shared_ptr<const Lattice> lattice;
     uint64_t position = 0;
 };

@@ -269,6 +269,25 @@ void split(Writer& w, const Corner& c1, const Corner& c2, const Corner& c3, floa
     split(w, m13, m23, c3, radius, levels - 1);
 }
 
+// Writes facets: the face normal and the three positions, `stride` bytes from one to the next.
+// Through split as the records are: g++'s vectoriser, given a copy of that arithmetic, has been
+// seen to skip rounding the middles to float before their normals, and the facets must be the
+// records' bits.
+struct FacetWriter {
+    char* out;
+    size_t stride;
+
+    void triangle(const Corner& a, const Corner& b, const Corner& c, const float* n)
+    {
+        char* o = out;
+        std::memcpy(o, n, 3 * sizeof(float));
+        std::memcpy(o + 12, a.p, sizeof a.p);
+        std::memcpy(o + 24, b.p, sizeof b.p);
+        std::memcpy(o + 36, c.p, sizeof c.p);
+        out = o + stride;
+    }
+};
+
 // Segments first .. first + count - 1 of a line list made in groups of `group` segments,
 // write(to, g) writing group g whole: whole groups straight to out, the parts at the ends through
 // a copy.
@@ -319,17 +338,9 @@ size_t FlatGenerator::next(FlatTriangle* out, size_t capacity)
     return next(records, capacity);
 }
 
-size_t FlatGenerator::next(Output& out, size_t capacity)
+template <typename Split>
+size_t FlatGenerator::generate(size_t capacity, Split&& take)
 {
-    assert((out.records || capacity == 0) && (out.positions != nullptr) == (out.normals != nullptr) &&
-           (out.positions != nullptr) == (out.texCoords != nullptr));
-    return out.positions ? generate<true>(out, capacity) : generate<false>(out, capacity);
-}
-
-template <bool ARRAYS>
-size_t FlatGenerator::generate(Output& out, size_t capacity)
-{
-    FlatWriter<ARRAYS> writer{out.records, out.positions, out.normals, out.texCoords};
     const uint64_t start = position;
     const int faceShift = 2 * level;
     while (capacity > 0 && position < triangleCount) {
@@ -351,13 +362,38 @@ size_t FlatGenerator::generate(Output& out, size_t capacity)
             Corner parent[3] = {c[0], c[1], c[2]};
             childOf(child, parent[0], parent[1], parent[2], m12, m23, m13, c);
         }
-        split(writer, c[0], c[1], c[2], radius, m);
+        take(static_cast<const Corner*>(c), m);
         const uint64_t count = uint64_t(1) << (2 * m);
         position += count;
         capacity -= size_t(count);
     }
-    out = Output{writer.records, writer.positions, writer.normals, writer.texCoords};
     return size_t(position - start);
+}
+
+size_t FlatGenerator::next(Output& out, size_t capacity)
+{
+    assert((out.records || capacity == 0) && (out.positions != nullptr) == (out.normals != nullptr) &&
+           (out.positions != nullptr) == (out.texCoords != nullptr));
+    const float r = radius;
+    if (out.positions) {
+        FlatWriter<true> writer{out.records, out.positions, out.normals, out.texCoords};
+        const size_t made = generate(capacity, [&](const Corner* c, int m) { split(writer, c[0], c[1], c[2], r, m); });
+        out = Output{writer.records, writer.positions, writer.normals, writer.texCoords};
+        return made;
+    }
+    FlatWriter<false> writer{out.records, nullptr, nullptr, nullptr};
+    const size_t made = generate(capacity, [&](const Corner* c, int m) { split(writer, c[0], c[1], c[2], r, m); });
+    out.records = writer.records;
+    return made;
+}
+
+size_t FlatGenerator::facets(char* out, size_t stride, size_t capacity)
+{
+    assert(out || capacity == 0);
+    assert(stride >= 12 * sizeof(float));
+    FacetWriter writer{out, stride};
+    const float r = radius;
+    return generate(capacity, [&](const Corner* c, int m) { split(writer, c[0], c[1], c[2], r, m); });
 }
 
 void FlatGenerator::lineIndices(uint64_t first, size_t count, uint32_t* out) const

@@ -60,6 +60,10 @@ public:
         float* texCoords = nullptr;
     };
     size_t next(Output& out, size_t capacity);
+    // The next triangles as facets, as STL holds them: the face normal, then the three positions,
+    // 12 floats, facet i at out + i * stride (stride at least 48; the bytes between are left as
+    // they are). The floats of next() but the texture coordinates, for which STL has no room.
+    size_t facets(char* out, size_t stride, size_t capacity);
     // Triangles written so far; next() goes on from there. rewind() starts the stream again;
     // seek() goes on from any triangle (the end past the last), so that copies of one generator
     // can make parts of the stream side by side.
@@ -72,7 +76,8 @@ public:
     void lineIndices(uint64_t first, size_t count, uint32_t* out) const;
 
 private:
-    template <bool ARRAYS> size_t generate(Output& out, size_t capacity);
+    // Walks down to each whole subtree that fits and hands it to take(corners, levels).
+    template <typename Split> size_t generate(size_t capacity, Split&& take);
     struct Face {
         float p[3][3];
         float t[3][2];

@@ -42,6 +42,29 @@ inline std::string snapshot(const Icosphere& s)
            bytesOf(s.getInterleavedVertices(), s.getInterleavedVertexCount() * 8);
 }
 
+// The facets a generator writes for triangles of these records, STL's floats (normal and three
+// positions), `stride` bytes apart with `gap` in the bytes between.
+inline std::string facetsOf(const MeshVertex* records, size_t triangles, size_t stride, char gap)
+{
+    std::string out(triangles * stride, gap);
+    for (size_t i = 0; i < triangles; ++i, records += 3) {
+        std::memcpy(&out[i * stride], records[0].normal, 12);
+        for (int k = 0; k < 3; ++k) std::memcpy(&out[i * stride + 12 * (k + 1)], records[k].position, 12);
+    }
+    return out;
+}
+
+// A generator's whole stream of facets in calls of `capacity` triangles, `stride` bytes apart, the
+// bytes between left at `gap`.
+template <typename Generator> std::string facetStream(Generator& g, size_t capacity, size_t stride, char gap)
+{
+    std::string out(size_t(g.getTriangleCount()) * stride, gap);
+    size_t done = 0;
+    while (size_t got = g.facets(&out[done * stride], stride, std::min(capacity, size_t(g.getTriangleCount()) - done)))
+        done += got;
+    return done == g.getTriangleCount() ? out : "stopped after " + std::to_string(done);
+}
+
 inline double length3(const float* p)
 {
     return std::sqrt(double(p[0]) * p[0] + double(p[1]) * p[1] + double(p[2]) * p[2]);

@@ -261,6 +261,9 @@ TEST(IcosphereFrequency, GeneratorsAreTheClassArraysInAnyBatches)
             EXPECT_EQ(done, all.size());
             EXPECT_EQ(bytesOf(all.data(), all.size()).size(), flatRecords.size());
             EXPECT_TRUE(bytesOf(all.data(), all.size()) == flatRecords) << "capacity " << capacity;
+            generator.rewind();
+            EXPECT_TRUE(facetStream(generator, capacity, 50, '\x5a') == facetsOf(all.data()->vertex, all.size(), 50, '\x5a'))
+                << "facets, capacity " << capacity;
         }
         // A copy sent anywhere goes on from there, as the writers' parts do.
         FrequencyFlatGenerator generator(2.0f, nu);

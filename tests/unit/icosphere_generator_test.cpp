@@ -88,6 +88,13 @@ TEST(IcosphereGenerator, FlatStreamIsTheClassArrays)
             EXPECT_EQ(bytesOf(v.data(), v.size()), bytesOf(sphere.getVertices(), 3 * sphere.getVertexCount()));
             EXPECT_EQ(bytesOf(n.data(), n.size()), bytesOf(sphere.getNormals(), 3 * sphere.getNormalCount()));
             EXPECT_EQ(bytesOf(t.data(), t.size()), bytesOf(sphere.getTexCoords(), 2 * sphere.getTexCoordCount()));
+            // And as facets, packed and with room between.
+            const MeshVertex* first = reinterpret_cast<const MeshVertex*>(sphere.getInterleavedVertices());
+            for (size_t stride : {size_t(48), size_t(50)}) {
+                generator.rewind();
+                EXPECT_TRUE(facetStream(generator, capacity, stride, '\x5a') ==
+                            facetsOf(first, generator.getTriangleCount(), stride, '\x5a')) << "stride " << stride;
+            }
         }
         const FlatGenerator generator(c.radius, c.level);
         ASSERT_EQ(2 * generator.getLineSegmentCount(), sphere.getLineIndexCount());
