@@ -236,23 +236,12 @@ void BM_WeldFloor(benchmark::State& state)
     }
 }
 
-// The machine's load average over the last minute, as uptime says it.
-double loadAverage()
-{
-    double load = -1;
-    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1) load = -1;
-        std::fclose(f);
-    }
-    return load;
-}
-
 // One line per case: median and maximum of the export and of its floor, their ratio and the peak
 // memory, each against its target.
 void summarise()
 {
     std::printf("\nload average %.2f; figures of %d fresh processes each, floor and export in turn, on %d cores (%s)\n",
-                loadAverage(), PROCESSES, benchsupport::coreCount(cores), cores.c_str());
+                benchsupport::loadAverage(), PROCESSES, benchsupport::coreCount(cores), cores.c_str());
     std::printf("%-24s %9s %9s %9s %7s %8s %9s %11s  %s\n", "case", "median s", "max s", "floor s", "ratio", "target",
                 "peak MB", "1st byte s", "verdict");
     for (const Case& c : CASES) {
@@ -331,7 +320,7 @@ int main(int argc, char** argv)
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    std::printf("load average %.2f at the start; %s on cores %s\n", loadAverage(), exporter.c_str(),
+    std::printf("load average %.2f at the start; %s on cores %s\n", benchsupport::loadAverage(), exporter.c_str(),
                 cores.empty() ? "(not pinned)" : cores.c_str());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
