@@ -472,11 +472,7 @@ size_t FrequencyFlatGenerator::facets(char* out, size_t stride, size_t capacity)
         [&out, stride](const Position& a, const Position& b, const Position& c) {
             float n[3];
             mesh::faceNormal(a.p, b.p, c.p, n);
-            std::memcpy(out, n, sizeof n);
-            std::memcpy(out + 12, a.p, sizeof a.p);
-            std::memcpy(out + 24, b.p, sizeof b.p);
-            std::memcpy(out + 36, c.p, sizeof c.p);
-            out += stride;
+            out = mesh::storeFacet(out, stride, n, a.p, b.p, c.p);
         });
 }
 

@@ -279,12 +279,7 @@ struct FacetWriter {
 
     void triangle(const Corner& a, const Corner& b, const Corner& c, const float* n)
     {
-        char* o = out;
-        std::memcpy(o, n, 3 * sizeof(float));
-        std::memcpy(o + 12, a.p, sizeof a.p);
-        std::memcpy(o + 24, b.p, sizeof b.p);
-        std::memcpy(o + 36, c.p, sizeof c.p);
-        out = o + stride;
+        out = mesh::storeFacet(out, stride, n, a.p, b.p, c.p);
     }
 };
 
@@ -338,8 +333,8 @@ size_t FlatGenerator::next(FlatTriangle* out, size_t capacity)
     return next(records, capacity);
 }
 
-template <typename Split>
-size_t FlatGenerator::generate(size_t capacity, Split&& take)
+template <typename Writer>
+size_t FlatGenerator::generate(size_t capacity, Writer& writer)
 {
     const uint64_t start = position;
     const int faceShift = 2 * level;
@@ -362,7 +357,7 @@ size_t FlatGenerator::generate(size_t capacity, Split&& take)
             Corner parent[3] = {c[0], c[1], c[2]};
             childOf(child, parent[0], parent[1], parent[2], m12, m23, m13, c);
         }
-        take(static_cast<const Corner*>(c), m);
+        split(writer, c[0], c[1], c[2], radius, m);
         const uint64_t count = uint64_t(1) << (2 * m);
         position += count;
         capacity -= size_t(count);
@@ -374,15 +369,14 @@ size_t FlatGenerator::next(Output& out, size_t capacity)
 {
     assert((out.records || capacity == 0) && (out.positions != nullptr) == (out.normals != nullptr) &&
            (out.positions != nullptr) == (out.texCoords != nullptr));
-    const float r = radius;
     if (out.positions) {
         FlatWriter<true> writer{out.records, out.positions, out.normals, out.texCoords};
-        const size_t made = generate(capacity, [&](const Corner* c, int m) { split(writer, c[0], c[1], c[2], r, m); });
+        const size_t made = generate(capacity, writer);
         out = Output{writer.records, writer.positions, writer.normals, writer.texCoords};
         return made;
     }
     FlatWriter<false> writer{out.records, nullptr, nullptr, nullptr};
-    const size_t made = generate(capacity, [&](const Corner* c, int m) { split(writer, c[0], c[1], c[2], r, m); });
+    const size_t made = generate(capacity, writer);
     out.records = writer.records;
     return made;
 }
@@ -392,8 +386,7 @@ size_t FlatGenerator::facets(char* out, size_t stride, size_t capacity)
     assert(out || capacity == 0);
     assert(stride >= 12 * sizeof(float));
     FacetWriter writer{out, stride};
-    const float r = radius;
-    return generate(capacity, [&](const Corner* c, int m) { split(writer, c[0], c[1], c[2], r, m); });
+    return generate(capacity, writer);
 }
 
 void FlatGenerator::lineIndices(uint64_t first, size_t count, uint32_t* out) const

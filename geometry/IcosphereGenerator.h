@@ -76,8 +76,8 @@ public:
     void lineIndices(uint64_t first, size_t count, uint32_t* out) const;
 
 private:
-    // Walks down to each whole subtree that fits and hands it to take(corners, levels).
-    template <typename Split> size_t generate(size_t capacity, Split&& take);
+    // Walks down to each whole subtree that fits and splits it into the writer's triangles.
+    template <typename Writer> size_t generate(size_t capacity, Writer& writer);
     struct Face {
         float p[3][3];
         float t[3][2];

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 namespace icosphere {
 
@@ -59,6 +61,17 @@ inline void faceNormal(const float* p1, const float* p2, const float* p3, float*
     normal[0] = float(nx * scale);
     normal[1] = float(ny * scale);
     normal[2] = float(nz * scale);
+}
+
+// A facet as STL holds it, the normal and then the three positions, 12 floats from out; returns
+// where the next facet goes, `stride` bytes on.
+inline char* storeFacet(char* out, size_t stride, const float* n, const float* a, const float* b, const float* c)
+{
+    std::memcpy(out, n, 3 * sizeof(float));
+    std::memcpy(out + 12, a, 3 * sizeof(float));
+    std::memcpy(out + 24, b, 3 * sizeof(float));
+    std::memcpy(out + 36, c, 3 * sizeof(float));
+    return out + stride;
 }
 
 inline void vertexNormal(const float* p, float* normal)
